@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+
+namespace qv {
+
+// The program's folder: registry.db, job logs and locks live here.
+// $QUORVIX_HOME, else $XDG_DATA_HOME/quorvix, else ~/.local/share/quorvix.
+// Created (with its parents) on first use; throws std::runtime_error naming the
+// folder when it cannot be created.
+std::filesystem::path DataFolder();
+
+} // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace qvtest {
+
+// The temporary folder of this test process. It is also the process's HOME and
+// holds its data folder (QUORVIX_HOME = root()/data), so no test ever touches
+// the real one. Removed when the process ends.
+const std::filesystem::path &root();
+
+// A fresh, empty folder below root(), removed with its contents on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+
+    const std::filesystem::path &path() const { return path_; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes bytes to a file, creating its parent folders.
+void writeFile(const std::filesystem::path &file, const std::string &bytes);
+// Reads a whole file; throws std::runtime_error when it cannot be read.
+std::string readFile(const std::filesystem::path &file);
+
+} // namespace qvtest
