@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// The matching and replacing that the rest of the program uses. Patterns are
+// compiled case-less (unless said otherwise) with "." matching line breaks too.
+// An invalid pattern never raises: it matches nothing and replaces nothing.
+
+// True when the pattern matches anywhere in the subject (unanchored).
+bool RegExMatch(const std::string &pattern, const std::string &subject, bool caseLess);
+bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject);
+
+// Replaces every match of the pattern by the expansion of the replacement
+// template ("$1", "$<name>", "\t", ...). When nothing matches, or the pattern is
+// invalid, the result is the EMPTY string and count is 0: callers use the result
+// only when count > 0.
+std::string RegExReplace(const std::string &pattern, const std::string &subject,
+                         const std::string &replacement, int &count, bool caseLess,
+                         bool unGreedy);
+
+} // namespace qv
