@@ -1,0 +1,67 @@
+#include "regex/Regex.h"
+
+#include "regex/CompiledPattern.h"
+#include "regex/QvRegEx.h"
+
+namespace qv {
+
+namespace {
+
+// The component's defaults (case-less, "." matching line breaks), with case-less
+// as asked.
+uint32_t compileBits(bool caseLess, bool unGreedy)
+{
+    uint32_t bits = regexbits::DotAll;
+    if (caseLess)
+        bits |= regexbits::CaseLess;
+    if (unGreedy)
+        bits |= regexbits::UnGreedy;
+    return bits;
+}
+
+// Per-thread engine state for RegExMatch: filters call it once per file, so it
+// must not allocate per call.
+struct MatchScratch {
+    pcre2_match_context *context = NewMatchContext();
+    pcre2_match_data *data = pcre2_match_data_create(1, nullptr);
+    ~MatchScratch()
+    {
+        pcre2_match_data_free(data);
+        pcre2_match_context_free(context);
+    }
+};
+
+} // namespace
+
+bool RegExMatch(const std::string &pattern, const std::string &subject, bool caseLess)
+{
+    const auto compiled = CachedPattern(pattern, compileBits(caseLess, false));
+    if (!compiled->code)
+        return false;
+    thread_local MatchScratch scratch;
+    // A result of 0 (groups beyond the one pair asked for) is still a match.
+    return pcre2_match(compiled->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                       scratch.data, scratch.context)
+           >= 0;
+}
+
+bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject)
+{
+    return RegExMatch(pattern, subject, true);
+}
+
+std::string RegExReplace(const std::string &pattern, const std::string &subject,
+                         const std::string &replacement, int &count, bool caseLess, bool unGreedy)
+{
+    count = 0;
+    TQvRegExReplace regex;
+    regex.SetCompileOptionBits(compileBits(caseLess, unGreedy));
+    regex.SetMatchPattern(pattern);
+    regex.SetFormatPattern(replacement);
+    regex.SetSubject(subject);
+    std::string result;
+    count = regex.Replace(result, 0, -1);
+    return result;
+}
+
+} // namespace qv
