@@ -1,0 +1,105 @@
+#include "framework/Wildcard.h"
+
+#include "regex/Regex.h"
+
+#include <cstring>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Characters with a meaning in patterns and in replacement templates.
+bool isMetaCharacter(char c)
+{
+    return c != '\0' && std::strchr("$()+.[\\]^{|}", c) != nullptr;
+}
+
+// "?" is one character of a UTF-8 name: a byte that does not continue a sequence
+// with the continuation bytes after it. A bare "." would take half of an "é", so
+// "?.txt" would miss "é.txt" and a rename could split a character.
+const char *const oneCharacter = "([^\\x80-\\xBF][\\x80-\\xBF]*)";
+
+struct WildcardGroups {
+    std::vector<int> stars;     // group numbers of the "*" wildcards, left to right
+    std::vector<int> questions; // the same for "?"
+};
+
+WildcardGroups numberWildcards(const std::string &mask)
+{
+    WildcardGroups groups;
+    int number = 0;
+    for (char c : mask) {
+        if (c == '*')
+            groups.stars.push_back(++number);
+        else if (c == '?')
+            groups.questions.push_back(++number);
+    }
+    return groups;
+}
+
+// The replacement template of newMask: its wildcards refer to the source groups,
+// everything else is literal text.
+std::string replacementTemplate(const std::string &newMask, const WildcardGroups &source)
+{
+    std::string result;
+    size_t stars = 0;
+    size_t questions = 0;
+    // Tracks the template, not the mask: a wildcard without a source group adds
+    // nothing, and a digit after it must still not extend the previous reference.
+    bool endsInReference = false;
+    for (char c : newMask) {
+        if (c == '*' || c == '?') {
+            const std::vector<int> &groups = c == '*' ? source.stars : source.questions;
+            size_t &used = c == '*' ? stars : questions;
+            if (used < groups.size()) {
+                result += '$' + std::to_string(groups[used]);
+                endsInReference = true;
+            }
+            ++used;
+            continue;
+        }
+        if (isMetaCharacter(c) || (endsInReference && c >= '0' && c <= '9'))
+            result += '\\';
+        result += c;
+        endsInReference = false;
+    }
+    return result;
+}
+
+} // namespace
+
+std::string WildcardToRegEx(const std::string &mask, bool anchored)
+{
+    std::string pattern = anchored ? "^" : "";
+    for (char c : mask) {
+        if (c == '*')
+            pattern += "(.*)";
+        else if (c == '?')
+            pattern += oneCharacter;
+        else {
+            if (isMetaCharacter(c))
+                pattern += '\\';
+            pattern += c;
+        }
+    }
+    if (anchored)
+        pattern += '$';
+    return pattern;
+}
+
+bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex)
+{
+    return RegExMatch(isRegex ? mask : WildcardToRegEx(mask, true), text, !caseSensitive);
+}
+
+std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
+                            const std::string &subject, bool caseSensitive, bool anchored, bool greedy,
+                            int &count)
+{
+    const std::string mask = sourceMask.empty() ? "*" : sourceMask;
+    return RegExReplace(WildcardToRegEx(mask, anchored), subject,
+                        replacementTemplate(newMask, numberWildcards(mask)), count, !caseSensitive, !greedy);
+}
+
+} // namespace qv

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// Name masks with "*" (any run of characters, "/" included) and "?" (one
+// character), matched through regular expressions. The k-th wildcard of a mask,
+// "*" and "?" counted together from the left, becomes capturing group k.
+
+// The regular expression of a mask; wrapped in "^...$" when anchored.
+std::string WildcardToRegEx(const std::string &mask, bool anchored);
+
+// A mask must fit the whole text; a regular expression (isRegex) may match
+// anywhere in it. An invalid regular expression never matches.
+bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex);
+
+// Rewrites what sourceMask matches in subject by newMask: the k-th "*" of newMask
+// takes what the k-th "*" of sourceMask matched, the same for "?"; a wildcard
+// without a counterpart gives nothing. An empty sourceMask means "*". When the
+// mask does not fit, the result is EMPTY and count 0: use it only when count > 0.
+std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
+                            const std::string &subject, bool caseSensitive, bool anchored, bool greedy,
+                            int &count);
+
+} // namespace qv
