@@ -254,9 +254,15 @@ int TQvRegEx::Match(uint32_t startOffset)
     return ExecMatch(startOffset, matchOptionBits_, matchVector_, static_cast<int>(matchVector_.size()));
 }
 
+bool TQvRegEx::HoldsMatch() const
+{
+    // The vector may have been resized to nothing since the match.
+    return lastResult_ > 0 && matchVector_.size() >= 2;
+}
+
 int TQvRegEx::MatchNext()
 {
-    if (lastResult_ < 1)
+    if (!HoldsMatch())
         return lastResult_ = regexresult::NoSubstring;
     uint32_t start = static_cast<uint32_t>(matchVector_[1]);
     const bool crLfLines = (compileOptionBits_ & Multiline) && !(compileOptionBits_ & DotAll)
@@ -268,14 +274,14 @@ int TQvRegEx::MatchNext()
 
 int TQvRegEx::MatchedStrFirst() const
 {
-    if (lastResult_ <= 0)
+    if (!HoldsMatch())
         raiseSubStringIndex(lastResult_);
     return matchVector_[0];
 }
 
 int TQvRegEx::MatchedStrLength() const
 {
-    if (lastResult_ <= 0)
+    if (!HoldsMatch())
         raiseSubStringIndex(lastResult_);
     return matchVector_[1] - matchVector_[0];
 }

@@ -109,6 +109,7 @@ protected:
     TQvRegEx();
 
     void RequireCompiled() const;
+    bool HoldsMatch() const;
     void AllocateMatchVector();
     const CompiledPattern *Compiled() const { return compiled_.get(); }
     // The pattern to run for these match bits: a match-time newline convention

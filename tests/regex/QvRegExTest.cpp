@@ -182,6 +182,9 @@ TEST(QvRegEx, MatchVectorTooSmallStillCountsAsMatch)
     EXPECT_EQ(c.regex.Match(0), 0);
     c.regex.SetOptions({poAutoStudy, poCaptureSubstrings});
     EXPECT_EQ(c.regex.Match(0), 3);
+    c.regex.SetOptions({poAutoStudy}); // drops the vector under the match
+    EXPECT_THROW(c.regex.MatchedStrFirst(), std::exception);
+    EXPECT_EQ(c.regex.MatchNext(), -7);
     EXPECT_EQ(c.regex.OvectorSize(), 18);
 }
 
