@@ -23,9 +23,8 @@ std::vector<std::string> samplePaths()
     return paths;
 }
 
-void BM_RegExMatchAnchoredMask(benchmark::State &state)
+void BM_RegExMatchMask(benchmark::State &state, const std::string &pattern)
 {
-    const std::string pattern = "^(.*)\\.txt$";
     const std::vector<std::string> paths = samplePaths();
     size_t i = 0;
     for (auto _ : state) {
@@ -34,20 +33,9 @@ void BM_RegExMatchAnchoredMask(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RegExMatchAnchoredMask);
-
-void BM_RegExMatchTwoWildcardMask(benchmark::State &state)
-{
-    const std::string pattern = "^(.*)report\\-(.)(.*)\\.txt$";
-    const std::vector<std::string> paths = samplePaths();
-    size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(qv::RegExMatch(pattern, paths[i], true));
-        i = (i + 1) % paths.size();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_RegExMatchTwoWildcardMask);
+// What the masks "*.txt" and "*report-?*.txt" become.
+BENCHMARK_CAPTURE(BM_RegExMatchMask, star_dot_txt, "^(.*)\\.txt$");
+BENCHMARK_CAPTURE(BM_RegExMatchMask, three_wildcards, "^(.*)report\\-([^\\x80-\\xBF][\\x80-\\xBF]*)(.*)\\.txt$");
 
 } // namespace
 
