@@ -111,7 +111,7 @@ std::string TranslateKey(const std::string &key, const std::string &lang)
     return MatchLetterCase(value, key);
 }
 
-std::string ArticleFor(const std::string &word, std::string prefix, const std::string &tags, const std::string &lang)
+std::string ArticleFor(const std::string &word, const std::string &prefix, const std::string &tags, const std::string &lang)
 {
     const QString vowels = QString::fromStdString(TranslateKey("monosyllables_", lang));
     const std::u32string first = ToCodePoints(word).substr(0, 1);

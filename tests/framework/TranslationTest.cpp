@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using namespace qv;
@@ -285,6 +287,23 @@ TEST(TranslationTables, SettingsRows)
         }
     }
     EXPECT_EQ(LookupBuiltInText("cancel", "xx"), "");
+}
+
+// Worker threads translate their log texts while the tables may still be
+// built on first use.
+TEST(TranslationTables, WorkerThreadsTranslateConcurrently)
+{
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::string &result : results)
+        threads.emplace_back([&result] {
+            for (int i = 0; i < 200; ++i)
+                result = TranslateFmt("%Field% must be filled.", "field=name", "hu");
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (const std::string &result : results)
+        EXPECT_EQ(result, "A név kitöltése kötelező.");
 }
 
 } // namespace
