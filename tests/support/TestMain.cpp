@@ -1,6 +1,7 @@
 // The main of every test executable: it isolates the process from the user's
-// real home and data folder before any test runs.
+// real home and data folder and selects the program's language before any test runs.
 #include "TestSupport.h"
+#include "framework/Translation.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@ void isolateEnvironment()
 int main(int argc, char **argv)
 {
     isolateEnvironment();
+    // The program runs in English; tests that check other languages say so themselves.
+    qv::SetCurrentLanguage("en");
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     std::error_code ec;
