@@ -101,11 +101,21 @@ void RegistryDatabase::open()
 
 void RegistryDatabase::checkIntact()
 {
-    RegistryQuery check(*this, "PRAGMA quick_check(1)");
-    if (!check.Next())
+    std::string verdict = "ok";
+    auto firstRow = [](void *out, int, char **row, char **) {
+        *static_cast<std::string *>(out) = row[0] ? row[0] : "";
+        return 1; // one finding is enough
+    };
+    const int result = sqlite3_exec(db_, "PRAGMA quick_check(1)", firstRow, &verdict, nullptr);
+    if (verdict == "ok" && (result == SQLITE_OK || result == SQLITE_ABORT))
         return;
-    if (const std::string verdict = check.TextAt(0); verdict != "ok")
-        throw Exception(openError(file_, "the file is damaged (" + verdict + ")"));
+    if (result == SQLITE_NOTADB)
+        throw Exception(openError(file_, "the file is not a SQLite database"));
+    if (result == SQLITE_CORRUPT)
+        verdict = sqlite3_errmsg(db_);
+    else if (result != SQLITE_ABORT)
+        Fail("Cannot open the registry database");
+    throw Exception(openError(file_, "the file is damaged (" + verdict + ")"));
 }
 
 void RegistryDatabase::createSchema()
