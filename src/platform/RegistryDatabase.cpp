@@ -96,6 +96,9 @@ void RegistryDatabase::open()
             throw Exception(openError(file_, "out of memory"));
         Fail("Cannot open the registry database");
     }
+    // SQLite falls back to reading a file it may not write; we want the reason now.
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        throw Exception(openError(file_, "the file is read-only"));
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
 }
 
