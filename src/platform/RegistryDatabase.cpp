@@ -2,8 +2,10 @@
 
 #include "platform/Exception.h"
 
+#include <chrono>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace qv {
 
@@ -65,7 +67,7 @@ RegistryDatabase::RegistryDatabase(std::filesystem::path file) : file_(std::move
         // WAL lets the windowed program and cron runs read while one writes;
         // NORMAL keeps every commit atomic and loses at most the latest ones on
         // power loss, never the file.
-        Exec("PRAGMA journal_mode=WAL");
+        useWal();
         Exec("PRAGMA synchronous=NORMAL");
         createSchema();
     } catch (...) {
@@ -119,6 +121,21 @@ void RegistryDatabase::checkIntact()
     else if (result != SQLITE_ABORT)
         Fail("Cannot open the registry database");
     throw Exception(openError(file_, "the file is damaged (" + verdict + ")"));
+}
+
+// Switching a fresh hive to WAL needs an exclusive lock that SQLite does not wait
+// for, so a second process opening it at the same moment waits here instead.
+void RegistryDatabase::useWal()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs);
+    for (;;) {
+        const int result = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            return;
+        if (result != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            Fail("Cannot open the registry database");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void RegistryDatabase::createSchema()

@@ -33,6 +33,7 @@ private:
     void open();
     void close();
     void checkIntact();
+    void useWal();
     void createSchema();
 
     std::filesystem::path file_;
