@@ -1,0 +1,78 @@
+"""SMTP peer for the tests: aiosmtpd on a loopback port, recording what it sees.
+
+Every AUTH attempt and every accepted message is appended as one JSON line to the
+record file, written before the server replies, so a client that got its answer
+finds the record already there.
+"""
+import argparse
+import base64
+import json
+import threading
+import time
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+class Recorder:
+    def __init__(self, path):
+        self.path = path
+        self.lock = threading.Lock()
+
+    def write(self, record):
+        line = json.dumps(record) + "\n"
+        with self.lock, open(self.path, "a", encoding="utf-8") as out:
+            out.write(line)
+            out.flush()
+
+
+def text(value):
+    return value.decode("utf-8", "replace") if isinstance(value, bytes) else (value or "")
+
+
+class Handler:
+    def __init__(self, recorder):
+        self.recorder = recorder
+
+    async def handle_DATA(self, server, session, envelope):
+        login = text(getattr(session.auth_data, "login", b"")) if session.authenticated else ""
+        self.recorder.write({
+            "event": "message",
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": list(envelope.rcpt_tos),
+            "data": base64.b64encode(envelope.original_content or b"").decode("ascii"),
+            "login": login,
+        })
+        return "250 Message accepted for delivery"
+
+
+def make_authenticator(recorder, user, password):
+    def authenticate(server, session, envelope, mechanism, auth_data):
+        accepted = (isinstance(auth_data, LoginPassword) and bool(user)
+                    and text(auth_data.login) == user and text(auth_data.password) == password)
+        login = text(auth_data.login) if isinstance(auth_data, LoginPassword) else ""
+        recorder.write({"event": "auth", "mechanism": mechanism, "login": login, "accepted": accepted})
+        return AuthResult(success=accepted, handled=False, auth_data=auth_data)
+    return authenticate
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--record", required=True)
+    parser.add_argument("--user", default="")
+    parser.add_argument("--password", default="")
+    args = parser.parse_args()
+
+    recorder = Recorder(args.record)
+    # AUTH is offered on the plain connection: the client under test has no TLS.
+    controller = Controller(Handler(recorder), hostname="127.0.0.1", port=args.port,
+                            authenticator=make_authenticator(recorder, args.user, args.password),
+                            auth_require_tls=False, auth_required=False)
+    controller.start()
+    while True:
+        time.sleep(3600)
+
+
+if __name__ == "__main__":
+    main()
