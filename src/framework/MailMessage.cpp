@@ -77,11 +77,29 @@ void appendMailboxes(InternetAddressList *list, TMailAddressList &out)
 
 // ---- formatting ----
 
+// Non-ASCII names and file names are encoded as UTF-8 rather than in the smallest
+// charset that happens to fit.
 void addMailbox(GMimeMessage *message, GMimeAddressType type, const TMailAddress &mailbox)
 {
-    if (!mailbox.Empty())
-        g_mime_message_add_mailbox(message, type, mailbox.Name.empty() ? nullptr : mailbox.Name.c_str(),
-                                   mailbox.Address.c_str());
+    if (mailbox.Empty())
+        return;
+    GPtr<InternetAddress> address(internet_address_mailbox_new(mailbox.Name.c_str(), mailbox.Address.c_str()));
+    internet_address_set_charset(address.get(), "utf-8");
+    internet_address_list_add(g_mime_message_get_addresses(message, type), address.get());
+}
+
+void setFileName(GMimePart *part, const std::string &name)
+{
+    g_mime_part_set_filename(part, name.c_str());
+    GMimeObject *object = GMIME_OBJECT(part);
+    g_mime_param_set_charset(
+        g_mime_param_list_get_parameter(
+            g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(object)), "filename"),
+        "utf-8");
+    g_mime_param_set_charset(
+        g_mime_param_list_get_parameter(
+            g_mime_content_type_get_parameters(g_mime_object_get_content_type(object)), "name"),
+        "utf-8");
 }
 
 std::string textSubtype(const std::string &contentType)
@@ -94,8 +112,12 @@ std::string textSubtype(const std::string &contentType)
 
 GMimeObject *newTextPart(const std::string &subtype, const std::string &content)
 {
+    // The content goes in as it is: setting it as text would let GMime re-encode
+    // it in a charset of its choosing.
     GMimeTextPart *part = g_mime_text_part_new_with_subtype(subtype.c_str());
-    g_mime_text_part_set_text(part, content.c_str());
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(content.data(), content.size()));
+    GPtr<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(GMIME_PART(part), wrapper.get());
     g_mime_text_part_set_charset(part, "utf-8");
     g_mime_part_set_content_encoding(
         GMIME_PART(part), g_mime_part_get_best_content_encoding(GMIME_PART(part), GMIME_ENCODING_CONSTRAINT_7BIT));
@@ -123,7 +145,7 @@ GMimeObject *newAttachmentPart(const TMailPart &attachment)
     }
     g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
     if (!attachment.FileName.empty())
-        g_mime_part_set_filename(part, attachment.FileName.c_str());
+        setFileName(part, attachment.FileName);
     g_mime_part_set_content(part, wrapper.get());
     g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
     return GMIME_OBJECT(part);
