@@ -253,6 +253,8 @@ struct Parser {
 
     std::string newFile(GPtr<GMimeStream> &stream)
     {
+        if (folder.empty())
+            throw Exception("No folder given for the message's attachments.");
         std::string name = (folder / "qvmail-XXXXXX").string();
         const int fd = mkstemp(name.data());
         if (fd < 0)

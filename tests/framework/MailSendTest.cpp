@@ -53,6 +53,8 @@ TEST(SendMailSMTP, DeliversEnvelopeAndMessageWithAttachments)
     const std::string &data = received[0].data;
     EXPECT_EQ(data.find("hidden@example.com"), std::string::npos) << data;
     EXPECT_EQ(data.find("\nBcc:"), std::string::npos) << data;
+    for (std::size_t i = data.find('\n'); i != std::string::npos; i = data.find('\n', i + 1))
+        ASSERT_EQ(data[i - 1], '\r') << "bare line feed at " << i;
 
     qvtest::TempDir saved;
     const TMailMessage back = ParseMailMessage(data, saved.path());
