@@ -1,5 +1,6 @@
 #include "framework/MailUtils.h"
 
+#include "framework/StringUtils.h"
 #include "platform/StringList.h"
 
 #include <QChar>
@@ -55,8 +56,8 @@ SubtypeTable textBySubtype(const TMailMessage &message)
         auto entry = std::find_if(table.begin(), table.end(), [&](const auto &e) { return e.first == subtype; });
         if (entry == table.end())
             table.emplace_back(subtype, body);
-        else if (!body.empty())
-            entry->second += "\r\n" + body;
+        else
+            AppendWithSeparator(entry->second, body, "\r\n");
     }
     return table;
 }
@@ -86,11 +87,9 @@ std::string GetMessageBodyText(const TMailMessage &message, const std::string &p
     if (message.Parts.empty())
         return crLfLines(message.Body);
     const SubtypeTable table = textBySubtype(message);
-    std::string_view rest = preferences;
+    std::string rest = preferences;
     while (!rest.empty()) {
-        const auto cut = rest.find(';');
-        const std::string_view wanted = rest.substr(0, cut);
-        rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+        const std::string wanted = CutFirst(rest, ";");
         for (const auto &[subtype, text] : table)
             if (SameTextAscii(subtype, wanted) && !text.empty())
                 return text;

@@ -97,6 +97,8 @@ TEST(GetMessageBodyText, SubtypeIsTakenFromTheContentTypeAsWritten)
         {"a part that is not text is skipped", {textPart("image/png", "x"), textPart("text/html", "h")}, "h\r\n"},
         {"an empty part of a subtype adds nothing",
          {textPart("text/plain", "a"), textPart("text/plain", ""), textPart("text/plain", "b")}, "a\r\n\r\nb\r\n"},
+        {"a text after an empty one of its subtype gets no separator",
+         {textPart("text/plain", ""), textPart("text/plain", "b")}, "b\r\n"},
         {"an empty preferred text falls through to the next preference",
          {textPart("text/plain", ""), textPart("text/html", "h")}, "h\r\n"},
         {"line ends become CR LF", {textPart("text/plain", "one\ntwo\rthree\r\n")}, "one\r\ntwo\r\nthree\r\n"},
