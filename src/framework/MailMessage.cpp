@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace qv {
 
@@ -136,13 +136,12 @@ GMimeObject *newAttachmentPart(const TMailPart &attachment)
     }
     GPtr<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     GMimePart *part = g_mime_part_new();
-    if (!attachment.ContentType.empty()) {
-        GPtr<GMimeContentType> type(g_mime_content_type_parse(nullptr, attachment.ContentType.c_str()));
-        g_mime_object_set_content_type(GMIME_OBJECT(part), type.get());
-    } else {
-        GPtr<GMimeContentType> type(g_mime_content_type_new("application", "octet-stream"));
-        g_mime_object_set_content_type(GMIME_OBJECT(part), type.get());
-    }
+    GPtr<GMimeContentType> type;
+    if (!attachment.ContentType.empty())
+        type.reset(g_mime_content_type_parse(nullptr, attachment.ContentType.c_str()));
+    if (!type)
+        type.reset(g_mime_content_type_new("application", "octet-stream"));
+    g_mime_object_set_content_type(GMIME_OBJECT(part), type.get());
     g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
     if (!attachment.FileName.empty())
         setFileName(part, attachment.FileName);

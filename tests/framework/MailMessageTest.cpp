@@ -204,3 +204,10 @@ TEST(MailMessage, AttachmentsNeedAWritableFolder)
     qvtest::TempDir saved;
     EXPECT_THROW(ParseMailMessage(fixture("nested.eml"), saved / "missing"), Exception);
 }
+
+TEST(MailMessage, TextThatIsNoMessageIsRefused)
+{
+    qvtest::TempDir saved;
+    for (const std::string &raw : {std::string(), std::string("no header here"), std::string("\x00\xff", 2)})
+        EXPECT_THROW(ParseMailMessage(raw, saved.path()), Exception) << raw;
+}
