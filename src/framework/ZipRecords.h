@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The fixed records of the classic ZIP format, little-endian on disk. Names,
+// extra fields and comments are kept as the raw bytes found or to be written.
+
+constexpr uint32_t ZipLocalSignature = 0x04034B50;
+constexpr uint32_t ZipCentralSignature = 0x02014B50;
+constexpr uint32_t ZipEndSignature = 0x06054B50;
+constexpr uint32_t ZipDescriptorSignature = 0x08074B50;
+constexpr uint32_t ZipEndLocator64Signature = 0x07064B50;
+
+// Marks a field whose real value lives in a ZIP64 record.
+constexpr uint32_t ZipSize64Marker = 0xFFFFFFFF;
+constexpr uint16_t ZipCount64Marker = 0xFFFF;
+
+constexpr uint16_t ZipFlagEncrypted = 0x0001;
+constexpr uint16_t ZipFlagDescriptor = 0x0008;
+constexpr uint16_t ZipFlagUtf8 = 0x0800;
+
+constexpr uint16_t ZipMethodStored = 0;
+constexpr uint16_t ZipMethodDeflated = 8;
+
+// Reads little-endian fields from a byte range; running past its end means the
+// archive is truncated or damaged and raises EZipFileError.
+class ZipReader {
+public:
+    ZipReader(std::string_view bytes, size_t position) : bytes_(bytes), position_(position) {}
+
+    uint16_t U16();
+    uint32_t U32();
+    std::string_view Bytes(size_t count);
+    size_t Position() const { return position_; }
+
+private:
+    void Require(size_t count) const;
+
+    std::string_view bytes_;
+    size_t position_;
+};
+
+void PutU16(std::string &out, uint16_t value);
+void PutU32(std::string &out, uint32_t value);
+
+// The fields local header and central entry share (local offsets 4-25).
+struct TZipEntryFields {
+    uint16_t VersionNeeded = 20;
+    uint16_t Flags = 0;
+    uint16_t Method = ZipMethodDeflated;
+    uint16_t Time = 0;
+    uint16_t Date = 0;
+    uint32_t Crc32 = 0;
+    uint32_t CompressedSize = 0;
+    uint32_t UncompressedSize = 0;
+
+    void Read(ZipReader &in);
+    void Write(std::string &out) const;
+};
+
+struct TZipLocalHeader {
+    static constexpr size_t FixedSize = 30;
+
+    TZipEntryFields Fields;
+    std::string Name;
+    std::string Extra;
+
+    // Reads the header that starts with its signature at in's position.
+    void Read(ZipReader &in);
+    void Write(std::string &out) const;
+    size_t Size() const { return FixedSize + Name.size() + Extra.size(); }
+};
+
+struct TZipCentralHeader {
+    static constexpr size_t FixedSize = 46;
+
+    uint16_t VersionMadeBy = 20;
+    TZipEntryFields Fields;
+    uint16_t DiskStart = 0;
+    uint16_t InternalAttributes = 0;
+    uint32_t ExternalAttributes = 0;
+    uint32_t LocalHeaderOffset = 0;
+    std::string Name;
+    std::string Extra;
+    std::string Comment;
+
+    void Read(ZipReader &in);
+    void Write(std::string &out) const;
+    size_t Size() const { return FixedSize + Name.size() + Extra.size() + Comment.size(); }
+};
+
+struct TZipEndRecord {
+    static constexpr size_t FixedSize = 22;
+
+    uint16_t Disk = 0;
+    uint16_t CentralDisk = 0;
+    uint16_t EntriesOnDisk = 0;
+    uint16_t TotalEntries = 0;
+    uint32_t CentralSize = 0;
+    uint32_t CentralOffset = 0;
+    std::string Comment;
+
+    void Read(ZipReader &in);
+    void Write(std::string &out) const;
+};
+
+} // namespace qv
