@@ -127,6 +127,8 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
     entry = TZipEntry{};
     entry.Name = name;
     entry.Local.Name = name;
+    if (!IsAscii(name))
+        entry.Local.Extra = ZipUnicodePathField(name);
     entry.Central.ExternalAttributes = ExternalAttributes;
     SetData(index, {}); // an entry is always complete: here the empty deflate stream
     return index;

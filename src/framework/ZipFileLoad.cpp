@@ -16,7 +16,6 @@ namespace {
 
 constexpr size_t MaxCommentLength = 0xFFFF;
 constexpr size_t EndRecordSearchSpan = TZipEndRecord::FixedSize + MaxCommentLength;
-constexpr uint16_t Zip64ExtraId = 0x0001;
 const std::string TruncatedMessage = "The zip file is truncated or damaged.";
 
 uint32_t PeekU32(std::string_view bytes, size_t position)
@@ -63,40 +62,35 @@ bool IsValidUtf8(std::string_view text)
     return true;
 }
 
-// Flag bit 11 means UTF-8. Without it, archives from DOS and Windows hosts hold
-// CP437; other hosts (Unix zip, bsdtar) write the names as the system had them,
-// which here is UTF-8, so those are taken as they are when they are valid UTF-8.
-std::string DecodeName(const TZipCentralHeader &central)
+// Flag bit 11 means UTF-8, and so does a matching Unicode path field. Without
+// them, archives from DOS and Windows hosts hold CP437; other hosts (Unix zip,
+// bsdtar) write names as the system had them, which here is UTF-8, so those are
+// taken as they are when they are valid UTF-8.
+std::string NameText(const TZipCentralHeader &central)
 {
+    if (central.Fields.Flags & ZipFlagUtf8)
+        return central.Name;
+    if (std::optional<std::string> unicode = ZipUnicodePath(central.Extra, central.Name))
+        return *unicode;
     constexpr int HostMsDos = 0, HostOs2 = 6, HostNtfs = 11;
     const int host = central.VersionMadeBy >> 8;
     const bool dosHost = host == HostMsDos || host == HostOs2 || host == HostNtfs;
-    std::string name = central.Name;
-    if (!(central.Fields.Flags & ZipFlagUtf8) && (dosHost || !IsValidUtf8(name)))
-        name = Cp437ToUtf8(name);
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+    return dosHost || !IsValidUtf8(central.Name) ? Cp437ToUtf8(central.Name) : central.Name;
 }
 
-bool HasZip64Extra(std::string_view extra)
+// The name as text, with "/" between folders.
+std::string DecodeName(const TZipCentralHeader &central)
 {
-    for (ZipReader in(extra, 0); in.Position() + 4 <= extra.size();) {
-        const uint16_t id = in.U16();
-        const uint16_t length = in.U16();
-        if (id == Zip64ExtraId)
-            return true;
-        if (length > extra.size() - in.Position())
-            return false;
-        in.Bytes(length);
-    }
-    return false;
+    std::string name = NameText(central);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
 }
 
 // Bytes of the data descriptor at position: optionally signed, with 8-byte sizes
 // when the local header carries a ZIP64 extra field.
 size_t DescriptorLength(std::string_view bytes, size_t position, const TZipEntry &entry)
 {
-    const size_t sizes = HasZip64Extra(entry.Local.Extra) ? 16 : 8;
+    const size_t sizes = FindZipExtraField(entry.Local.Extra, ZipExtraZip64) ? 16 : 8;
     const bool isSigned = position + 8 <= bytes.size() &&
                           PeekU32(bytes, position) == ZipDescriptorSignature &&
                           PeekU32(bytes, position + 4) == entry.Central.Fields.Crc32;

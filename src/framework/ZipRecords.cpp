@@ -1,5 +1,6 @@
 #include "framework/ZipRecords.h"
 
+#include "framework/ZipCodec.h"
 #include "framework/ZipErrors.h"
 
 namespace qv {
@@ -42,6 +43,48 @@ void PutU32(std::string &out, uint32_t value)
 {
     PutU16(out, static_cast<uint16_t>(value & 0xFFFF));
     PutU16(out, static_cast<uint16_t>(value >> 16));
+}
+
+std::optional<std::string_view> FindZipExtraField(std::string_view extra, uint16_t id)
+{
+    for (ZipReader in(extra, 0); in.Position() + 4 <= extra.size();) {
+        const uint16_t fieldId = in.U16();
+        const uint16_t length = in.U16();
+        if (length > extra.size() - in.Position())
+            break;
+        const std::string_view data = in.Bytes(length);
+        if (fieldId == id)
+            return data;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+constexpr uint8_t UnicodePathVersion = 1;
+
+} // namespace
+
+std::string ZipUnicodePathField(std::string_view name)
+{
+    std::string field;
+    PutU16(field, ZipExtraUnicodePath);
+    PutU16(field, static_cast<uint16_t>(5 + name.size()));
+    field += static_cast<char>(UnicodePathVersion);
+    PutU32(field, ZipCrc32(name));
+    field += name;
+    return field;
+}
+
+std::optional<std::string> ZipUnicodePath(std::string_view extra, std::string_view headerName)
+{
+    const std::optional<std::string_view> field = FindZipExtraField(extra, ZipExtraUnicodePath);
+    if (!field || field->size() < 5 || static_cast<uint8_t>((*field)[0]) != UnicodePathVersion)
+        return std::nullopt;
+    ZipReader in(*field, 1);
+    if (in.U32() != ZipCrc32(headerName))
+        return std::nullopt;
+    return std::string(field->substr(5));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ constexpr uint16_t ZipCount64Marker = 0xFFFF;
 constexpr uint16_t ZipFlagEncrypted = 0x0001;
 constexpr uint16_t ZipFlagDescriptor = 0x0008;
 constexpr uint16_t ZipFlagUtf8 = 0x0800;
+
+constexpr uint16_t ZipExtraZip64 = 0x0001;
+constexpr uint16_t ZipExtraUnicodePath = 0x7075;
 
 constexpr uint16_t ZipMethodStored = 0;
 constexpr uint16_t ZipMethodDeflated = 8;
@@ -47,6 +51,16 @@ private:
 
 void PutU16(std::string &out, uint16_t value);
 void PutU32(std::string &out, uint32_t value);
+
+// The data of the first field with the id in an extra-field block, if any.
+std::optional<std::string_view> FindZipExtraField(std::string_view extra, uint16_t id);
+
+// Info-ZIP's Unicode path field: the UTF-8 name, bound by a CRC-32 to the
+// header's name field. Info-ZIP's unzip takes names from archives made on DOS
+// hosts as CP437 even when flagged UTF-8, but honours this field.
+std::string ZipUnicodePathField(std::string_view name);
+// The UTF-8 name of such a field, when it belongs to the header's name field.
+std::optional<std::string> ZipUnicodePath(std::string_view extra, std::string_view headerName);
 
 // The fields local header and central entry share (local offsets 4-25).
 struct TZipEntryFields {
