@@ -1,6 +1,7 @@
 // Compresses a generated tree of mixed files (text, binary noise, logs, many
-// small files) with TZipFile and with `zip -r -6`, and prints both times, both
-// sizes and their ratios. Usage: bench_zip [megabytes, default 200]
+// small files) with TZipFile, on all cores and on one, and with `zip -r -6`
+// (single-threaded), and prints the times, sizes and ratios.
+// Usage: bench_zip [megabytes, default 200]
 #include "framework/ZipFile.h"
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -97,6 +100,12 @@ std::vector<fs::path> FilesOf(const fs::path &root)
     return files;
 }
 
+std::string ReadAll(const fs::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 double Seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -111,6 +120,26 @@ double ZipWithTZipFile(const fs::path &root, const fs::path &archive)
         zip.AddFromFile(file.string(), fs::relative(file.parent_path(), root).string(), 0x20, jan1_2024);
     zip.SaveToFile(archive.string());
     return Seconds(start);
+}
+
+// Runs f pinned to the first CPU the process may use, or on all of them.
+template <typename F> double OnCores(bool oneCore, F &&f)
+{
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    if (oneCore) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    const double seconds = f();
+    sched_setaffinity(0, sizeof all, &all);
+    return seconds;
 }
 
 double ZipWithInfoZip(const fs::path &root, const fs::path &archive)
@@ -137,17 +166,21 @@ int main(int argc, char **argv)
     MakeTree(tree, megabytes * 1000 * 1000);
     std::printf("tree: %zu files, %zu MB\n", FilesOf(tree).size(), megabytes);
 
-    // Best of two runs each, so both read the tree from the page cache.
-    double ours = 1e9, theirs = 1e9;
+    // Best of two runs each, so all read the tree from the page cache.
+    double ours = 1e9, oursOneCore = 1e9, theirs = 1e9;
     for (int round = 0; round < 2; ++round) {
-        ours = std::min(ours, ZipWithTZipFile(tree, work / "ours.zip"));
+        ours = std::min(ours, OnCores(false, [&] { return ZipWithTZipFile(tree, work / "ours.zip"); }));
+        oursOneCore = std::min(oursOneCore, OnCores(true, [&] { return ZipWithTZipFile(tree, work / "one.zip"); }));
         theirs = std::min(theirs, ZipWithInfoZip(tree, work / "infozip.zip"));
     }
     const double ourSize = static_cast<double>(fs::file_size(work / "ours.zip"));
     const double theirSize = static_cast<double>(fs::file_size(work / "infozip.zip"));
-    std::printf("TZipFile:  %7.2f s  %12.0f bytes\n", ours, ourSize);
-    std::printf("zip -r -6: %7.2f s  %12.0f bytes\n", theirs, theirSize);
-    std::printf("time ratio TZipFile / zip: %.2f (below 1: faster)\n", ours / theirs);
+    const bool sameBytes = ReadAll(work / "one.zip") == ReadAll(work / "ours.zip");
+    std::printf("TZipFile, all cores: %7.2f s  %12.0f bytes\n", ours, ourSize);
+    std::printf("TZipFile, one core:  %7.2f s  %s\n", oursOneCore, sameBytes ? "same bytes" : "BYTES DIFFER");
+    std::printf("zip -r -6:           %7.2f s  %12.0f bytes\n", theirs, theirSize);
+    std::printf("time ratio TZipFile / zip: %.2f all cores, %.2f one core (below 1: faster)\n", ours / theirs,
+                oursOneCore / theirs);
     std::printf("size ratio TZipFile / zip: %.3f\n", ourSize / theirSize);
     fs::remove_all(work);
     return 0;

@@ -34,6 +34,11 @@ std::string ZipDeflate(std::string_view data)
     return out;
 }
 
+TZipCompressed ZipCompress(std::string_view data)
+{
+    return {ZipDeflate(data), ZipCrc32(data)};
+}
+
 std::optional<std::string> ZipInflate(std::string_view data, uint32_t size)
 {
     z_stream stream{};

@@ -11,6 +11,13 @@ namespace qv {
 // entries hold it.
 std::string ZipDeflate(std::string_view data);
 
+// What a new entry stores of its data: the raw deflate bytes and the CRC-32.
+struct TZipCompressed {
+    std::string Data;
+    uint32_t Crc32 = 0;
+};
+TZipCompressed ZipCompress(std::string_view data);
+
 // Inflates raw deflate data, producing at most size bytes (the entry's declared
 // size; the buffer grows with the output, so a false size cannot force a huge
 // allocation). Returns nothing when the stream is corrupt; a stream that ends

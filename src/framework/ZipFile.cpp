@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <ctime>
+#include <sched.h>
+#include <thread>
 #include <filesystem>
 #include <ostream>
 
@@ -15,6 +17,8 @@ namespace qv {
 namespace {
 
 constexpr size_t MaxEntries = 0xFFFF;
+// Smaller data is compressed at once: a thread would cost more than it saves.
+constexpr size_t BackgroundCompressionThreshold = 64 * 1024;
 constexpr uint16_t VersionOfNewEntries = 20;
 
 bool IsAscii(std::string_view text)
@@ -32,6 +36,15 @@ uint32_t DosDateTimeNow()
     const uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(local.tm_mon + 1) << 5 | uint32_t(local.tm_mday);
     const uint32_t time = uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 | uint32_t(local.tm_sec / 2);
     return date << 16 | time;
+}
+
+// The cores this process may run on (taskset and cpusets included).
+size_t UsableCores()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return static_cast<size_t>(CPU_COUNT(&set));
+    return std::thread::hardware_concurrency();
 }
 
 void SetDosDateTime(TZipEntryFields &fields, uint32_t dosDateTime)
@@ -94,16 +107,48 @@ template <typename Producer> void ReplaceFile(const std::string &fileName, Produ
 
 } // namespace
 
-const TZipEntry &TZipFile::Entry(int Index) const
+void TZipFile::CheckIndex(int Index) const
 {
     if (Index < 0 || Index >= Count())
         throw Exception("Index out of range.");
+}
+
+const TZipEntry &TZipFile::Entry(int Index) const
+{
+    CheckIndex(Index);
+    Settle();
     return entries_[static_cast<size_t>(Index)];
 }
 
-TZipEntry &TZipFile::EntryAt(int Index)
+TZipEntry &TZipFile::EntryToChange(int Index)
 {
-    return const_cast<TZipEntry &>(Entry(Index));
+    CheckIndex(Index);
+    if (std::any_of(pending_.begin(), pending_.end(), [&](const PendingData &p) { return p.index == Index; }))
+        Settle();
+    return entries_[static_cast<size_t>(Index)];
+}
+
+void TZipFile::FinishData(int Index, TZipCompressed compressed) const
+{
+    TZipEntry &entry = entries_[static_cast<size_t>(Index)];
+    entry.Data = std::move(compressed.Data);
+    for (TZipEntryFields *fields : {&entry.Local.Fields, &entry.Central.Fields}) {
+        fields->Crc32 = compressed.Crc32;
+        fields->CompressedSize = static_cast<uint32_t>(entry.Data.size());
+    }
+}
+
+void TZipFile::FinishOldestData() const
+{
+    PendingData oldest = std::move(pending_.front());
+    pending_.pop_front();
+    FinishData(oldest.index, oldest.result.get());
+}
+
+void TZipFile::Settle() const
+{
+    while (!pending_.empty())
+        FinishOldestData();
 }
 
 void TZipFile::IndexNames()
@@ -123,7 +168,7 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
     const int index = found->second;
     if (added)
         entries_.emplace_back();
-    TZipEntry &entry = entries_[static_cast<size_t>(index)];
+    TZipEntry &entry = EntryToChange(index);
     entry = TZipEntry{};
     entry.Name = name;
     entry.Local.Name = name;
@@ -136,18 +181,22 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
 
 void TZipFile::SetData(int Index, std::string_view Data)
 {
-    TZipEntry &entry = EntryAt(Index);
+    SetOwnedData(Index, std::string(Data));
+}
+
+// Sets everything but the compressed bytes and the CRC-32 at once; those come
+// from compressing now or, for large data, from a background task.
+void TZipFile::SetOwnedData(int Index, std::string Data)
+{
+    TZipEntry &entry = EntryToChange(Index);
     if (Data.size() >= ZipSize64Marker)
         throw EZipFileError("\"" + entry.Name + "\" is 4 GiB or larger; ZIP64 is not supported.");
-    entry.Data = ZipDeflate(Data);
     entry.Descriptor.clear();
     TZipEntryFields &fields = entry.Local.Fields;
     fields.VersionNeeded = VersionOfNewEntries;
     fields.Flags = IsAscii(entry.Local.Name) ? 0 : ZipFlagUtf8;
     fields.Method = ZipMethodDeflated;
     SetDosDateTime(fields, DosDateTimeNow());
-    fields.Crc32 = ZipCrc32(Data);
-    fields.CompressedSize = static_cast<uint32_t>(entry.Data.size());
     fields.UncompressedSize = static_cast<uint32_t>(Data.size());
     TZipCentralHeader &central = entry.Central;
     central.VersionMadeBy = VersionOfNewEntries;
@@ -158,13 +207,25 @@ void TZipFile::SetData(int Index, std::string_view Data)
     central.DiskStart = 0;
     central.InternalAttributes = 0;
     central.LocalHeaderOffset = 0;
+
+    const size_t cores = UsableCores();
+    if (Data.size() < BackgroundCompressionThreshold || cores < 2) {
+        FinishData(Index, ZipCompress(Data));
+        return;
+    }
+    // At most one task per core, which also bounds the uncompressed data held.
+    if (pending_.size() >= cores)
+        FinishOldestData();
+    pending_.push_back({Index, std::async(std::launch::async, [data = std::move(Data)] { return ZipCompress(data); })});
 }
 
 void TZipFile::SetFileDate(int Index, uint32_t DosDateTime)
 {
     // Only the time moves to the central entry: copying all local fields would
     // zero the sizes of a loaded entry whose local header left them to a descriptor.
-    TZipEntry &entry = EntryAt(Index);
+    // A background compression of this entry touches no time field: no need to wait.
+    CheckIndex(Index);
+    TZipEntry &entry = entries_[static_cast<size_t>(Index)];
     SetDosDateTime(entry.Local.Fields, DosDateTime);
     SetDosDateTime(entry.Central.Fields, DosDateTime);
 }
@@ -176,9 +237,9 @@ bool TZipFile::AddFromFile(const std::string &FileName, const std::string &Archi
     if (!name.empty() && name.back() != '/' && name.back() != '\\')
         name += '/';
     name += std::filesystem::path(FileName).filename().string();
-    const std::string content = ZipInputFile(FileName).ReadAll();
+    std::string content = ZipInputFile(FileName).ReadAll();
     const int index = AddFile(name, Attributes);
-    SetData(index, content);
+    SetOwnedData(index, std::move(content));
     SetFileDate(index, FileDate);
     return true;
 }
@@ -235,6 +296,7 @@ template <typename Sink> void TZipFile::Save(Sink &&write) const
 {
     // Everything is measured before the first byte goes out, so an archive the
     // classic format cannot hold is refused without writing anything.
+    Settle();
     if (entries_.size() > MaxEntries)
         throw EZipFileError("A zip file cannot hold more than 65535 entries.");
     std::vector<uint32_t> offsets;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "framework/ZipCodec.h"
 #include "framework/ZipRecords.h"
 
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -31,7 +34,9 @@ struct TZipEntry {
 
 // An in-memory ZIP archive: stored and deflated entries, no encryption, no
 // ZIP64, one disk. Entries are addressed by index in archive order; names are
-// case-sensitive.
+// case-sensitive. Large new entries are compressed on other cores while the
+// caller goes on adding; every read of the entries waits for them first, and the
+// bytes are the same as if each had been compressed at once.
 class TZipFile {
 public:
     // Reads the archive (through its central directory) from the stream's
@@ -69,12 +74,26 @@ public:
     const std::string &Comment() const { return comment_; }
 
 private:
+    struct PendingData {
+        int index;
+        std::future<TZipCompressed> result;
+    };
+
     bool LoadFromBytes(std::string_view bytes);
-    TZipEntry &EntryAt(int Index);
+    void CheckIndex(int Index) const;
+    // The entry to change, its background compression (if any) finished first.
+    TZipEntry &EntryToChange(int Index);
     void IndexNames();
+    void SetOwnedData(int Index, std::string Data);
+    void FinishData(int Index, TZipCompressed compressed) const;
+    void FinishOldestData() const;
+    void Settle() const;
     template <typename Sink> void Save(Sink &&write) const;
 
-    std::vector<TZipEntry> entries_;
+    // Mutable: finishing background compression completes entries that are
+    // already there, which any reader may have to wait for.
+    mutable std::vector<TZipEntry> entries_;
+    mutable std::deque<PendingData> pending_;
     // Entry index by name (the first of equal names), so adding many files stays linear.
     std::unordered_map<std::string, int> indexByName_;
     std::string comment_;

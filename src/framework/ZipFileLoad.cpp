@@ -162,6 +162,7 @@ bool TZipFile::LoadFromFile(const std::string &FileName)
 
 bool TZipFile::LoadFromBytes(std::string_view bytes)
 {
+    Settle(); // no background result may land in the entries loaded now
     const std::optional<size_t> endPosition = FindEndRecord(bytes);
     if (!endPosition) {
         if (StartsLikeArchive(bytes))

@@ -101,6 +101,36 @@ TEST(ZipFile, NewEntriesAreDeflatedAndNonAsciiNamesFlaggedUtf8)
     EXPECT_EQ(zip.Entry(1).Central.Fields.Crc32, qv::ZipCrc32(Members()[1].data));
 }
 
+// Large entries are compressed in the background; the archive must not show it.
+TEST(ZipFile, BackgroundCompressionGivesTheSameBytesAsCompressingAtOnce)
+{
+    std::vector<std::string> datas;
+    for (unsigned i = 0; i < 24; ++i)
+        datas.push_back(std::string(70000 + i * 1000, static_cast<char>('a' + i)) + RandomBytes(50000, i));
+    TZipFile zip;
+    for (size_t i = 0; i < datas.size(); ++i) {
+        const int index = zip.AddFile("f" + std::to_string(i), 0);
+        zip.SetData(index, datas[i]);
+        zip.SetFileDate(index, Jan15_2024_103044);
+    }
+    // Replacing entries whose compression may still be running.
+    zip.SetData(3, "small now");
+    zip.SetData(zip.AddFile("f5", 0), datas[7]);
+    zip.SetFileDate(5, Jan15_2024_103044);
+    datas[3] = "small now";
+    datas[5] = datas[7];
+
+    const std::string bytes = SaveToString(zip);
+    for (int i = 0; i < zip.Count(); ++i) {
+        const std::string &data = datas[static_cast<size_t>(i)];
+        EXPECT_EQ(zip.Entry(i).Data, qv::ZipDeflate(data)) << i;
+        EXPECT_EQ(zip.Entry(i).Central.Fields.Crc32, qv::ZipCrc32(data)) << i;
+        EXPECT_EQ(zip.Entry(i).Local.Fields.CompressedSize, zip.Entry(i).Data.size()) << i;
+        EXPECT_EQ(zip.GetData(i), data) << i;
+    }
+    EXPECT_EQ(SaveToString(LoadFromString(bytes)), bytes);
+}
+
 TEST(ZipFile, EntryNamesAreCaseSensitiveAndBackslashesBecomeSlashes)
 {
     TZipFile zip;
