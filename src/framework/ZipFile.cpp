@@ -7,10 +7,10 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <ctime>
-#include <sched.h>
-#include <thread>
 #include <filesystem>
 #include <ostream>
+#include <sched.h>
+#include <thread>
 
 namespace qv {
 
@@ -162,7 +162,8 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
 {
     std::string name = Name;
     std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.size() > 0xFFFF)
+    // The name must fit its 16-bit length, and again into the Unicode path field.
+    if (name.size() > 0xFFFF - ZipUnicodePathField("").size())
         throw EZipFileError("\"" + name + "\" is too long for an entry name.");
     const auto [found, added] = indexByName_.try_emplace(name, Count());
     const int index = found->second;

@@ -146,14 +146,23 @@ TEST(ZipFile, EntryNamesAreCaseSensitiveAndBackslashesBecomeSlashes)
     EXPECT_EQ(zip.GetData(1), "other");
 }
 
-TEST(ZipFile, UnflaggedNamesFromDosHostsReadAsCp437)
+TEST(ZipFile, UnflaggedNamesFromDosHostsReadAsCp437UnlessAUnicodePathFieldGivesThem)
 {
     TZipFile zip;
     zip.SetData(zip.AddFile("caf#.txt", 0), "x");
-    std::string bytes = SaveToString(zip);
-    for (size_t at; (at = bytes.find("caf#")) != std::string::npos;)
-        bytes[at + 3] = '\x82'; // CP437 e-acute, local and central name
-    EXPECT_EQ(LoadFromString(bytes).Entry(0).Name, "café.txt");
+    std::string cp437 = SaveToString(zip);
+    for (size_t at; (at = cp437.find("caf#")) != std::string::npos;)
+        cp437[at + 3] = '\x82'; // CP437 e-acute, local and central name
+    EXPECT_EQ(LoadFromString(cp437).Entry(0).Name, "café.txt");
+
+    zip.SetData(zip.AddFile("Ünïcode.txt", 0), "y");
+    std::string unflagged = SaveToString(zip);
+    const size_t local = zip.Entry(0).Local.Size() + zip.Entry(0).Data.size();
+    const size_t central = unflagged.rfind("PK\x01\x02");
+    unflagged[local + 7] = unflagged[central + 9] = 0; // clear bit 11 of both flag fields
+    const TZipFile loaded = LoadFromString(unflagged);
+    EXPECT_EQ(loaded.Entry(1).Central.Fields.Flags, 0);
+    EXPECT_EQ(loaded.Entry(1).Name, "Ünïcode.txt");
 }
 
 TEST(ZipFile, EmptyArchiveIsReadBackAsEmptyAndOtherBytesAreNoArchive)
