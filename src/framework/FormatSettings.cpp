@@ -1,4 +1,5 @@
 #include "framework/FormatSettings.h"
+#include "framework/Translation.h"
 
 #include <QLocale>
 
@@ -196,12 +197,33 @@ TFormatSettings MakeFormatSettings(const std::string &shortDateFormat,
 
 TFormatSettings FormatSettingsFromLocale(const QLocale &locale)
 {
+    if (locale.language() == QLocale::C)
+        return DefaultFormatSettings();
     TFormatSettings settings = MakeFormatSettings(
         dateFormatFromQt(locale.dateFormat(QLocale::ShortFormat)),
         timeFormatFromQt(locale.timeFormat(QLocale::LongFormat)), "", locale.amText().toStdString(),
         locale.pmText().toStdString());
     settings.ThousandSeparator = locale.groupSeparator().toStdString();
     settings.DecimalSeparator = locale.decimalPoint().toStdString();
+    return settings;
+}
+
+std::string LanguageSetting(const std::string &key, const std::string &lang)
+{
+    const std::string own = LookupApplicationText(key, lang);
+    return own.empty() ? LookupBuiltInText(key, lang) : own;
+}
+
+TFormatSettings DefaultFormatSettings()
+{
+    return MakeFormatSettings(LanguageSetting("dateformat_", "en"), LanguageSetting("timeformat_", "en"),
+                              LanguageSetting("numberformat_", "en"), LanguageSetting("am_", "en"),
+                              LanguageSetting("pm_", "en"));
+}
+
+const TFormatSettings &CurrentFormatSettings()
+{
+    static const TFormatSettings settings = FormatSettingsFromLocale(QLocale::system());
     return settings;
 }
 

@@ -26,6 +26,11 @@ struct TFormatSettings {
     bool operator==(const TFormatSettings &) const = default;
 };
 
+// A setting row of a language's table ("dateformat_", "datey_", ...): the
+// program's own table first, then the built-in one; read exactly as stored,
+// since letter case matters in formats. Empty when neither has it.
+std::string LanguageSetting(const std::string &key, const std::string &lang);
+
 // Settings from a date format, a time format and the number format text
 // (thousand separator, then decimal separator); the separators of dates and
 // times are the first ones their formats use.
@@ -35,7 +40,8 @@ TFormatSettings MakeFormatSettings(const std::string &shortDateFormat,
                                    const std::string &pmText);
 
 // Settings that follow a Qt locale's short date, long time and number formats
-// (four-digit years, numeric months, no time zone).
+// (four-digit years, numeric fields, no time zone); the "C" locale, which is
+// what a process without LANG has, gives DefaultFormatSettings.
 TFormatSettings FormatSettingsFromLocale(const QLocale &locale);
 
 // The fixed settings used when the process has no locale (a run started by
@@ -43,8 +49,7 @@ TFormatSettings FormatSettingsFromLocale(const QLocale &locale);
 // "numberformat_", "am_" and "pm_".
 TFormatSettings DefaultFormatSettings();
 
-// The settings of this process, decided once: the user's locale, or the
-// defaults above when the locale is "C"/POSIX or unset.
+// The settings of this process, decided once from the user's locale.
 const TFormatSettings &CurrentFormatSettings();
 
 } // namespace qv

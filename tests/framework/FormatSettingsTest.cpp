@@ -51,6 +51,13 @@ TEST(FormatSettings, FollowAQtLocaleWithNumericFourDigitDates)
     }
 }
 
+TEST(FormatSettings, WithoutALocaleTheEnglishTableGivesTheDefaults)
+{
+    const auto defaults = qv::DefaultFormatSettings();
+    EXPECT_EQ(defaults, qv::MakeFormatSettings("M/d/yyyy", "h:mm:ss tt", ",.", "am", "pm"));
+    EXPECT_EQ(qv::FormatSettingsFromLocale(QLocale::c()), defaults);
+}
+
 // Whatever the user's locale, what the program writes it reads back.
 TEST(FormatSettings, EveryLocaleReadsBackItsOwnDatesAndNumbers)
 {
@@ -58,8 +65,6 @@ TEST(FormatSettings, EveryLocaleReadsBackItsOwnDatesAndNumbers)
     qv::TryEncodeDate(2024, 11, 28, date);
     for (const QLocale &locale :
          QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
-        if (locale.language() == QLocale::C)
-            continue; // the process uses its fixed defaults then
         const auto s = qv::FormatSettingsFromLocale(locale);
         const std::string text = qv::XDateToStr(date, s);
         qv::TDateTime read = 0;
