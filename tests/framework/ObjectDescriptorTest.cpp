@@ -1,0 +1,220 @@
+#include "framework/ObjectDescriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+using namespace qv;
+
+namespace {
+
+// A kind whose objects are kept in a map, with a table of who references whom.
+class MemoryKind : public TObjectDescriptor {
+public:
+    MemoryKind() : TObjectDescriptor("", false, nullptr, "accounts", "account") {}
+
+    std::string DeleteObject(const std::string &id) override
+    {
+        if (!objects.erase(id))
+            return {};
+        deletedOrder.push_back(id);
+        return id;
+    }
+    std::string GetReferencing(const std::string &id) override
+    {
+        auto it = referencing.find(id);
+        return it == referencing.end() ? std::string() : it->second;
+    }
+
+    std::map<std::string, int> objects = {{"A", 0}, {"B", 0}, {"C", 0}};
+    std::map<std::string, std::string> referencing;
+    std::vector<std::string> deletedOrder;
+};
+
+// Prompts answered from a script, recording what the user was shown.
+class ScriptedPrompts : public TUserPrompts {
+public:
+    explicit ScriptedPrompts(std::deque<TAnswer> answers) : answers_(std::move(answers)) {}
+
+    TAnswer AskYesNoCancel(const std::string &question) override
+    {
+        questions.push_back(question);
+        TAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    void ShowMessage(TMessageKind kind, const std::string &text) override
+    {
+        messages.push_back({kind, text});
+    }
+
+    std::vector<std::string> questions;
+    std::vector<std::pair<TMessageKind, std::string>> messages;
+
+private:
+    std::deque<TAnswer> answers_;
+};
+
+using TAnswer = TUserPrompts::TAnswer;
+using TMessageKind = TUserPrompts::TMessageKind;
+
+class DeleteWithConfirmationTest : public ::testing::Test {
+protected:
+    MemoryKind kind;
+};
+
+} // namespace
+
+TEST_F(DeleteWithConfirmationTest, OneReferencedObjectIsOnlyReported)
+{
+    kind.referencing["A"] = "jobs";
+    ScriptedPrompts prompts({});
+    EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A"), "");
+    EXPECT_TRUE(prompts.questions.empty());
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].first, TMessageKind::Error);
+    EXPECT_EQ(prompts.messages[0].second,
+              "The account cannot be deleted because there are jobs referencing it.");
+    EXPECT_EQ(kind.objects.size(), 3u);
+}
+
+TEST_F(DeleteWithConfirmationTest, OneObjectIsDeletedOnlyOnYes)
+{
+    for (TAnswer answer : {TAnswer::No, TAnswer::Cancel}) {
+        ScriptedPrompts prompts({answer});
+        EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "B"), "");
+        EXPECT_EQ(kind.objects.count("B"), 1u);
+    }
+    ScriptedPrompts prompts({TAnswer::Yes});
+    EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "B"), "B");
+    EXPECT_EQ(prompts.questions, std::vector<std::string>{"Are you sure you want to delete the selected account?"});
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(kind.objects.count("B"), 0u);
+}
+
+TEST_F(DeleteWithConfirmationTest, SeveralObjectsWithOneReferencedDeleteTheOthersAndWarnOnce)
+{
+    kind.referencing["B"] = "jobs";
+    ScriptedPrompts prompts({TAnswer::Yes});
+    EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A\r\nB\r\nC"), "A\r\nC");
+    EXPECT_EQ(kind.deletedOrder, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(prompts.questions, std::vector<std::string>{"Are you sure you want to delete the selected accounts?"});
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].first, TMessageKind::Warning);
+    EXPECT_EQ(prompts.messages[0].second,
+              "Some of the accounts could not be deleted because there are jobs referencing it.");
+}
+
+TEST_F(DeleteWithConfirmationTest, AllReferencedNamesEachKindOnceAndDeletesNothing)
+{
+    kind.referencing = {{"A", "jobs"}, {"B", "sources"}, {"C", "jobs"}};
+    ScriptedPrompts prompts({TAnswer::Yes});
+    EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A\r\nB\r\nC"), "");
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].first, TMessageKind::Error);
+    EXPECT_EQ(prompts.messages[0].second,
+              "None of the accounts could be deleted because there are jobs, sources referencing it.");
+    EXPECT_EQ(kind.objects.size(), 3u);
+}
+
+TEST_F(DeleteWithConfirmationTest, SeveralObjectsAnsweredNoDeleteNothing)
+{
+    ScriptedPrompts prompts({TAnswer::No});
+    EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A\r\nB"), "");
+    EXPECT_EQ(kind.objects.size(), 3u);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST(ObjectDescriptor, NameColumnConstructorAddsColumnFieldAndKey)
+{
+    MemoryKind bare;
+    EXPECT_TRUE(bare.Captions.Empty());
+    EXPECT_TRUE(bare.KeyFields.Empty());
+
+    class Named : public TObjectDescriptor {
+    public:
+        Named() : TObjectDescriptor("USERS", true, nullptr, "users", "user") {}
+        std::string DeleteObject(const std::string &) override { return {}; }
+        std::string GetReferencing(const std::string &) override { return {}; }
+    } named;
+    EXPECT_EQ(named.Captions, TStringList({"Name"}));
+    EXPECT_EQ(*named.Captions.ObjectAs<int>(0), 200);
+    EXPECT_EQ(named.Fields, TStringList({"NAME"}));
+    EXPECT_EQ(FieldTypeOf(named.Fields, 0), TFieldType::String);
+    EXPECT_EQ(named.KeyFields, TStringList({"USERS_ID"}));
+}
+
+namespace {
+
+// A job-like kind: two keys, three columns of which one is a number, an extra.
+class Rows : public MemoryKind {
+public:
+    Rows()
+    {
+        KeyFields = {"Folder", "Name"};
+        Captions.Add("Name", 200);
+        Captions.Add("Size", -60);
+        Captions.Add("Modified", 120);
+        Fields.Add("Name", TFieldType::String);
+        Fields.Add("Size", TFieldType::Integer);
+        Fields.Add("Modified", TFieldType::DateTime);
+        ExtraFields = {"Folder"};
+    }
+};
+
+} // namespace
+
+TEST(ObjectDescriptor, RowFromValuesAndBack)
+{
+    Rows kind;
+    const TStringList values = {"Name=a.txt", "Folder=/in", "Modified=45000.5", "Other=x"};
+    const TCachedItem row = kind.RowFromValues(values);
+    EXPECT_EQ(row.Id.Id, "/in|a.txt");
+    EXPECT_EQ(row.Texts, TStringList({"a.txt", "", "45000.5"}));
+    EXPECT_EQ(row.Extras, TStringList({"/in"}));
+    EXPECT_EQ(kind.LoadListItem(row),
+              TStringList({"Folder=/in", "Name=a.txt", "Name=a.txt", "Size=", "Modified=45000.5", "Folder=/in"}));
+
+    // Empty key values keep their place in the id.
+    EXPECT_EQ(kind.RowFromValues({"Name=b"}).Id.Id, "|b");
+}
+
+TEST(ObjectDescriptor, ColumnsAndFilterItemsFollowTheFieldTypes)
+{
+    Rows kind;
+    const auto columns = kind.SetupColumns();
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[1].Caption, "Size");
+    EXPECT_EQ(columns[1].Width, 60);
+    EXPECT_TRUE(columns[1].Fixed);
+    EXPECT_FALSE(columns[0].Fixed);
+    EXPECT_EQ((std::vector<bool>{columns[0].RightAligned, columns[1].RightAligned, columns[2].RightAligned}),
+              (std::vector<bool>{false, true, false}));
+
+    const TFilterItems items = kind.BuildFilterItems();
+    std::vector<std::pair<std::string, int>> shape;
+    for (const TFilterItem &item : items) {
+        shape.emplace_back(item.FieldName, item.Operator);
+        EXPECT_FALSE(item.Active);
+        EXPECT_TRUE(item.Visible);
+        EXPECT_EQ(item.Value, "");
+        EXPECT_EQ(item.Caption, item.FieldName);
+    }
+    EXPECT_EQ(shape, (std::vector<std::pair<std::string, int>>{{"Name", TFilterItem::Contains},
+                                                                {"Size", TFilterItem::GreaterOrEqual},
+                                                                {"Size", TFilterItem::LessOrEqual},
+                                                                {"Modified", TFilterItem::GreaterOrEqual},
+                                                                {"Modified", TFilterItem::LessOrEqual}}));
+    EXPECT_EQ(items[1].DataType, TFieldType::Integer);
+}
+
+TEST(ObjectDescriptor, FieldsForCombosAndTheNoneText)
+{
+    Rows kind;
+    EXPECT_EQ(&kind.GetFields(TListControl::ComboBox), &kind.Fields);
+    kind.ComboFields = {"Name"};
+    EXPECT_EQ(&kind.GetFields(TListControl::ComboBox), &kind.ComboFields);
+    EXPECT_EQ(&kind.GetFields(TListControl::ListView), &kind.Fields);
+    EXPECT_EQ(kind.GetNoneText(), "<none>");
+}
