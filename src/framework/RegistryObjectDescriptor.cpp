@@ -17,9 +17,20 @@ namespace {
 // The constant is kept as written and reversed when used.
 const std::string CipherKey1Source = "_harbingers";
 
-std::string reversed(std::string_view text)
+// The characters in reverse order; a character of several UTF-8 bytes keeps
+// its bytes in order.
+std::string reversedCharacters(std::string_view text)
 {
-    return std::string(text.rbegin(), text.rend());
+    std::string result;
+    size_t end = text.size();
+    while (end > 0) {
+        size_t start = end - 1;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        result.append(text.substr(start, end - start));
+        end = start;
+    }
+    return result;
 }
 
 const std::string *findValue(const std::vector<RegistryValue> &values, const std::string &name)
@@ -65,6 +76,9 @@ std::string TRegistryObjectDescriptor::objectPath(const std::string &id) const
 
 std::vector<std::string> TRegistryObjectDescriptor::storedIds() const
 {
+    // Kinds stored inside another record have no collection of their own.
+    if (Key.empty())
+        return {};
     std::vector<std::string> ids = Registry::CurrentUser()->SubKeyNames(Key);
     std::erase(ids, std::string());
     return ids;
@@ -177,12 +191,12 @@ std::vector<std::string> TRegistryObjectDescriptor::GetIds(const TFilterItems &f
 
 std::string TRegistryObjectDescriptor::GetCipherKey1() const
 {
-    return reversed(CipherKey1Source);
+    return reversedCharacters(CipherKey1Source);
 }
 
 std::string TRegistryObjectDescriptor::GetCipherKey2() const
 {
-    return reversed(Key);
+    return reversedCharacters(Key);
 }
 
 std::string TRegistryObjectDescriptor::GetColumnText(const std::string &, const TStringList &fields,

@@ -425,3 +425,27 @@ TEST_F(RegistryStore, NewIdsAreCapitalLettersNamingNoExistingObject)
 
     EXPECT_EQ(NewRegistryId(kind.Key + "\\Missing", 3).size(), 3u);
 }
+
+TEST(RegistryStoreKeys, CipherKeysAreReversedCharacters)
+{
+    class Kind : public TRegistryObjectDescriptor {
+    public:
+        explicit Kind(std::string key) : TRegistryObjectDescriptor(nullptr, "x", "x", std::move(key)) {}
+    };
+    EXPECT_EQ(Kind("SOFTWARE\\Tarnovell\\Quorvix\\Jobs").GetCipherKey1(), "sregnibrah_");
+    EXPECT_EQ(Kind("SOFTWARE\\Tarnovell\\Quorvix\\Jobs").GetCipherKey2(), "sboJ\\xivrouQ\\llevonraT\\ERAWTFOS");
+    EXPECT_EQ(Kind("Fiók\\Ár").GetCipherKey2(), "rÁ\\kóiF");
+}
+
+TEST(RegistryStoreKeys, NestedKindHasNoCollection)
+{
+    class Items : public TRegistryObjectDescriptor {
+    public:
+        Items() : TRegistryObjectDescriptor(nullptr, "sources", "source", "") {}
+    } items;
+    Registry::CurrentUser()->CreateKey("SOFTWARE\\Tarnovell");
+    EXPECT_TRUE(items.GetIds({}).empty());
+    TStringList fields;
+    EXPECT_FALSE(items.LoadFields(fields, "SOFTWARE"));
+    EXPECT_THROW(items.SaveFields(fields, "X"), Exception);
+}
