@@ -107,8 +107,9 @@ std::optional<DirEntry> FindEntry(const std::string &path, unsigned fields)
         ThrowFileError(errno, "Cannot read", path);
     }
     DirEntry entry;
-    const auto slash = path.find_last_of('/');
-    entry.Name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string_view trimmed(path.data(), path.find_last_not_of('/') + 1);
+    const auto slash = trimmed.find_last_of('/');
+    entry.Name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
     struct stat own;
     entry.IsLink = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
     const bool wantAttributes = (fields & ListAttributes) == ListAttributes;

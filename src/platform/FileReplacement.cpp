@@ -129,7 +129,7 @@ void FileReplacement::Commit(ReplaceRule rule)
                 ThrowFileError(errno, "Cannot write", target_);
         }
         tempName_.clear();
-        discard();
+        finish();
         return;
     }
     if (tempName_.empty()) {
@@ -147,7 +147,21 @@ void FileReplacement::Commit(ReplaceRule rule)
     if (renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", target_);
     tempName_.clear();
+    finish();
+}
+
+// After a flushed write the new name is made durable too, so that a caller
+// removing the original (a move across file systems) cannot lose both.
+void FileReplacement::finish()
+{
     discard();
+    if (!synced_)
+        return;
+    const int dir = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
 }
 
 } // namespace qv

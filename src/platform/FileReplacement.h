@@ -36,6 +36,7 @@ public:
 private:
     void linkAs(const std::string &name);
     void discard();
+    void finish();
 
     std::string target_;
     std::string folder_;

@@ -98,6 +98,7 @@ TEST_F(DirListingTest, FindEntryAndErrors)
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->Name, "inner.txt");
     EXPECT_TRUE(entry->IsFile());
+    EXPECT_EQ(FindEntry(dir.path().string() + "/sub/")->Name, "sub");
     EXPECT_FALSE(FindEntry(dir / "missing"));
     EXPECT_FALSE(FindEntry(dir / "b.txt/below")) << "below a file is simply not found";
 
