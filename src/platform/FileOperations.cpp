@@ -37,13 +37,14 @@ private:
 
 Fd openSource(const std::string &source, struct stat &st)
 {
-    Fd fd(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking so that a pipe in place of a file cannot hang the caller.
+    Fd fd(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         ThrowFileError(errno, "Cannot open file", source);
     if (fstat(fd.get(), &st) != 0)
         ThrowFileError(errno, "Cannot open file", source);
-    if (S_ISDIR(st.st_mode))
-        ThrowFileError(EISDIR, "Cannot open file", source);
+    if (!S_ISREG(st.st_mode))
+        ThrowFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open file", source);
     return fd;
 }
 

@@ -34,7 +34,7 @@ void CreateDirectories(const std::string &dir);
 // Removes an empty folder.
 void RemoveDirectory(const std::string &dir);
 
-// The whole content of a file.
+// The whole content of a regular file (EINVAL for pipes and devices).
 std::string ReadFileBytes(const std::string &path);
 // Creates or replaces a file with bytes, atomically. A read-only target is
 // refused (EACCES); a replaced file keeps its permission bits and attributes,

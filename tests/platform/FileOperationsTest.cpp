@@ -103,6 +103,9 @@ TEST(FileOperations, CopyReplaceRules)
 
     EXPECT_EQ(errorOf([&] { CopyFile(dir / "missing", dir / "x", ReplaceRule::Always); }), ENOENT);
     EXPECT_EQ(errorOf([&] { CopyFile(dir.path(), dir / "x", ReplaceRule::Always); }), EISDIR);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    EXPECT_EQ(errorOf([&] { CopyFile(dir / "pipe", dir / "x", ReplaceRule::Always); }), EINVAL) << "and no hang";
+    std::filesystem::remove(dir / "pipe");
     EXPECT_EQ(errorOf([&] { CopyFile(source, dir / "no/such/folder/x", ReplaceRule::Always); }), ENOENT);
     EXPECT_EQ(namesIn(dir.path()), (Names{"readonly.txt", "src.txt", "target.txt"})) << "no temporary file is left";
 }
