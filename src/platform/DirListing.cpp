@@ -1,0 +1,120 @@
+#include "platform/DirListing.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileTimes.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+EntryKind kindOf(mode_t mode)
+{
+    return S_ISREG(mode) ? EntryKind::File : S_ISDIR(mode) ? EntryKind::Directory : EntryKind::Other;
+}
+
+void fillDetails(DirEntry &entry, const struct stat &st, int stored)
+{
+    entry.Kind = kindOf(st.st_mode);
+    entry.Size = entry.IsFile() ? static_cast<int64_t>(st.st_size) : 0;
+    entry.Modified = st.st_mtim;
+    entry.Time = DosDateFromTime(st.st_mtim.tv_sec);
+    entry.Attr = AttributesFrom(st.st_mode, entry.Name, stored);
+}
+
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+// Fills entry from the directory's d_type and, when asked, a stat relative to
+// the open folder. False when the entry vanished meanwhile.
+bool describe(DirEntry &entry, unsigned char type, int dirFd, const std::string &dir, unsigned fields,
+              std::string &pathBuffer)
+{
+    entry.IsLink = type == DT_LNK;
+    const bool needStat = (fields & ListDetails) || type == DT_UNKNOWN || type == DT_LNK;
+    if (!needStat) {
+        entry.Kind = type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Directory : EntryKind::Other;
+        return true;
+    }
+    struct stat st;
+    if (fstatat(dirFd, entry.Name.c_str(), &st, 0) != 0) {
+        if (errno == ENOENT && type == DT_LNK) { // a dangling link: neither file nor folder
+            entry.Kind = EntryKind::Other;
+            return true;
+        }
+        if (errno == ENOENT)
+            return false;
+        ThrowFileError(errno, "Cannot read", dir + "/" + entry.Name);
+    }
+    if (type == DT_UNKNOWN) {
+        struct stat own;
+        entry.IsLink = fstatat(dirFd, entry.Name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+    }
+    int stored = -1;
+    if ((fields & ListAttributes) == ListAttributes) {
+        pathBuffer.resize(dir.size() + 1);
+        pathBuffer += entry.Name;
+        stored = StoredAttributes(pathBuffer.c_str());
+    }
+    fillDetails(entry, st, stored);
+    return true;
+}
+
+} // namespace
+
+std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
+{
+    std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
+    if (!handle)
+        ThrowFileError(errno, "Cannot list the folder", dir);
+    const int dirFd = dirfd(handle.get());
+    std::string pathBuffer = dir + "/";
+    std::vector<DirEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *d = readdir(handle.get());
+        if (!d) {
+            if (errno != 0)
+                ThrowFileError(errno, "Cannot list the folder", dir);
+            break;
+        }
+        if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0)))
+            continue;
+        DirEntry entry;
+        entry.Name = d->d_name;
+        if (describe(entry, d->d_type, dirFd, dir, fields, pathBuffer))
+            entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) { return a.Name < b.Name; });
+    return entries;
+}
+
+std::optional<DirEntry> FindEntry(const std::string &path, unsigned fields)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::nullopt;
+        ThrowFileError(errno, "Cannot read", path);
+    }
+    DirEntry entry;
+    const std::string_view trimmed(path.data(), path.find_last_not_of('/') + 1);
+    const auto slash = trimmed.find_last_of('/');
+    entry.Name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+    struct stat own;
+    entry.IsLink = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    const bool wantAttributes = (fields & ListAttributes) == ListAttributes;
+    fillDetails(entry, st, wantAttributes ? StoredAttributes(path.c_str()) : -1);
+    return entry;
+}
+
+} // namespace qv

@@ -1,0 +1,39 @@
+#include "platform/FileError.h"
+
+#include <cstring>
+
+namespace qv {
+
+namespace {
+thread_local int lastError = 0;
+}
+
+std::string SystemErrorText(int code)
+{
+    char buffer[256];
+    // GNU strerror_r: returns the text, which may or may not live in buffer.
+    return strerror_r(code, buffer, sizeof buffer);
+}
+
+FileError::FileError(int code, const std::string &operation, const std::string &path)
+    : Exception(operation + " \"" + path + "\": " + SystemErrorText(code)), code_(code), path_(path)
+{
+}
+
+int LastError()
+{
+    return lastError;
+}
+
+void SetLastError(int code)
+{
+    lastError = code;
+}
+
+void ThrowFileError(int code, const std::string &operation, const std::string &path)
+{
+    SetLastError(code);
+    throw FileError(code, operation, path);
+}
+
+} // namespace qv

@@ -1,0 +1,268 @@
+#include "platform/FileOperations.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    Fd(Fd &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+Fd openSource(const std::string &source, struct stat &st)
+{
+    // Non-blocking so that a pipe in place of a file cannot hang the caller.
+    Fd fd(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        ThrowFileError(errno, "Cannot open file", source);
+    if (fstat(fd.get(), &st) != 0)
+        ThrowFileError(errno, "Cannot open file", source);
+    if (!S_ISREG(st.st_mode))
+        ThrowFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open file", source);
+    return fd;
+}
+
+int writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+// Copies every byte with the kernel's fastest path the file systems allow:
+// copy_file_range (reflinks where supported), then sendfile, then plain reads.
+int copyData(int in, int out, off_t size)
+{
+    if (const int injected = InjectedFileFault(FileFault::CopyData))
+        return injected;
+    off_t done = 0;
+    bool rangeWorks = true, sendfileWorks = true;
+    while (done < size) {
+        const size_t chunk = static_cast<size_t>(std::min<off_t>(size - done, off_t(1) << 30));
+        ssize_t n = -1;
+        if (rangeWorks) {
+            n = copy_file_range(in, nullptr, out, nullptr, chunk, 0);
+            if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                rangeWorks = false;
+                continue;
+            }
+        } else if (sendfileWorks) {
+            n = sendfile(out, in, nullptr, chunk);
+            if (n < 0 && (errno == EINVAL || errno == ENOSYS)) {
+                sendfileWorks = false;
+                continue;
+            }
+        } else {
+            char buffer[1 << 16];
+            n = read(in, buffer, std::min(chunk, sizeof buffer));
+            if (n > 0)
+                if (const int error = writeAll(out, buffer, static_cast<size_t>(n)))
+                    return error;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break; // the source shrank while being copied
+        done += n;
+    }
+    // A source that grew meanwhile is copied to its end.
+    for (;;) {
+        char buffer[1 << 16];
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n == 0)
+            return 0;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (const int error = writeAll(out, buffer, static_cast<size_t>(n)))
+            return error;
+    }
+}
+
+// The copy half of CopyFile and of a move across file systems.
+void copyInto(const std::string &source, const std::string &target, ReplaceRule rule, bool sync)
+{
+    struct stat st;
+    const Fd in = openSource(source, st);
+    CheckReplaceRule(target, rule);
+    FileReplacement out(target);
+    if (const int error = copyData(in.get(), out.Fd(), st.st_size))
+        ThrowFileError(error, "Cannot copy to", target);
+    fchmod(out.Fd(), st.st_mode & 07777);
+    CopyStoredAttributes(in.get(), out.Fd());
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (futimens(out.Fd(), times) != 0)
+        ThrowFileError(errno, "Cannot copy to", target);
+    if (sync)
+        out.Sync();
+    out.Commit(rule);
+}
+
+int renameFault(const std::string &source, const std::string &target, unsigned flags)
+{
+    if (const int injected = InjectedFileFault(FileFault::Rename))
+        return injected;
+    if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), flags) == 0)
+        return 0;
+    if (errno == EINVAL && flags == RENAME_NOREPLACE) {
+        // A file system without the flag: the closest check we can make.
+        if (CheckReplaceRule(target, ReplaceRule::Never) || rename(source.c_str(), target.c_str()) == 0)
+            return 0;
+    }
+    return errno;
+}
+
+} // namespace
+
+bool FileExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule)
+{
+    struct stat st;
+    if (rule != ReplaceRule::Never && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        ThrowFileError(EISDIR, "Cannot copy to", target);
+    copyInto(source, target, rule, false);
+}
+
+void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule)
+{
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0)
+        ThrowFileError(errno, "Cannot move", source);
+    if (rule == ReplaceRule::UnlessReadOnly)
+        CheckReplaceRule(target, rule);
+    const int error = renameFault(source, target, rule == ReplaceRule::Never ? RENAME_NOREPLACE : 0);
+    if (error == 0)
+        return;
+    if (error != EXDEV || !S_ISREG(st.st_mode))
+        ThrowFileError(error, "Cannot move", source);
+    copyInto(source, target, rule, true);
+    if (unlink(source.c_str()) != 0)
+        ThrowFileError(errno, "Cannot remove the moved file", source);
+}
+
+void DeleteFile(const std::string &path, bool evenReadOnly)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        ThrowFileError(errno, "Cannot delete", path);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileError(EISDIR, "Cannot delete", path);
+    if (!evenReadOnly && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        ThrowFileError(EACCES, "Cannot delete", path);
+    if (unlink(path.c_str()) != 0)
+        ThrowFileError(errno, "Cannot delete", path);
+}
+
+void CreateDirectories(const std::string &dir)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        ThrowFileError(ec.value(), "Cannot create the folder", dir);
+    if (!DirectoryExists(dir))
+        ThrowFileError(ENOTDIR, "Cannot create the folder", dir);
+}
+
+void RemoveDirectory(const std::string &dir)
+{
+    if (rmdir(dir.c_str()) != 0)
+        ThrowFileError(errno, "Cannot remove the folder", dir);
+}
+
+std::string ReadFileBytes(const std::string &path)
+{
+    struct stat st;
+    const Fd fd = openSource(path, st);
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() + 65536); // the file may have grown, or st_size is 0 (/proc)
+        const ssize_t n = read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileError(errno, "Cannot read file", path);
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string &path, std::string_view bytes)
+{
+    std::string target = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+        if (resolved)
+            target = resolved.get();
+    }
+    const bool exists = CheckReplaceRule(target, ReplaceRule::UnlessReadOnly);
+    if (exists && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        ThrowFileError(EISDIR, "Cannot create file", target);
+    FileReplacement out(target);
+    out.Write(bytes);
+    if (exists) {
+        const Fd old(open(target.c_str(), O_RDONLY | O_CLOEXEC));
+        if (old.get() >= 0 && fstat(old.get(), &st) == 0) {
+            if (geteuid() == 0)
+                (void)fchown(out.Fd(), st.st_uid, st.st_gid);
+            fchmod(out.Fd(), st.st_mode & 07777);
+            CopyStoredAttributes(old.get(), out.Fd());
+        }
+    }
+    out.Commit(ReplaceRule::UnlessReadOnly);
+}
+
+} // namespace qv

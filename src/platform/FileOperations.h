@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/FileReplacement.h"
+
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// File operations with the program's rules. Each throws FileError (errno,
+// path, system text) and records the errno as the thread's LastError.
+// Read-only files (owner write bit clear) are protected by these functions
+// themselves, so the rules hold for root too.
+
+bool FileExists(const std::string &path);      // a regular file (links followed)
+bool DirectoryExists(const std::string &path); // a folder (links followed)
+
+// Copies a regular file, keeping its modification and access times,
+// permission bits and attributes. The copy is written beside the target and
+// put in place complete, under the rule.
+void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule);
+
+// Moves (renames) a file or folder. Across file systems a regular file is
+// copied as by CopyFile, flushed to disk, put in place, and only then is the
+// source removed; a folder cannot move across file systems (EXDEV).
+void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule);
+
+// Deletes a file (a symbolic link itself, not its target). A read-only file
+// is refused with EACCES unless evenReadOnly; a folder with EISDIR.
+void DeleteFile(const std::string &path, bool evenReadOnly = false);
+
+// Creates a folder with every missing parent; an existing folder is fine.
+void CreateDirectories(const std::string &dir);
+// Removes an empty folder.
+void RemoveDirectory(const std::string &dir);
+
+// The whole content of a regular file (EINVAL for pipes and devices).
+std::string ReadFileBytes(const std::string &path);
+// Creates or replaces a file with bytes, atomically. A read-only target is
+// refused (EACCES); a replaced file keeps its permission bits and attributes,
+// and a symbolic link is written through to its target.
+void WriteFileBytes(const std::string &path, std::string_view bytes);
+
+} // namespace qv

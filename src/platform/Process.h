@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Splits a command line into arguments: blanks (spaces, tabs) separate,
+// "..." and '...' group (the quotes are removed, and quoted and plain parts
+// that touch form one argument), nothing else is interpreted. An unclosed
+// quote runs to the end.
+std::vector<std::string> SplitCommandLine(std::string_view commandLine);
+
+// The exit code reported for a process that was not waited for.
+constexpr uint32_t StillActiveExitCode = 259;
+
+struct ProcessResult {
+    bool Started = false;
+    int Error = 0;          // errno when it could not be started
+    uint32_t ExitCode = 0;  // exit status; 128 + signal number when killed; 259 when not waited for
+};
+
+// Starts args[0] (looked up in PATH unless it holds a "/") with the
+// arguments exactly as given: no shell, stdin from /dev/null, no descriptors
+// but 0-2 inherited, the caller's environment and current folder. With
+// wait, blocks until it ends; otherwise it is reaped in the background. A
+// failure to start is recorded as the thread's LastError.
+ProcessResult StartProcess(const std::vector<std::string> &args, bool wait);
+
+} // namespace qv

@@ -1,0 +1,119 @@
+#include "platform/DirListing.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileTimes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace qv;
+
+std::vector<std::string> names(const std::vector<DirEntry> &entries)
+{
+    std::vector<std::string> result;
+    for (const DirEntry &e : entries)
+        result.push_back(e.Name);
+    return result;
+}
+
+const DirEntry &named(const std::vector<DirEntry> &entries, const std::string &name)
+{
+    for (const DirEntry &e : entries)
+        if (e.Name == name)
+            return e;
+    throw std::runtime_error("no entry " + name);
+}
+
+class DirListingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qvtest::writeFile(dir / "b.txt", "hello");
+        qvtest::writeFile(dir / "B.txt", "");
+        qvtest::writeFile(dir / ".hidden", "");
+        qvtest::writeFile(dir / "sub/inner.txt", "");
+        qvtest::writeFile(dir / "other/x", "");
+        ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+        std::filesystem::create_directory_symlink(dir / "other", dir / "linkdir");
+        std::filesystem::create_symlink(dir / "b.txt", dir / "linkfile");
+        std::filesystem::create_symlink(dir / "gone", dir / "dangling");
+    }
+    qvtest::TempDir dir;
+};
+
+TEST_F(DirListingTest, SortedByBytesWithKinds)
+{
+    for (const unsigned fields : {unsigned(ListNames), unsigned(ListAll)}) {
+        const auto entries = ListDirectory(dir.path(), fields);
+        EXPECT_EQ(names(entries), (std::vector<std::string>{".hidden", "B.txt", "b.txt", "dangling", "linkdir",
+                                                             "linkfile", "other", "pipe", "sub"}));
+        EXPECT_TRUE(named(entries, "b.txt").IsFile());
+        EXPECT_TRUE(named(entries, "sub").IsDirectory());
+        EXPECT_EQ(named(entries, "pipe").Kind, EntryKind::Other) << "only regular files are files";
+        EXPECT_EQ(named(entries, "dangling").Kind, EntryKind::Other);
+        const DirEntry &linkDir = named(entries, "linkdir");
+        EXPECT_TRUE(linkDir.IsDirectory() && linkDir.IsLink) << "a link to a folder must be recognisable, never descended";
+        EXPECT_TRUE(named(entries, "linkfile").IsFile());
+        EXPECT_FALSE(named(entries, "sub").IsLink);
+    }
+}
+
+TEST_F(DirListingTest, DetailsAndAttributes)
+{
+    SetFileAttributes(dir / "B.txt", faSysFile | faReadOnly);
+    const auto entries = ListDirectory(dir.path());
+    const DirEntry &b = named(entries, "b.txt");
+    EXPECT_EQ(b.Size, 5);
+    struct stat st;
+    ASSERT_EQ(stat((dir / "b.txt").c_str(), &st), 0);
+    EXPECT_EQ(b.Time, DosDateFromTime(st.st_mtim.tv_sec));
+    EXPECT_EQ(b.Modified.tv_nsec, st.st_mtim.tv_nsec);
+    EXPECT_EQ(b.Attr, faArchive);
+    EXPECT_EQ(named(entries, "B.txt").Attr, faSysFile | faReadOnly);
+    EXPECT_EQ(named(entries, ".hidden").Attr, faArchive | faHidden);
+    EXPECT_EQ(named(entries, "sub").Attr, faArchive | faDirectory);
+
+    const auto withoutStoredBits = ListDirectory(dir.path(), ListDetails);
+    EXPECT_EQ(named(withoutStoredBits, "B.txt").Attr, faArchive | faReadOnly);
+}
+
+TEST_F(DirListingTest, SizesBeyondFourGigabytes)
+{
+    const std::string big = dir / "big.bin";
+    qvtest::writeFile(big, "");
+    ASSERT_EQ(truncate(big.c_str(), (int64_t(5) << 30) + 3), 0); // sparse: no disk space used
+    EXPECT_EQ(named(ListDirectory(dir.path()), "big.bin").Size, (int64_t(5) << 30) + 3);
+    EXPECT_EQ(FindEntry(big)->Size, (int64_t(5) << 30) + 3);
+}
+
+TEST_F(DirListingTest, FindEntryAndErrors)
+{
+    const auto entry = FindEntry(dir / "sub/inner.txt");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Name, "inner.txt");
+    EXPECT_TRUE(entry->IsFile());
+    EXPECT_EQ(FindEntry(dir.path().string() + "/sub/")->Name, "sub");
+    EXPECT_FALSE(FindEntry(dir / "missing"));
+    EXPECT_FALSE(FindEntry(dir / "b.txt/below")) << "below a file is simply not found";
+
+    try {
+        ListDirectory(dir / "missing");
+        FAIL();
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.Code(), ENOENT);
+    }
+    try {
+        ListDirectory(dir / "b.txt");
+        FAIL();
+    } catch (const FileError &e) {
+        EXPECT_EQ(e.Code(), ENOTDIR);
+    }
+}
+
+} // namespace

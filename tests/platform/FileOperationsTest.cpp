@@ -1,0 +1,264 @@
+#include "platform/DirListing.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
+#include "platform/FileOperations.h"
+#include "platform/FileTimes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace qv;
+
+mode_t modeOf(const std::string &path)
+{
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// The errno of the FileError that action throws, or 0.
+int errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const FileError &e) {
+        EXPECT_EQ(LastError(), e.Code());
+        return e.Code();
+    }
+    return 0;
+}
+
+// The names in a folder: shows any temporary file left behind.
+std::vector<std::string> namesIn(const std::filesystem::path &dir)
+{
+    std::vector<std::string> names;
+    for (const DirEntry &e : ListDirectory(dir, ListNames))
+        names.push_back(e.Name);
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+// A source file with a known time, mode and attributes.
+std::string makeSource(const qvtest::TempDir &dir, const std::string &name = "src.txt")
+{
+    const std::string source = dir / name;
+    qvtest::writeFile(source, "source content");
+    SetFileAttributes(source, faSysFile | faHidden);
+    chmod(source.c_str(), 0640);
+    SetFileTimes(source, timespec{1234567890, 123456789}, timespec{1300000000, 0});
+    return source;
+}
+
+void expectCopyOfSource(const std::string &copy)
+{
+    EXPECT_EQ(qvtest::readFile(copy), "source content");
+    EXPECT_EQ(modeOf(copy), 0640u);
+    EXPECT_EQ(GetFileAttributes(copy), faSysFile | faHidden);
+    const FileTimes times = GetFileTimes(copy);
+    EXPECT_EQ(times.Modified.tv_sec, 1234567890);
+    EXPECT_EQ(times.Modified.tv_nsec, 123456789);
+}
+
+TEST(FileOperations, CopyKeepsTimeModeAndAttributes)
+{
+    qvtest::TempDir dir;
+    const std::string source = makeSource(dir);
+    CopyFile(source, dir / "copy.txt", ReplaceRule::Never);
+    expectCopyOfSource(dir / "copy.txt");
+    EXPECT_EQ(namesIn(dir.path()), (Names{"copy.txt", "src.txt"}));
+
+    chmod(source.c_str(), 0444);
+    CopyFile(source, dir / "ro-copy.txt", ReplaceRule::Never);
+    EXPECT_EQ(GetFileAttributes(dir / "ro-copy.txt"), faReadOnly | faSysFile | faHidden);
+}
+
+TEST(FileOperations, CopyReplaceRules)
+{
+    qvtest::TempDir dir;
+    const std::string source = makeSource(dir);
+    const std::string target = dir / "target.txt";
+    const std::string readOnly = dir / "readonly.txt";
+    qvtest::writeFile(target, "old");
+    qvtest::writeFile(readOnly, "old");
+    chmod(readOnly.c_str(), 0444);
+
+    EXPECT_EQ(errorOf([&] { CopyFile(source, target, ReplaceRule::Never); }), EEXIST);
+    EXPECT_EQ(qvtest::readFile(target), "old");
+    EXPECT_EQ(errorOf([&] { CopyFile(source, readOnly, ReplaceRule::UnlessReadOnly); }), EACCES)
+        << "refused by the layer, even for root";
+    EXPECT_EQ(qvtest::readFile(readOnly), "old");
+
+    CopyFile(source, target, ReplaceRule::UnlessReadOnly);
+    expectCopyOfSource(target);
+    CopyFile(source, readOnly, ReplaceRule::Always);
+    expectCopyOfSource(readOnly);
+
+    EXPECT_EQ(errorOf([&] { CopyFile(dir / "missing", dir / "x", ReplaceRule::Always); }), ENOENT);
+    EXPECT_EQ(errorOf([&] { CopyFile(dir.path(), dir / "x", ReplaceRule::Always); }), EISDIR);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0644), 0);
+    EXPECT_EQ(errorOf([&] { CopyFile(dir / "pipe", dir / "x", ReplaceRule::Always); }), EINVAL) << "and no hang";
+    std::filesystem::remove(dir / "pipe");
+    EXPECT_EQ(errorOf([&] { CopyFile(source, dir / "no/such/folder/x", ReplaceRule::Always); }), ENOENT);
+    EXPECT_EQ(namesIn(dir.path()), (Names{"readonly.txt", "src.txt", "target.txt"})) << "no temporary file is left";
+}
+
+TEST(FileOperations, FailedCopyLeavesTheOldTarget)
+{
+    qvtest::TempDir dir;
+    const std::string source = makeSource(dir);
+    const std::string target = dir / "target.txt";
+    qvtest::writeFile(target, "old");
+    {
+        ScopedFileFault diskFull(FileFault::CopyData, ENOSPC);
+        EXPECT_EQ(errorOf([&] { CopyFile(source, target, ReplaceRule::Always); }), ENOSPC);
+    }
+    EXPECT_EQ(qvtest::readFile(target), "old");
+    EXPECT_EQ(namesIn(dir.path()), (Names{"src.txt", "target.txt"}));
+}
+
+TEST(FileOperations, MoveReplaceRules)
+{
+    qvtest::TempDir dir;
+    const std::string source = dir / "a.txt";
+    const std::string target = dir / "b.txt";
+    qvtest::writeFile(source, "a");
+    qvtest::writeFile(target, "b");
+
+    EXPECT_EQ(errorOf([&] { MoveFile(source, target, ReplaceRule::Never); }), EEXIST);
+    EXPECT_EQ(qvtest::readFile(source), "a");
+    EXPECT_EQ(qvtest::readFile(target), "b");
+
+    chmod(target.c_str(), 0444);
+    EXPECT_EQ(errorOf([&] { MoveFile(source, target, ReplaceRule::UnlessReadOnly); }), EACCES);
+    EXPECT_EQ(qvtest::readFile(target), "b");
+    MoveFile(source, target, ReplaceRule::Always);
+    EXPECT_EQ(qvtest::readFile(target), "a");
+    EXPECT_FALSE(std::filesystem::exists(source));
+
+    MoveFile(target, dir / "c.txt", ReplaceRule::Never);
+    EXPECT_EQ(qvtest::readFile(dir / "c.txt"), "a");
+    EXPECT_EQ(errorOf([&] { MoveFile(source, dir / "d.txt", ReplaceRule::Never); }), ENOENT);
+
+    std::filesystem::create_directory(dir / "folder");
+    MoveFile(dir / "folder", dir / "renamed", ReplaceRule::Never);
+    EXPECT_TRUE(DirectoryExists(dir / "renamed"));
+}
+
+TEST(FileOperations, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
+{
+    qvtest::TempDir dir;
+    const std::string source = makeSource(dir);
+    const std::string target = dir / "moved.txt";
+    ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+
+    for (const FileFault failure : {FileFault::CopyData, FileFault::Sync}) {
+        ScopedFileFault fault(failure, EIO);
+        EXPECT_EQ(errorOf([&] { MoveFile(source, target, ReplaceRule::Never); }), EIO);
+        EXPECT_EQ(qvtest::readFile(source), "source content") << "the source stays until the copy is complete";
+        EXPECT_EQ(namesIn(dir.path()), (Names{"src.txt"}));
+    }
+
+    qvtest::writeFile(target, "old");
+    EXPECT_EQ(errorOf([&] { MoveFile(source, target, ReplaceRule::Never); }), EEXIST);
+    EXPECT_EQ(qvtest::readFile(target), "old");
+
+    MoveFile(source, target, ReplaceRule::Always);
+    expectCopyOfSource(target);
+    EXPECT_FALSE(std::filesystem::exists(source));
+
+    std::filesystem::create_directory(dir / "folder");
+    EXPECT_EQ(errorOf([&] { MoveFile(dir / "folder", dir / "elsewhere", ReplaceRule::Never); }), EXDEV);
+}
+
+// /dev/shm is a tmpfs of its own here; where it is not, there is nothing to cross.
+TEST(FileOperations, MoveToAnotherFileSystem)
+{
+    qvtest::TempDir dir;
+    struct stat here, there;
+    if (stat(dir.path().c_str(), &here) != 0 || stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second file system";
+    const std::string source = makeSource(dir);
+    const std::string target = "/dev/shm/quorvix-move-" + std::to_string(getpid());
+    MoveFile(source, target, ReplaceRule::Never);
+    expectCopyOfSource(target);
+    EXPECT_FALSE(std::filesystem::exists(source));
+    std::filesystem::remove(target);
+}
+
+TEST(FileOperations, DeleteRespectsReadOnly)
+{
+    qvtest::TempDir dir;
+    const std::string file = dir / "ro.txt";
+    qvtest::writeFile(file, "x");
+    chmod(file.c_str(), 0444);
+    EXPECT_EQ(errorOf([&] { DeleteFile(file); }), EACCES);
+    EXPECT_TRUE(FileExists(file));
+    DeleteFile(file, true);
+    EXPECT_FALSE(FileExists(file));
+
+    EXPECT_EQ(errorOf([&] { DeleteFile(file); }), ENOENT);
+    EXPECT_EQ(errorOf([&] { DeleteFile(dir.path()); }), EISDIR);
+
+    std::filesystem::create_symlink(dir / "gone", dir / "link");
+    DeleteFile(dir / "link");
+    EXPECT_EQ(namesIn(dir.path()), Names{});
+}
+
+TEST(FileOperations, WriteFileBytesIsAtomicAndKeepsTheFile)
+{
+    qvtest::TempDir dir;
+    const std::string file = dir / "data.bin";
+    const std::string bytes("a\0b\xff", 4);
+    WriteFileBytes(file, bytes);
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+
+    chmod(file.c_str(), 0640);
+    SetFileAttributes(file, faSysFile);
+    {
+        ScopedFileFault fault(FileFault::Sync, EIO);
+        EXPECT_EQ(errorOf([&] { WriteFileBytes(file, "new"); }), EIO);
+    }
+    EXPECT_EQ(ReadFileBytes(file), bytes) << "the old content survives a failed write";
+    WriteFileBytes(file, "new");
+    EXPECT_EQ(ReadFileBytes(file), "new");
+    EXPECT_EQ(modeOf(file), 0640u);
+    EXPECT_EQ(GetFileAttributes(file), faSysFile);
+
+    std::filesystem::create_symlink(file, dir / "link");
+    WriteFileBytes(dir / "link", "through");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_EQ(ReadFileBytes(file), "through");
+
+    chmod(file.c_str(), 0444);
+    EXPECT_EQ(errorOf([&] { WriteFileBytes(file, "refused"); }), EACCES);
+    EXPECT_EQ(errorOf([&] { WriteFileBytes(dir.path(), "x"); }), EISDIR);
+    EXPECT_EQ(errorOf([&] { ReadFileBytes(dir / "missing"); }), ENOENT);
+    EXPECT_EQ(namesIn(dir.path()), (Names{"data.bin", "link"}));
+}
+
+TEST(FileOperations, FoldersAndErrorText)
+{
+    qvtest::TempDir dir;
+    CreateDirectories(dir / "a/b/c");
+    CreateDirectories(dir / "a/b/c");
+    EXPECT_TRUE(DirectoryExists(dir / "a/b/c"));
+    qvtest::writeFile(dir / "file", "");
+    EXPECT_NE(errorOf([&] { CreateDirectories(dir / "file/sub"); }), 0);
+    EXPECT_EQ(errorOf([&] { RemoveDirectory(dir / "a"); }), ENOTEMPTY);
+    RemoveDirectory(dir / "a/b/c");
+    EXPECT_FALSE(DirectoryExists(dir / "a/b/c"));
+
+    const FileError error(ENOENT, "Cannot open file", "/x/y");
+    EXPECT_STREQ(error.what(), "Cannot open file \"/x/y\": No such file or directory");
+    EXPECT_EQ(error.SystemText(), "No such file or directory");
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "platform/FileError.h"
+#include "platform/Process.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace qv;
+using Args = std::vector<std::string>;
+
+TEST(Process, SplitCommandLine)
+{
+    struct Case {
+        const char *line;
+        Args args;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"prog a  b\tc", {"prog", "a", "b", "c"}},
+        {R"(prog "a b" 'c d')", {"prog", "a b", "c d"}},
+        {R"(prog "it's" 'say "hi"')", {"prog", "it's", R"(say "hi")"}},
+        {R"(prog x"y z"w)", {"prog", "xy zw"}},
+        {R"(prog "" '')", {"prog", "", ""}},
+        {R"(prog "open end)", {"prog", "open end"}},
+        {"prog a;b $(rm -rf x) `y` *.txt > out", {"prog", "a;b", "$(rm", "-rf", "x)", "`y`", "*.txt", ">", "out"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SplitCommandLine(c.line), c.args) << c.line;
+}
+
+TEST(Process, ArgumentsArriveExactlyAndNothingElseRuns)
+{
+    qvtest::TempDir dir;
+    const std::string marker = dir / "pwned";
+    const std::string name = dir / ("my file \"quoted\" 'single'; touch " + marker + " $(touch " + marker + ") `touch " +
+                                    marker + "` &.txt");
+    const std::string out = dir / "args";
+    // The shell here is only the test's way to record what it received.
+    const ProcessResult result =
+        StartProcess({"sh", "-c", "printf '%s\\n' \"$#\" \"$1\" > \"$0\"", out, name}, true);
+    ASSERT_TRUE(result.Started) << SystemErrorText(result.Error);
+    EXPECT_EQ(result.ExitCode, 0u);
+    EXPECT_EQ(qvtest::readFile(out), "1\n" + name + "\n");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(Process, ExitCodesAndFailures)
+{
+    EXPECT_EQ(StartProcess({"sh", "-c", "exit 7"}, true).ExitCode, 7u);
+    EXPECT_EQ(StartProcess({"sh", "-c", "kill -9 $$"}, true).ExitCode, 128u + 9);
+
+    SetLastError(0);
+    const ProcessResult missing = StartProcess({"no-such-program-quorvix"}, true);
+    EXPECT_FALSE(missing.Started);
+    EXPECT_EQ(missing.Error, ENOENT);
+    EXPECT_EQ(LastError(), ENOENT);
+    EXPECT_FALSE(StartProcess({}, true).Started);
+}
+
+TEST(Process, ChildSeesNullInputAndNoOtherDescriptors)
+{
+    qvtest::TempDir dir;
+    const int leaked = open((dir / "open").c_str(), O_CREAT | O_WRONLY, 0644); // not close-on-exec
+    ASSERT_GE(leaked, 3);
+    const std::string fd = "/proc/$$/fd/" + std::to_string(leaked);
+    const ProcessResult open = StartProcess({"sh", "-c", "[ -e " + fd + " ]"}, true);
+    const ProcessResult input = StartProcess({"sh", "-c", "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ]"}, true);
+    close(leaked);
+    ASSERT_TRUE(open.Started && input.Started);
+    EXPECT_EQ(open.ExitCode, 1u) << "the program's descriptor reached the child";
+    EXPECT_EQ(input.ExitCode, 0u) << "stdin is not /dev/null";
+}
+
+// Children of this process still in the process table, zombies included.
+int childCount()
+{
+    int count = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string stat;
+        try {
+            stat = qvtest::readFile(entry.path() / "stat");
+        } catch (const std::exception &) {
+            continue; // ended meanwhile
+        }
+        const auto close = stat.rfind(')');
+        int parent = 0;
+        if (close != std::string::npos && std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1 &&
+            parent == getpid())
+            ++count;
+    }
+    return count;
+}
+
+TEST(Process, ChildNotWaitedForIsReaped)
+{
+    const ProcessResult result = StartProcess({"sh", "-c", "exit 3"}, false);
+    ASSERT_TRUE(result.Started);
+    EXPECT_EQ(result.ExitCode, StillActiveExitCode);
+    int children = 1;
+    for (int i = 0; i < 300 && children > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        children = childCount();
+    }
+    EXPECT_EQ(children, 0) << "the ended child stays a zombie";
+}
+
+} // namespace
