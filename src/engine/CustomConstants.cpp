@@ -1,5 +1,6 @@
 #include "engine/CustomConstants.h"
 
+#include "framework/Random.h"
 #include "regex/QvRegEx.h"
 #include "regex/Regex.h"
 
@@ -167,7 +168,12 @@ const TConstantSources &DefaultConstantSources()
 {
     static const TConstantSources sources{
         [] { return QDateTime::currentDateTime(); },
-        nullptr,
+        [](int count) {
+            std::string letters;
+            for (int i = 0; i < count; ++i)
+                letters += static_cast<char>('A' + Random(26));
+            return letters;
+        },
         QLocale::system(),
     };
     return sources;

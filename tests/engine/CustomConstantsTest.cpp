@@ -237,6 +237,14 @@ TEST(CustomConstantsTest, OneValuePerNameInOneText)
     EXPECT_EQ(fixed.draws, 4);
 }
 
+TEST(CustomConstantsTest, DefaultRandomLettersAreCapitals)
+{
+    const std::string letters = qv::GetBuiltInConstantValue("RandomAlpha32");
+    ASSERT_EQ(letters.size(), 32u);
+    EXPECT_EQ(letters.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos) << letters;
+    EXPECT_NE(qv::GetBuiltInConstantValue("RandomAlpha32"), letters);
+}
+
 TEST(CustomConstantsTest, ContainsConstant)
 {
     EXPECT_TRUE(qv::ContainsConstant("/data/%CONST_Day%/x"));
