@@ -1,5 +1,6 @@
 #include "framework/FileUtils.h"
 
+#include "platform/Codepage.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 #include "platform/Process.h"
@@ -125,6 +126,16 @@ bool RunProcess(const std::vector<std::string> &args, bool wait, uint32_t &exitC
 std::string LastErrorText()
 {
     return LastError() == 0 ? std::string() : SystemErrorText(LastError());
+}
+
+std::string OemToAnsiStr(std::string_view oem)
+{
+    return Cp437ToUtf8(oem);
+}
+
+std::string AnsiToOemStr(std::string_view text)
+{
+    return Utf8ToCp437(text);
 }
 
 std::string LoadFileToString(const std::string &fileName)

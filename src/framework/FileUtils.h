@@ -49,6 +49,12 @@ bool RunProcess(const std::vector<std::string> &args, bool wait, uint32_t &exitC
 // The system's text for the thread's last file or process error, "" when none.
 std::string LastErrorText();
 
+// OEM text (code page 437: ZIP entry names, old console programs) to the
+// program's UTF-8 text and back; a character CP437 lacks becomes "?". Zero
+// bytes are converted like any other, never cutting the text.
+std::string OemToAnsiStr(std::string_view oem);
+std::string AnsiToOemStr(std::string_view text);
+
 // All bytes of a file; throws FileError when it cannot be read.
 std::string LoadFileToString(const std::string &fileName);
 // Creates or replaces a file with bytes, atomically; throws FileError (a

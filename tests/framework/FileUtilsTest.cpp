@@ -158,6 +158,24 @@ TEST(FileUtils, ForceDeleteAndForceMove)
     EXPECT_EQ(qvtest::readFile(target), "new") << "a failed move keeps the old target";
 }
 
+TEST(FileUtils, OemText)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string oem, text;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"\x82t\x82 \x81" "ber \x9c", "été über £"},
+        {"a\0b"s, "a\0b"s}, // a zero byte does not end the text
+        {"", ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OemToAnsiStr(c.oem), c.text);
+        EXPECT_EQ(AnsiToOemStr(c.text), c.oem);
+    }
+    EXPECT_EQ(AnsiToOemStr("€1"), "?1") << "no euro sign in the OEM code page";
+}
+
 TEST(FileUtils, WholeFiles)
 {
     qvtest::TempDir dir;
