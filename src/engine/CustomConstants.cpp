@@ -1,6 +1,6 @@
 #include "engine/CustomConstants.h"
 
-#include "framework/Random.h"
+#include "framework/RegistryObjectDescriptor.h"
 #include "regex/QvRegEx.h"
 #include "regex/Regex.h"
 
@@ -170,8 +170,7 @@ const TConstantSources &DefaultConstantSources()
         [] { return QDateTime::currentDateTime(); },
         [](int count) {
             std::string letters;
-            for (int i = 0; i < count; ++i)
-                letters += static_cast<char>('A' + Random(26));
+            RandomLetters(count, letters);
             return letters;
         },
         QLocale::system(),
