@@ -1,0 +1,203 @@
+#include "engine/ItemDisplayValues.h"
+
+#include "framework/TypedValue.h"
+
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+constexpr char PathValue[] = "_Path";
+constexpr char FilenameValue[] = "_Filename";
+
+// A list must show something for an item whatever its values hold, so a type
+// that is no number is simply unknown here (the run reports it).
+std::optional<int> itemType(const TStringList &values)
+{
+    try {
+        return XStrToInt(values.Values("Type"));
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
+}
+
+std::string loadAccountName(const AccountLoader &load, const std::string &key, TStringList &account)
+{
+    if (load && !key.empty())
+        load(key, account);
+    return account.Values("Name");
+}
+
+// "[name]" of the account an item names: the stored account's name, else the
+// stored reference itself, else the kind's word.
+std::string accountLabel(const std::string &name, const std::string &reference, const char *kindWord)
+{
+    if (!name.empty())
+        return "[" + name + "]";
+    return "[" + (reference.empty() ? std::string(kindWord) : reference) + "]";
+}
+
+std::string ftpAccountLabel(const TStringList &values, const TItemAccounts &accounts)
+{
+    TStringList account;
+    const std::string reference = values.Values("Account");
+    return accountLabel(loadAccountName(accounts.Ftp, reference, account), reference, "Ftp account");
+}
+
+std::string filterFilename(const TStringList &values)
+{
+    return values.Values("FilterFilenameEnabled") == "1" ? values.Values("FilterFilename") : std::string();
+}
+
+std::string emailSourcePath(const TStringList &values, const TItemAccounts &accounts)
+{
+    TStringList account;
+    const std::string reference = values.Values("Account");
+    const std::string name = loadAccountName(accounts.Email, reference, account);
+    // Only an IMAP4 mailbox has folders; a POP3 one has none to show.
+    const std::string folder = account.Values("ServerType") == "2" ? values.Values("Path") : std::string();
+    return accountLabel(name, reference, "E-mail account") + " " + folder;
+}
+
+std::string emailActionPath(const TStringList &values, const TItemAccounts &accounts)
+{
+    TStringList account;
+    const std::string reference = values.Values("Account");
+    const std::string name = loadAccountName(accounts.Email, reference, account);
+    std::string recipients;
+    for (const char *field : {"To", "CC", "BCC"}) {
+        const std::string text = values.Values(field);
+        if (text.empty())
+            continue;
+        if (!recipients.empty())
+            recipients += ";";
+        recipients += text;
+    }
+    return accountLabel(name, reference, "E-mail account") + " " + recipients;
+}
+
+std::string sourcePath(int type, const TStringList &values, const TItemAccounts &accounts)
+{
+    switch (type) {
+    case 0: case 1: case 4:
+        return values.Values("Path");
+    case 2:
+        return emailSourcePath(values, accounts);
+    case 3:
+        return ftpAccountLabel(values, accounts) + " " + values.Values("Path");
+    default:
+        return {};
+    }
+}
+
+std::string sourceFilename(int type, const TStringList &values)
+{
+    switch (type) {
+    case 0: case 4:
+        return values.Values("Filename");
+    case 1: case 2: case 3:
+        return filterFilename(values);
+    default:
+        return {};
+    }
+}
+
+std::string actionPath(std::optional<int> type, const TStringList &values, const TItemAccounts &accounts)
+{
+    switch (type.value_or(-1)) {
+    case 0: case 1: case 2: case 6: case 7: case 8:
+        return values.Values("Path");
+    case 4:
+        return DescribeAttributeValues(values);
+    case 5:
+        return DescribeDateValues(values);
+    case 9:
+        return "replace " + values.Values("Path") + " to " + values.Values("PathReplace");
+    case 10:
+        return emailActionPath(values, accounts);
+    case 11:
+        return ftpAccountLabel(values, accounts) + " " + values.Values("Path");
+    default:
+        return {};
+    }
+}
+
+std::string attributeLetter(const std::string &value, char upper, char lower)
+{
+    if (value == "-1")
+        return {};
+    return std::string(1, value == "0" ? lower : upper);
+}
+
+std::string relativeDescription(const TStringList &values, const char *days, const char *hours,
+                                const char *direction, const char *from)
+{
+    const auto orZero = [](const std::string &text) { return text.empty() ? std::string("0") : text; };
+    return orZero(values.Values(days)) + " days and " + orZero(values.Values(hours)) + " hours " +
+           (values.Values(direction) == "-1" ? "backwards" : "forward") + from;
+}
+
+std::string fixedDateDescription(const TStringList &values)
+{
+    try {
+        return XDateTimeToStr(
+            CombineDateTime(StrDotToFloat(values.Values("DateDate")), StrDotToFloat(values.Values("DateTime"))));
+    } catch (const EConvertError &) {
+        // A list row must still show; the editor and the run report the bad value.
+        return {};
+    }
+}
+
+} // namespace
+
+bool IsDisplayValueName(const std::string &name)
+{
+    return !name.empty() && name.front() == '_';
+}
+
+void RemoveDisplayValues(TStringList &values)
+{
+    for (int i = values.Count() - 1; i >= 0; --i)
+        if (IsDisplayValueName(values.Names(i)))
+            values.Delete(i);
+}
+
+void AddSourceDisplayValues(TStringList &values, const TItemAccounts &accounts)
+{
+    const int type = itemType(values).value_or(-1);
+    const std::string path = sourcePath(type, values, accounts);
+    const std::string filename = sourceFilename(type, values);
+    values.SetValue(PathValue, path);
+    values.SetValue(FilenameValue, filename);
+}
+
+void AddActionDisplayValues(TStringList &values, const TItemAccounts &accounts)
+{
+    const std::string path = actionPath(itemType(values), values, accounts);
+    const std::string filename = filterFilename(values);
+    values.SetValue(PathValue, path);
+    values.SetValue(FilenameValue, filename);
+}
+
+std::string DescribeAttributeValues(const TStringList &values)
+{
+    return attributeLetter(values.Values("AttributeArchive"), 'A', 'a') +
+           attributeLetter(values.Values("AttributeSystem"), 'S', 's') +
+           attributeLetter(values.Values("AttributeHidden"), 'H', 'h') +
+           attributeLetter(values.Values("AttributeReadonly"), 'R', 'r');
+}
+
+std::string DescribeDateValues(const TStringList &values)
+{
+    const std::string type = values.Values("DateType");
+    if (type == "1")
+        return fixedDateDescription(values);
+    if (type == "2")
+        return relativeDescription(values, "DateDays", "DateHours", "DateDirection", " from now");
+    if (type == "3")
+        return relativeDescription(values, "DateShiftDays", "DateShiftHours", "DateShiftDirection", " from current");
+    return {};
+}
+
+} // namespace qv

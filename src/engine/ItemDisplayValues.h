@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <functional>
+#include <string>
+
+namespace qv {
+
+// The display values of a job's item lists: "_Path" and "_Filename" are
+// computed from an item's own values for the job editor's lists and are never
+// stored (names beginning with "_" are display-only).
+
+// Loads the record of the account stored under key into values; false when no
+// record loads (values may then hold the kind's defaults).
+using AccountLoader = std::function<bool(const std::string &key, TStringList &values)>;
+
+// Where the item lists find the accounts their items name. A missing loader
+// counts as "no such account".
+struct TItemAccounts {
+    AccountLoader Email;
+    AccountLoader Ftp;
+};
+
+// True for a value name that is shown but never stored.
+bool IsDisplayValueName(const std::string &name);
+// Removes every "_" value from an item value list.
+void RemoveDisplayValues(TStringList &values);
+
+// Sets "_Path" and "_Filename" of a source or an action by its "Type"; values
+// the kind has no text for are removed, so an item's display values are always
+// rebuilt from scratch.
+void AddSourceDisplayValues(TStringList &values, const TItemAccounts &accounts);
+void AddActionDisplayValues(TStringList &values, const TItemAccounts &accounts);
+
+// Summaries of the attribute and date actions for the action list: "AhR" for
+// archive set, system kept, hidden cleared, read-only set; "3 days and 4 hours
+// backwards from now"; empty when there is nothing to say.
+std::string DescribeAttributeValues(const TStringList &values);
+std::string DescribeDateValues(const TStringList &values);
+
+} // namespace qv
