@@ -141,7 +141,7 @@ std::string relativeDescription(const TStringList &values, const char *days, con
 std::string fixedDateDescription(const TStringList &values)
 {
     try {
-        return XDateTimeToStr(
+        return DayNumberText(
             CombineDateTime(StrDotToFloat(values.Values("DateDate")), StrDotToFloat(values.Values("DateTime"))));
     } catch (const EConvertError &) {
         // A list row must still show; the editor and the run report the bad value.
@@ -186,6 +186,16 @@ std::string DescribeAttributeValues(const TStringList &values)
            attributeLetter(values.Values("AttributeSystem"), 'S', 's') +
            attributeLetter(values.Values("AttributeHidden"), 'H', 'h') +
            attributeLetter(values.Values("AttributeReadonly"), 'R', 'r');
+}
+
+std::string DayNumberText(TDateTime value)
+{
+    TDateTime first = 0, last = 0;
+    TryEncodeDate(1, 1, 1, first);
+    TryEncodeDate(9999, 12, 31, last);
+    if (IsNullDate(value) || value <= first - 1 || value >= last + 1)
+        return {};
+    return XDateTimeToStr(value);
 }
 
 std::string DescribeDateValues(const TStringList &values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/TypedValueDateTime.h"
 #include "platform/StringList.h"
 
 #include <functional>
@@ -38,5 +39,9 @@ void AddActionDisplayValues(TStringList &values, const TItemAccounts &accounts);
 // backwards from now"; empty when there is nothing to say.
 std::string DescribeAttributeValues(const TStringList &values);
 std::string DescribeDateValues(const TStringList &values);
+
+// The date-time text of a day number; empty for NullDate and for numbers that
+// name no day of the years 1 to 9999, which a list must still show.
+std::string DayNumberText(TDateTime value);
 
 } // namespace qv

@@ -1,6 +1,12 @@
 #include "engine/Job.h"
 
+#include "engine/ItemDisplayValues.h"
+#include "framework/StringUtils.h"
+#include "framework/TypedValue.h"
+#include "platform/Registry.h"
+
 #include <array>
+#include <cmath>
 
 namespace qv {
 
@@ -10,6 +16,8 @@ constexpr std::array<const char *, 5> SourceTypeNames{"File", "Folder", "Mail", 
 constexpr std::array<const char *, 14> ActionTypeNames{
     "Copy", "Move", "Rename", "Delete", "Set attribute", "Set date", "Zip",
     "Unzip", "Command", "Text", "E-mail", "Ftp", "Encrypt", "Decrypt"};
+
+constexpr double OneMillisecond = 1.0 / (24.0 * 60 * 60 * 1000);
 
 template <std::size_t N> std::string nameAt(const std::array<const char *, N> &names, int index)
 {
@@ -28,24 +36,142 @@ const char *followUpFlag(const TRunOutcome &outcome)
     return "ExecuteNo";
 }
 
+bool isAvailable(TaskScheduler *scheduler)
+{
+    try {
+        return scheduler && scheduler->IsAvailable();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+std::optional<TDateTime> storedDate(const std::string &text)
+{
+    try {
+        return StrDotToFloat(text);
+    } catch (const EConvertError &) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
-std::string GetFollowUpJob(const TRunOutcome &outcome, const TStringList &values)
+TJob::TJob(std::shared_ptr<TaskScheduler> scheduler, const TFormClass *editFormClass)
+    : TQuorvixObjectDescriptor(editFormClass, "Jobs", "Job", CollectionKey), scheduler_(std::move(scheduler)),
+      schedulerAvailable_(isAvailable(scheduler_.get()))
+{
+    for (const auto &[name, value] : {std::pair{"Schedule", "0"}, {"Period", "1"}, {"ExecutionType", "1"},
+                                      {"Day", "1"}})
+        Defaults.Add(name, TString(value));
+
+    Fields.Add("Name", TFieldType::String);
+    Fields.Add("LastExecutionDate", TFieldType::DateTime);
+    Fields.Add("LastExecutionResult", TFieldType::String);
+    Captions.Add("Name", 300);
+    Captions.Add("Last execution", 120);
+    Captions.Add("Last execution result", schedulerAvailable_ ? 230 : 350);
+    if (schedulerAvailable_) {
+        Fields.Add("NextExecutionDate", TFieldType::DateTime);
+        Captions.Add("Next execution", 120);
+    }
+    ComboFields.Add("Name");
+}
+
+std::string TJob::DeleteObject(const std::string &id)
+{
+    std::string deleted = TQuorvixObjectDescriptor::DeleteObject(id);
+    DeleteTask(id);
+    return deleted;
+}
+
+std::string TJob::GetColumnText(const std::string &id, const TStringList &fields, const TStringList &fieldNames,
+                                int columnIndex)
+{
+    const std::string &field = fieldNames[columnIndex];
+    if (SameTextAscii(field, "LastExecutionDate")) {
+        const std::optional<TDateTime> date = storedDate(GetFieldValue(field, fields));
+        return date ? DayNumberText(*date) : std::string();
+    }
+    if (SameTextAscii(field, "NextExecutionDate"))
+        return nextExecutionText(id);
+    return TQuorvixObjectDescriptor::GetColumnText(id, fields, fieldNames, columnIndex);
+}
+
+std::string TJob::nextExecutionText(const std::string &key)
+{
+    const std::optional<TScheduledTask> task = GetTask(key);
+    if (!task || !task->NextRunTime)
+        return {};
+    return DayNumberText(DateTimeFromTimePoint(*task->NextRunTime));
+}
+
+std::string TJob::GetJobName(const std::string &key)
+{
+    TStringList fields;
+    return LoadFields(fields, key) ? GetFieldValue("Name", fields) : std::string();
+}
+
+std::optional<TScheduledTask> TJob::GetTask(const std::string &key)
+{
+    if (!schedulerAvailable_)
+        return std::nullopt;
+    try {
+        if (!scheduler_->HasTask(key))
+            return std::nullopt;
+        return TScheduledTask{key, scheduler_->NextRunTime(key)};
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+void TJob::DeleteTask(const std::string &key, TaskScheduler *scheduler)
+{
+    TaskScheduler *target = scheduler ? scheduler : scheduler_.get();
+    if (!target)
+        return;
+    try {
+        target->DeleteTask(key);
+    } catch (const std::exception &) {
+        // A task that cannot be removed must not stop the deletion of its job.
+    }
+}
+
+void TJob::UnscheduleAll(TaskScheduler *scheduler)
+{
+    for (const std::string &key : Registry::CurrentUser()->SubKeyNames(Key))
+        if (!key.empty())
+            DeleteTask(key, scheduler);
+}
+
+TDateTime TJob::GetLatestExecutionDate()
+{
+    std::vector<std::string> stored;
+    GetFieldValues("LastExecutionDate", stored);
+    TDateTime latest = NullDate;
+    for (const std::string &text : stored) {
+        const std::optional<TDateTime> date = storedDate(text);
+        if (date && !IsNullDate(*date) && *date > latest + OneMillisecond)
+            latest = *date;
+    }
+    return latest;
+}
+
+std::string TJob::GetFollowUpJob(const TRunOutcome &outcome, const TStringList &fields) const
 {
     if (outcome.Terminated)
         return {};
     const std::string flag = followUpFlag(outcome);
-    if (values.Values(flag) != "1")
+    if (GetFieldValue(flag, fields) != "1")
         return {};
-    return values.Values(flag + "Job");
+    return GetFieldValue(flag + "Job", fields);
 }
 
-std::string GetSourceTypeName(int type)
+std::string TJob::GetSourceTypeName(int type)
 {
     return nameAt(SourceTypeNames, type);
 }
 
-std::string GetActionTypeName(int type)
+std::string TJob::GetActionTypeName(int type)
 {
     return nameAt(ActionTypeNames, type);
 }

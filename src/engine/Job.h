@@ -1,7 +1,11 @@
 #pragma once
 
-#include "platform/StringList.h"
+#include "engine/QuorvixObjectDescriptor.h"
+#include "framework/TypedValueDateTime.h"
+#include "platform/TaskScheduler.h"
 
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -14,14 +18,60 @@ struct TRunOutcome {
     bool SourcesFound = false; // the file list held a slot after the sources
 };
 
-// The key of the job to run after a run with this outcome, from the job's
-// values; empty for none. The first outcome that holds decides (major error,
-// minor errors, files found, no files) and its flag must be "1": there is no
-// fall-through to the next one. An aborted run has no follow-up.
-std::string GetFollowUpJob(const TRunOutcome &outcome, const TStringList &values);
+// A job's scheduled task as the job list sees it.
+struct TScheduledTask {
+    std::string Name;
+    std::optional<TaskScheduler::TimePoint> NextRunTime; // none: no further run
+};
 
-// The names of the item kinds in the run's log; empty for unknown numbers.
-std::string GetSourceTypeName(int type);
-std::string GetActionTypeName(int type);
+// The collection of all jobs: one record per job key under
+// SOFTWARE\Tarnovell\Quorvix\Jobs, listed by name, last run and its result, and
+// by the next scheduled run when a scheduler is available. The job's sources
+// and actions are nested rows in its Sources and Actions values (TSources,
+// TActions).
+class TJob : public TQuorvixObjectDescriptor {
+public:
+    static constexpr const char *CollectionKey = "SOFTWARE\\Tarnovell\\Quorvix\\Jobs";
+
+    // scheduler is the program's scheduler, none in the command-line modes;
+    // whether it is available decides the columns, once.
+    explicit TJob(std::shared_ptr<TaskScheduler> scheduler = nullptr, const TFormClass *editFormClass = nullptr);
+
+    // Deletes the job's record, then its scheduled task.
+    std::string DeleteObject(const std::string &id) override;
+    // LastExecutionDate as date-time text; NextExecutionDate from the job's task.
+    std::string GetColumnText(const std::string &id, const TStringList &fields, const TStringList &fieldNames,
+                              int columnIndex) override;
+
+    // The Name of the job stored under key; empty when it does not load.
+    std::string GetJobName(const std::string &key);
+    // The job's task; none without a scheduler, without a task, or when the
+    // scheduler fails.
+    std::optional<TScheduledTask> GetTask(const std::string &key);
+    // Deletes the task of the job through scheduler, or the job list's own when
+    // none is given; does nothing without one. Never fails.
+    void DeleteTask(const std::string &key, TaskScheduler *scheduler = nullptr);
+    // DeleteTask for every stored job key, unreadable records included.
+    void UnscheduleAll(TaskScheduler *scheduler);
+    bool IsTaskSchedulerAvailable() const { return schedulerAvailable_; }
+    // The latest LastExecutionDate of all jobs; values that do not convert
+    // count as absent; NullDate when no job has one.
+    TDateTime GetLatestExecutionDate();
+    // The key of the job to run after a run with this outcome, from the job's
+    // field list; empty for none. The first outcome that holds decides (major
+    // error, minor errors, files found, no files) and its flag must be "1":
+    // there is no fall-through to the next one. An aborted run has none.
+    std::string GetFollowUpJob(const TRunOutcome &outcome, const TStringList &fields) const;
+
+    // The names of the item kinds in the run's log; empty for unknown numbers.
+    static std::string GetSourceTypeName(int type);
+    static std::string GetActionTypeName(int type);
+
+private:
+    std::string nextExecutionText(const std::string &key);
+
+    std::shared_ptr<TaskScheduler> scheduler_;
+    bool schedulerAvailable_;
+};
 
 } // namespace qv

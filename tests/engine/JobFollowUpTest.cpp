@@ -1,18 +1,31 @@
 #include "engine/Job.h"
 
+#include "framework/StringUtils.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
+using qv::TJob;
 using qv::TRunOutcome;
 using qv::TStringList;
+
+// A job's field list as a load gives it: names carrying their values.
+TStringList fieldList(std::initializer_list<std::pair<const char *, const char *>> values)
+{
+    TStringList fields;
+    for (const auto &[name, value] : values)
+        fields.Add(name, qv::TString(value));
+    return fields;
+}
 
 // Every follow-up switched on, each naming its own job.
 TStringList allFollowUps()
 {
-    return {"ExecuteMajor=1", "ExecuteMajorJob=MAJORMAJORMAJORM", "ExecuteMinor=1",
-            "ExecuteMinorJob=MINORMINORMINORM", "ExecuteOne=1",   "ExecuteOneJob=ONEONEONEONEONEO",
-            "ExecuteNo=1",    "ExecuteNoJob=NONONONONONONONO"};
+    return fieldList({{"ExecuteMajor", "1"}, {"ExecuteMajorJob", "MAJORMAJORMAJORM"}, {"ExecuteMinor", "1"},
+                      {"ExecuteMinorJob", "MINORMINORMINORM"}, {"ExecuteOne", "1"},
+                      {"ExecuteOneJob", "ONEONEONEONEONEO"}, {"ExecuteNo", "1"},
+                      {"ExecuteNoJob", "NONONONONONONONO"}});
 }
 
 struct FollowUpCase {
@@ -37,40 +50,43 @@ TEST(JobFollowUp, FirstHoldingOutcomeDecidesWithoutFallThrough)
         {"no files, flag off", {}, "ExecuteNo", ""},
         {"another flag off does not matter", {false, false, true, false}, "ExecuteMajor", "MINORMINORMINORM"},
     };
+    TJob jobs;
     for (const FollowUpCase &c : cases) {
-        TStringList values = allFollowUps();
+        TStringList fields = allFollowUps();
         if (c.switchedOff)
-            values.SetValue(c.switchedOff, "0");
-        EXPECT_EQ(qv::GetFollowUpJob(c.outcome, values), c.expected) << c.what;
+            jobs.SetField(c.switchedOff, "0", fields);
+        EXPECT_EQ(jobs.GetFollowUpJob(c.outcome, fields), c.expected) << c.what;
     }
 }
 
 TEST(JobFollowUp, OnlyTheExactFlagOneCountsAndAMissingKeyGivesNone)
 {
+    TJob jobs;
     const TRunOutcome noFiles;
     for (const char *flag : {"", "0", "-1", "true", " 1"})
-        EXPECT_EQ(qv::GetFollowUpJob(noFiles, {std::string("ExecuteNo=") + flag, "ExecuteNoJob=NEXTNEXTNEXTNEXT"}),
+        EXPECT_EQ(jobs.GetFollowUpJob(noFiles, fieldList({{"ExecuteNo", flag}, {"ExecuteNoJob", "NEXTNEXTNEXTNEXT"}})),
                   "")
             << "flag '" << flag << "'";
     // Chosen but no job picked in the editor.
-    EXPECT_EQ(qv::GetFollowUpJob(noFiles, {"ExecuteNo=1"}), "");
+    EXPECT_EQ(jobs.GetFollowUpJob(noFiles, fieldList({{"ExecuteNo", "1"}})), "");
     // Value names are found in any letter case.
-    EXPECT_EQ(qv::GetFollowUpJob(noFiles, {"executeno=1", "EXECUTENOJOB=NEXTNEXTNEXTNEXT"}), "NEXTNEXTNEXTNEXT");
+    EXPECT_EQ(jobs.GetFollowUpJob(noFiles, fieldList({{"executeno", "1"}, {"EXECUTENOJOB", "NEXTNEXTNEXTNEXT"}})),
+              "NEXTNEXTNEXTNEXT");
 }
 
 TEST(JobTypeNames, LogNamesByTypeNumber)
 {
-    EXPECT_EQ(qv::GetSourceTypeName(0), "File");
-    EXPECT_EQ(qv::GetSourceTypeName(2), "Mail");
-    EXPECT_EQ(qv::GetSourceTypeName(4), "Http");
-    EXPECT_EQ(qv::GetActionTypeName(0), "Copy");
-    EXPECT_EQ(qv::GetActionTypeName(4), "Set attribute");
-    EXPECT_EQ(qv::GetActionTypeName(10), "E-mail");
-    EXPECT_EQ(qv::GetActionTypeName(13), "Decrypt");
+    EXPECT_EQ(TJob::GetSourceTypeName(0), "File");
+    EXPECT_EQ(TJob::GetSourceTypeName(2), "Mail");
+    EXPECT_EQ(TJob::GetSourceTypeName(4), "Http");
+    EXPECT_EQ(TJob::GetActionTypeName(0), "Copy");
+    EXPECT_EQ(TJob::GetActionTypeName(4), "Set attribute");
+    EXPECT_EQ(TJob::GetActionTypeName(10), "E-mail");
+    EXPECT_EQ(TJob::GetActionTypeName(13), "Decrypt");
     for (int unknown : {-1, 5, 1000})
-        EXPECT_EQ(qv::GetSourceTypeName(unknown), "") << unknown;
+        EXPECT_EQ(TJob::GetSourceTypeName(unknown), "") << unknown;
     for (int unknown : {-1, 14, 1000})
-        EXPECT_EQ(qv::GetActionTypeName(unknown), "") << unknown;
+        EXPECT_EQ(TJob::GetActionTypeName(unknown), "") << unknown;
 }
 
 } // namespace
