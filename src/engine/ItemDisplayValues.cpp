@@ -1,5 +1,6 @@
 #include "engine/ItemDisplayValues.h"
 
+#include "framework/StringUtils.h"
 #include "framework/TypedValue.h"
 
 #include <optional>
@@ -22,27 +23,34 @@ std::optional<int> itemType(const TStringList &values)
     }
 }
 
-std::string loadAccountName(const AccountLoader &load, const std::string &key, TStringList &account)
+// A stored account as the lists show it; empty texts when it does not load.
+struct AccountShown {
+    std::string Name;
+    std::string ServerType;
+};
+
+AccountShown loadAccount(TRegistryObjectDescriptor *kind, const std::string &key)
 {
-    if (load && !key.empty())
-        load(key, account);
-    return account.Values("Name");
+    if (!kind || key.empty())
+        return {};
+    TStringList fields;
+    if (!kind->LoadFields(fields, key))
+        return {};
+    return {kind->GetFieldValue("Name", fields), kind->GetFieldValue("ServerType", fields)};
 }
 
-// "[name]" of the account an item names: the stored account's name, else the
-// stored reference itself, else the kind's word.
+// "[name] " of the account an item names: the stored account's name, else the
+// stored reference itself, else the kind's word; the text after it follows.
 std::string accountLabel(const std::string &name, const std::string &reference, const char *kindWord)
 {
-    if (!name.empty())
-        return "[" + name + "]";
-    return "[" + (reference.empty() ? std::string(kindWord) : reference) + "]";
+    const std::string shown = !name.empty() ? name : !reference.empty() ? reference : kindWord;
+    return "[" + shown + "] ";
 }
 
-std::string ftpAccountLabel(const TStringList &values, const TItemAccounts &accounts)
+std::string ftpAccountPath(const TStringList &values, const TItemAccounts &accounts)
 {
-    TStringList account;
     const std::string reference = values.Values("Account");
-    return accountLabel(loadAccountName(accounts.Ftp, reference, account), reference, "Ftp account");
+    return accountLabel(loadAccount(accounts.Ftp, reference).Name, reference, "Ftp account") + values.Values("Path");
 }
 
 std::string filterFilename(const TStringList &values)
@@ -52,29 +60,20 @@ std::string filterFilename(const TStringList &values)
 
 std::string emailSourcePath(const TStringList &values, const TItemAccounts &accounts)
 {
-    TStringList account;
     const std::string reference = values.Values("Account");
-    const std::string name = loadAccountName(accounts.Email, reference, account);
+    const AccountShown account = loadAccount(accounts.Email, reference);
     // Only an IMAP4 mailbox has folders; a POP3 one has none to show.
-    const std::string folder = account.Values("ServerType") == "2" ? values.Values("Path") : std::string();
-    return accountLabel(name, reference, "E-mail account") + " " + folder;
+    const std::string folder = account.ServerType == "2" ? values.Values("Path") : std::string();
+    return accountLabel(account.Name, reference, "E-mail account") + folder;
 }
 
 std::string emailActionPath(const TStringList &values, const TItemAccounts &accounts)
 {
-    TStringList account;
     const std::string reference = values.Values("Account");
-    const std::string name = loadAccountName(accounts.Email, reference, account);
     std::string recipients;
-    for (const char *field : {"To", "CC", "BCC"}) {
-        const std::string text = values.Values(field);
-        if (text.empty())
-            continue;
-        if (!recipients.empty())
-            recipients += ";";
-        recipients += text;
-    }
-    return accountLabel(name, reference, "E-mail account") + " " + recipients;
+    for (const char *field : {"To", "CC", "BCC"})
+        AppendWithSeparator(recipients, values.Values(field), ";");
+    return accountLabel(loadAccount(accounts.Email, reference).Name, reference, "E-mail account") + recipients;
 }
 
 std::string sourcePath(int type, const TStringList &values, const TItemAccounts &accounts)
@@ -85,7 +84,7 @@ std::string sourcePath(int type, const TStringList &values, const TItemAccounts 
     case 2:
         return emailSourcePath(values, accounts);
     case 3:
-        return ftpAccountLabel(values, accounts) + " " + values.Values("Path");
+        return ftpAccountPath(values, accounts);
     default:
         return {};
     }
@@ -117,7 +116,7 @@ std::string actionPath(std::optional<int> type, const TStringList &values, const
     case 10:
         return emailActionPath(values, accounts);
     case 11:
-        return ftpAccountLabel(values, accounts) + " " + values.Values("Path");
+        return ftpAccountPath(values, accounts);
     default:
         return {};
     }

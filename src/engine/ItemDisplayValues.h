@@ -1,9 +1,9 @@
 #pragma once
 
+#include "framework/RegistryObjectDescriptor.h"
 #include "framework/TypedValueDateTime.h"
 #include "platform/StringList.h"
 
-#include <functional>
 #include <string>
 
 namespace qv {
@@ -12,15 +12,11 @@ namespace qv {
 // computed from an item's own values for the job editor's lists and are never
 // stored (names beginning with "_" are display-only).
 
-// Loads the record of the account stored under key into values; false when no
-// record loads (values may then hold the kind's defaults).
-using AccountLoader = std::function<bool(const std::string &key, TStringList &values)>;
-
-// Where the item lists find the accounts their items name. A missing loader
-// counts as "no such account".
+// Where the item lists find the accounts their items name: the account
+// kinds' descriptors; a missing one counts as "no such account".
 struct TItemAccounts {
-    AccountLoader Email;
-    AccountLoader Ftp;
+    TRegistryObjectDescriptor *Email = nullptr;
+    TRegistryObjectDescriptor *Ftp = nullptr;
 };
 
 // True for a value name that is shown but never stored.

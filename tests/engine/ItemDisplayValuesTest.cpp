@@ -1,33 +1,46 @@
 #include "engine/ItemDisplayValues.h"
 
+#include "engine/QuorvixObjectDescriptor.h"
 #include "framework/TypedValue.h"
+#include "platform/Registry.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
 
 using qv::TItemAccounts;
 using qv::TStringList;
 
-// Stored accounts by key, as the account descriptors would load them.
-qv::AccountLoader loaderOf(std::map<std::string, TStringList> records)
+// An account kind in its own test collection, holding the given records.
+class StoredAccounts : public qv::TQuorvixObjectDescriptor {
+public:
+    StoredAccounts(const std::string &collection,
+                   std::initializer_list<std::pair<std::string, TStringList>> records)
+        : TQuorvixObjectDescriptor(nullptr, "accounts", "account", "SOFTWARE\\Tarnovell\\Test\\" + collection)
+    {
+        qv::Registry::CurrentUser()->DeleteKey(Key);
+        for (const auto &[key, values] : records) {
+            TStringList fields;
+            for (int k = 0; k < values.Count(); ++k)
+                SetField(values.Names(k), values.ValueFromIndex(k), fields);
+            SaveFields(fields, key);
+        }
+    }
+};
+
+StoredAccounts &emailAccounts()
 {
-    return [records = std::move(records)](const std::string &key, TStringList &values) {
-        const auto found = records.find(key);
-        if (found == records.end())
-            return false;
-        values.AddStrings(found->second);
-        return true;
-    };
+    static StoredAccounts kind("E-mail", {{"POPPOPPOPPOPPOPP", {"Name=Home mail", "ServerType=1"}},
+                                          {"IMAPIMAPIMAPIMAP", {"Name=Work mail", "ServerType=2"}}});
+    return kind;
 }
 
-const TItemAccounts accounts{
-    loaderOf({{"POPPOPPOPPOPPOPP", {"Name=Home mail", "ServerType=1"}},
-              {"IMAPIMAPIMAPIMAP", {"Name=Work mail", "ServerType=2"}}}),
-    loaderOf({{"FTPFTPFTPFTPFTPF", {"Name=Web server"}}}),
-};
+StoredAccounts &ftpAccounts()
+{
+    static StoredAccounts kind("Ftp", {{"FTPFTPFTPFTPFTPF", {"Name=Web server"}}});
+    return kind;
+}
 
 struct DisplayCase {
     const char *what;
@@ -40,7 +53,7 @@ void checkCases(const std::vector<DisplayCase> &cases, void (*add)(TStringList &
 {
     for (const DisplayCase &c : cases) {
         TStringList values = c.item;
-        add(values, accounts);
+        add(values, {&emailAccounts(), &ftpAccounts()});
         EXPECT_EQ(values.Values("_Path"), c.path) << c.what;
         EXPECT_EQ(values.Values("_Filename"), c.filename) << c.what;
         EXPECT_EQ(values.IndexOfName("_Path") >= 0, *c.path != 0) << c.what << ": an empty value is no line";
@@ -101,7 +114,7 @@ TEST(ItemDisplayValues, ActionsByKind)
 TEST(ItemDisplayValues, RebuiltFromScratchAndRemovedWhole)
 {
     TStringList values{"Type=3", "_Path=stale", "_Filename=stale", "_Other=x", "Path=/in"};
-    qv::AddActionDisplayValues(values, accounts);
+    qv::AddActionDisplayValues(values, {});
     EXPECT_EQ(values.Values("_Path"), "");
     EXPECT_EQ(values.Values("_Filename"), "");
 
