@@ -102,9 +102,9 @@ std::string sourceFilename(int type, const TStringList &values)
     }
 }
 
-std::string actionPath(std::optional<int> type, const TStringList &values, const TItemAccounts &accounts)
+std::string actionPath(int type, const TStringList &values, const TItemAccounts &accounts)
 {
-    switch (type.value_or(-1)) {
+    switch (type) {
     case 0: case 1: case 2: case 6: case 7: case 8:
         return values.Values("Path");
     case 4:
@@ -173,7 +173,7 @@ void AddSourceDisplayValues(TStringList &values, const TItemAccounts &accounts)
 
 void AddActionDisplayValues(TStringList &values, const TItemAccounts &accounts)
 {
-    const std::string path = actionPath(itemType(values), values, accounts);
+    const std::string path = actionPath(itemType(values).value_or(-1), values, accounts);
     const std::string filename = filterFilename(values);
     values.SetValue(PathValue, path);
     values.SetValue(FilenameValue, filename);
