@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qv {
+
+// One file of a run: "Folder" (ending in "/"), "Name" and, when not empty,
+// "Subfolder"; test runs add display and result values.
+using TFileRecord = TStringList;
+
+// The files of one run, in the order they were found. Removing a file empties
+// its slot instead of closing the gap, so positions never change while actions
+// walk the list; walkers skip empty slots. Records are only ever appended.
+//
+// A file is its Folder and Name, compared exactly (a.txt and A.txt are two
+// files); a folder with or without its trailing "/" is the same folder. The
+// list keeps an index on them, so the Folder and Name of a listed record must
+// not be changed. One thread at a time.
+class TFileList {
+public:
+    TFileList() = default;
+    TFileList(const TFileList &) = delete;
+    TFileList &operator=(const TFileList &) = delete;
+
+    // Slots, emptied ones included.
+    int Count() const { return static_cast<int>(slots_.size()); }
+    // The record of a slot; nullptr for an emptied slot.
+    TFileRecord *Records(int index) const { return slots_.at(index).get(); }
+
+    // The first listed record of the file; nullptr when none.
+    TFileRecord *Find(std::string_view folder, std::string_view name) const;
+    // The listed record of the file, or a new one appended with Folder, Name
+    // and Subfolder (left out when empty). An existing record is not changed.
+    TFileRecord &Add(const std::string &folder, const std::string &name, const std::string &subfolder);
+    // Appends without looking for the file first.
+    TFileRecord &Append(std::unique_ptr<TFileRecord> record);
+    // Appends a copy of every record of other, in order.
+    void AppendCopies(const TFileList &other);
+    // Empties the slot of the first listed record of the file; false when none.
+    bool Remove(std::string_view folder, std::string_view name);
+
+private:
+    static std::string key(std::string_view folder, std::string_view name);
+
+    std::vector<std::unique_ptr<TFileRecord>> slots_;
+    // The occupied slots of each file, in list order.
+    std::unordered_map<std::string, std::vector<int>> index_;
+};
+
+} // namespace qv

@@ -1,0 +1,112 @@
+#include "engine/FileList.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace qv;
+
+std::vector<std::string> listedNames(const TFileList &list)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i)
+        names.push_back(list.Records(i) ? list.Records(i)->Values("Name") : "<empty>");
+    return names;
+}
+
+TEST(FileList, AddsEachFileOnceWithTheFirstSubfolder)
+{
+    TFileList list;
+    TFileRecord &first = list.Add("/in/", "a.txt", "sub");
+    TFileRecord &again = list.Add("/in/", "a.txt", "other");
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(first.Values("Subfolder"), "sub");
+    EXPECT_EQ(list.Count(), 1);
+
+    // an empty subfolder leaves no line at all
+    TFileRecord &plain = list.Add("/in/", "b.txt", "");
+    EXPECT_EQ(plain.Text(), "Folder=/in/\r\nName=b.txt\r\n");
+}
+
+TEST(FileList, IdentityIsExactButTheTrailingSlashIsOptional)
+{
+    TFileList list;
+    list.Add("/in/", "a.txt", "");
+    list.Add("/in/", "A.txt", "");
+    list.Add("/In/", "a.txt", "");
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Find("/in", "a.txt"), list.Records(0));
+    EXPECT_EQ(list.Find("/in/", "A.txt"), list.Records(1));
+    EXPECT_EQ(list.Find("/in/", "a.TXT"), nullptr);
+    EXPECT_EQ(list.Find("/in/a", ".txt"), nullptr);
+}
+
+TEST(FileList, RemovingEmptiesTheSlotAndAnAddAfterwardsAppends)
+{
+    TFileList list;
+    list.Add("/in/", "a.txt", "");
+    list.Add("/in/", "b.txt", "");
+    EXPECT_FALSE(list.Remove("/in/", "c.txt"));
+    EXPECT_TRUE(list.Remove("/in", "a.txt"));
+    EXPECT_FALSE(list.Remove("/in/", "a.txt"));
+    EXPECT_EQ(listedNames(list), (std::vector<std::string>{"<empty>", "b.txt"}));
+    EXPECT_EQ(list.Find("/in/", "a.txt"), nullptr);
+
+    list.Add("/in/", "a.txt", "");
+    EXPECT_EQ(listedNames(list), (std::vector<std::string>{"<empty>", "b.txt", "a.txt"}));
+}
+
+TEST(FileList, AppendedDuplicatesAreFoundAndRemovedInListOrder)
+{
+    TFileList newFiles;
+    newFiles.Add("/out/", "a.txt", "first");
+    TFileList list;
+    list.Add("/out/", "a.txt", "listed");
+    list.Remove("/out/", "b.txt");
+    list.AppendCopies(newFiles);
+    list.AppendCopies(newFiles);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_NE(list.Records(1), newFiles.Records(0)); // copies, not the records themselves
+
+    EXPECT_EQ(list.Find("/out/", "a.txt")->Values("Subfolder"), "listed");
+    EXPECT_TRUE(list.Remove("/out/", "a.txt"));
+    EXPECT_EQ(list.Find("/out/", "a.txt"), list.Records(1));
+    EXPECT_TRUE(list.Remove("/out/", "a.txt"));
+    EXPECT_EQ(list.Find("/out/", "a.txt"), list.Records(2));
+    EXPECT_TRUE(list.Remove("/out/", "a.txt"));
+    EXPECT_EQ(list.Find("/out/", "a.txt"), nullptr);
+}
+
+TEST(FileList, AppendCopiesSkipsEmptySlots)
+{
+    TFileList newFiles;
+    newFiles.Add("/out/", "a.txt", "");
+    newFiles.Add("/out/", "b.txt", "");
+    newFiles.Remove("/out/", "a.txt");
+    TFileList list;
+    list.AppendCopies(newFiles);
+    EXPECT_EQ(listedNames(list), std::vector<std::string>{"b.txt"});
+}
+
+// A run over 100,000 files adds and finds each of them; with a search through
+// the list this takes minutes, with the index well under a second.
+TEST(FileList, ManyFilesStayFast)
+{
+    constexpr int files = 100000;
+    const auto start = std::chrono::steady_clock::now();
+    TFileList list;
+    for (int i = 0; i < files; ++i)
+        list.Add("/data/" + std::to_string(i % 1000) + "/", "file" + std::to_string(i), "");
+    for (int i = 0; i < files; ++i)
+        ASSERT_NE(list.Find("/data/" + std::to_string(i % 1000) + "/", "file" + std::to_string(i)), nullptr);
+    for (int i = 0; i < files; i += 2)
+        ASSERT_TRUE(list.Remove("/data/" + std::to_string(i % 1000) + "/", "file" + std::to_string(i)));
+    EXPECT_EQ(list.Count(), files);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+} // namespace

@@ -1,0 +1,70 @@
+#include "engine/MakeNewName.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace qv;
+
+struct NewNameCase {
+    const char *sourceMask, *targetMask, *sourceName, *subfolder;
+    bool caseSensitive, isRegex, folderTarget;
+    std::optional<std::string> expected;
+};
+
+void PrintTo(const NewNameCase &c, std::ostream *os)
+{
+    *os << c.sourceMask << " -> " << c.targetMask << " on " << c.sourceName;
+}
+
+class MakeNewNameTable : public testing::TestWithParam<NewNameCase> {};
+
+TEST_P(MakeNewNameTable, GivesTheExpectedPath)
+{
+    const NewNameCase &c = GetParam();
+    EXPECT_EQ(MakeNewName(c.sourceMask, c.targetMask, c.sourceName, c.subfolder, c.caseSensitive, c.isRegex,
+                          c.folderTarget),
+              c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, MakeNewNameTable, testing::Values(
+    // folder plus a new extension
+    NewNameCase{"*.txt", "/out/*.bak", "/in/report.txt", "", false, false, true, "/out/report.bak"},
+    // a destination without extension is a folder for copy and move
+    NewNameCase{"*.txt", "/out", "/in/report.txt", "", false, false, true, "/out/report.txt"},
+    NewNameCase{"*.txt", "/out/", "/in/report.txt", "", false, false, true, "/out/report.txt"},
+    // rename: the folder stays, base and extension by the masks
+    NewNameCase{"*.txt", "*_old.*", "/in/report.txt", "", false, false, false, "/in/report_old.txt"},
+    NewNameCase{"", "*.*", "/in/README", "", false, false, false, "/in/README."},
+    NewNameCase{"*.txt", "summary.log", "/in/report.txt", "", false, false, false, "/in/summary.log"},
+    // several wildcards pair up with the source mask's
+    NewNameCase{"r?port-*.txt", "*_?.txt", "/in/report-2024.txt", "", false, false, false,
+                "/in/2024_e.txt"},
+    NewNameCase{"R?PORT-*.txt", "*_?.txt", "/in/report-2024.txt", "", true, false, false, std::nullopt},
+    // a name whose only dot starts it has no extension
+    NewNameCase{"*", "*.bak", "/home/u/.profile", "", false, false, false, "/home/u/.profile.bak"},
+    NewNameCase{"*", "/backup/*.*", "/in/archive.tar.gz", "", false, false, true, "/backup/archive.tar.gz"},
+    // a file in the root folder
+    NewNameCase{"*.txt", "*.bak", "/report.txt", "", false, false, false, "/report.bak"}));
+
+INSTANTIATE_TEST_SUITE_P(Subfolders, MakeNewNameTable, testing::Values(
+    NewNameCase{"*.txt", "/out/*.bak", "/in/report.txt", "sub/x", false, false, true, "/out/sub/x/report.bak"},
+    NewNameCase{"*.txt", "/out/*.bak", "/in/report.txt", "sub/x/", false, false, true, "/out/sub/x/report.bak"},
+    // a rename inside the source folder inserts nothing
+    NewNameCase{"*.txt", "*.bak", "/in/report.txt", "sub/x", false, false, false, "/in/report.bak"},
+    // the folders compare exactly
+    NewNameCase{"*.txt", "/IN/*.txt", "/in/report.txt", "sub", false, false, true, "/IN/sub/report.txt"}));
+
+INSTANTIATE_TEST_SUITE_P(RegularExpressions, MakeNewNameTable, testing::Values(
+    NewNameCase{"^/in/(.*)\\.txt$", "/out/$1.bak", "/in/report.txt", "", false, true, true, "/out/report.bak"},
+    NewNameCase{"REPORT", "summary", "/in/report.txt", "", false, true, false, "/in/summary.txt"},
+    NewNameCase{"REPORT", "summary", "/in/report.txt", "", true, true, false, std::nullopt},
+    // every match is replaced
+    NewNameCase{"o", "0", "/in/foo.txt", "", false, true, false, "/in/f00.txt"},
+    NewNameCase{"^/in/", "/out/", "/in/report.txt", "a", false, true, true, "/out/a/report.txt"},
+    NewNameCase{"(", "x", "/in/report.txt", "", false, true, false, std::nullopt}));
+
+} // namespace
