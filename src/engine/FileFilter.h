@@ -1,0 +1,82 @@
+#pragma once
+
+#include "framework/TypedValueDateTime.h"
+#include "platform/StringList.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// The values of a file filter, stored among an item's values (an archive's
+// entry filter puts "ZIP_" in front of each), in the order they are copied
+// and edited.
+inline constexpr std::array<std::string_view, 29> FilterValueNames = {
+    "FilterFilenameEnabled",
+    "FilterFilename",
+    "FilterFilenameCaseSensitive",
+    "FilterFilenameRegex",
+    "FilterFileSizeFromEnabled",
+    "FilterFileSizeFrom",
+    "FilterFileSizeFromUnit",
+    "FilterFileSizeToEnabled",
+    "FilterFileSizeTo",
+    "FilterFileSizeToUnit",
+    "FilterFileAttributesEnabled",
+    "FilterFileAttributeArchive",
+    "FilterFileAttributeSystem",
+    "FilterFileAttributeHidden",
+    "FilterFileAttributeReadonly",
+    "FilterFileDateFromEnabled",
+    "FilterFileDateFromType",
+    "FilterFileDateFromDate",
+    "FilterFileDateFromTime",
+    "FilterFileDateFromDirection",
+    "FilterFileDateFromDays",
+    "FilterFileDateFromHours",
+    "FilterFileDateToEnabled",
+    "FilterFileDateToType",
+    "FilterFileDateToDay",
+    "FilterFileDateToTime",
+    "FilterFileDateToDirection",
+    "FilterFileDateToDays",
+    "FilterFileDateToHours",
+};
+
+// Whether one file passes the filter held in values (names with prefix in
+// front). The stages run in order (name, lower and upper size, attributes,
+// lower and upper date) and the first that fails decides; values of later
+// stages are not read. matchFolderAndFile tests the name mask against folder +
+// name, where a wildcard mask without a "/" gets "*/" in front, so it matches
+// the name in any folder; useAttributes and useDate switch those stages on at
+// all. date is the packed DOS modification time (local time), attr the fa*
+// bits. A filter value that does not convert, or a packed date that is no
+// date, means "does not match".
+bool FileMatchesFilter(const TStringList &values, const std::string &folder, const std::string &name,
+                       std::int64_t size, std::int32_t date, int attr, bool matchFolderAndFile,
+                       bool useAttributes, bool useDate, const std::string &prefix = "");
+
+// value units of 1024 to the power unit (0 bytes, 1 KB, 2 MB, 3 GB); a result
+// beyond the 64-bit range is held at its end.
+std::int64_t SizeInBytes(std::int64_t value, int unit);
+
+// base moved by days and hours into the past (direction "-1") or the future
+// ("1"); an empty direction leaves base as it is, an empty days or hours adds
+// nothing. Throws EConvertError when a text is not an integer.
+TDateTime RelativeDateTime(const std::string &direction, const std::string &days, TDateTime base,
+                           const std::string &hours);
+
+// True when every bit of mask is set in attr.
+bool HasAttribute(int attr, int mask);
+
+// "A", "S", "H", "R" for archive, system, hidden and read-only, "-" for each
+// that is clear: "A--R".
+std::string AttributesToText(int attr);
+
+// Makes the filter values of target (names with prefix) those of source: a
+// value source lacks or holds empty is removed from target.
+void CopyFilterValues(const TStringList &source, TStringList &target, const std::string &prefix = "");
+
+} // namespace qv
