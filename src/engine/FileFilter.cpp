@@ -90,16 +90,6 @@ TDateTime encodeDateTime(const TDateParts &parts, const std::string &text)
     return CombineDateTime(date, time);
 }
 
-TDateTime unpackFileDate(std::int32_t packed)
-{
-    const std::optional<std::tm> local = UnpackDosDate(packed);
-    if (!local)
-        throw ConversionError(std::to_string(packed), "date");
-    return encodeDateTime({local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour,
-                           local->tm_min, local->tm_sec, 0},
-                          std::to_string(packed));
-}
-
 // The names of one date bound's values.
 struct DateBoundNames {
     std::string_view type, date, time, direction, days, hours;
@@ -139,7 +129,7 @@ bool datesMatch(const FilterValues &filter, std::int32_t date)
     const bool upperOn = filter.On("FilterFileDateToEnabled");
     if (!lowerOn && !upperOn)
         return true;
-    const TDateTime fileDate = unpackFileDate(date);
+    const TDateTime fileDate = FileDateToDateTime(date);
     if (lowerOn) {
         const TDateTime bound = dateBound(filter, lowerDate);
         if (!IsNullDate(bound) && compareDateTimes(fileDate, bound) < 0)
@@ -196,6 +186,16 @@ TDateTime RelativeDateTime(const std::string &direction, const std::string &days
     if (!hours.empty())
         result = (result * 24 + XStrToInt(hours) * sign) / 24;
     return result;
+}
+
+TDateTime FileDateToDateTime(std::int32_t packed)
+{
+    const std::optional<std::tm> local = UnpackDosDate(packed);
+    if (!local)
+        throw ConversionError(std::to_string(packed), "date");
+    return encodeDateTime({local->tm_year + 1900, local->tm_mon + 1, local->tm_mday, local->tm_hour,
+                           local->tm_min, local->tm_sec, 0},
+                          std::to_string(packed));
 }
 
 bool HasAttribute(int attr, int mask)

@@ -68,6 +68,10 @@ std::int64_t SizeInBytes(std::int64_t value, int unit);
 TDateTime RelativeDateTime(const std::string &direction, const std::string &days, TDateTime base,
                            const std::string &hours);
 
+// The local date-time of a packed DOS date; throws EConvertError when the
+// packed value is no date.
+TDateTime FileDateToDateTime(std::int32_t packed);
+
 // True when every bit of mask is set in attr.
 bool HasAttribute(int attr, int mask);
 

@@ -1,16 +1,13 @@
 #include "engine/FileList.h"
 
+#include "framework/StringUtils.h"
+
 namespace qv {
 
 std::string TFileList::key(std::string_view folder, std::string_view name)
 {
-    std::string k(folder);
-    if (k.empty() || k.back() != '/')
-        k += '/';
     // A file name holds no NUL, so the key cannot be read two ways.
-    k += '\0';
-    k += name;
-    return k;
+    return EnsureSuffix(folder, "/") + '\0' + std::string(name);
 }
 
 TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) const

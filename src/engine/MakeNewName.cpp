@@ -1,5 +1,6 @@
 #include "engine/MakeNewName.h"
 
+#include "framework/StringUtils.h"
 #include "framework/Wildcard.h"
 #include "regex/Regex.h"
 
@@ -26,13 +27,6 @@ std::string withoutTrailingSlash(std::string path)
 {
     if (!path.empty() && path.back() == '/')
         path.pop_back();
-    return path;
-}
-
-std::string withTrailingSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/')
-        path += '/';
     return path;
 }
 
@@ -76,7 +70,7 @@ std::optional<std::string> newNameByMasks(const std::string &sourceMask, std::st
                                           const std::string &sourceName, bool caseSensitive, bool folderTarget)
 {
     if (folderTarget && splitExtension(fileNamePart(targetMask)).extension.empty())
-        targetMask = withTrailingSlash(targetMask);
+        targetMask = EnsureSuffix(targetMask, "/");
     const NameParts targetName = splitExtension(fileNamePart(targetMask));
     const NameParts sourceMaskName = splitExtension(fileNamePart(sourceMask));
     const NameParts source = splitExtension(fileNamePart(sourceName));
@@ -93,7 +87,7 @@ std::optional<std::string> newNameByMasks(const std::string &sourceMask, std::st
     if (!folder || !base || !extension)
         return std::nullopt;
     // An extension that the masks left empty still gets its dot ("README.").
-    return withTrailingSlash(*folder) + *base + (extension->starts_with('.') ? "" : ".") + *extension;
+    return EnsureSuffix(*folder, "/") + *base + (extension->starts_with('.') ? "" : ".") + *extension;
 }
 
 } // namespace
@@ -116,7 +110,7 @@ std::optional<std::string> MakeNewName(const std::string &sourceMask, const std:
     const std::string newFolder = folderPart(*newName);
     if (subfolder.empty() || newFolder == folderPart(sourceName))
         return newName;
-    return newFolder + withTrailingSlash(subfolder) + fileNamePart(*newName);
+    return newFolder + EnsureSuffix(subfolder, "/") + fileNamePart(*newName);
 }
 
 } // namespace qv

@@ -1,0 +1,138 @@
+#include "engine/ActionThread.h"
+
+#include "engine/FileFilter.h"
+#include "framework/FileUtils.h"
+#include "framework/MailUtils.h"
+#include "framework/StringUtils.h"
+#include "platform/DirListing.h"
+#include "platform/Exception.h"
+
+#include <exception>
+
+namespace qv {
+
+void TActionThread::Init()
+{
+    TJobItemThread::Init();
+    FolderStep = 0;
+    FileStep = 1;
+    IncludeSubfolders = false;
+    KeepFolderStructure = false;
+    KeepRootFolder = false;
+}
+
+void TActionThread::Setup(const std::string &folder, const TStringList &filterValues,
+                          const TStringList &constants, bool deleteSource, int itemType, bool includeSubfolders,
+                          bool keepFolderStructure, bool keepRootFolder)
+{
+    TJobItemThread::Setup(folder, filterValues, constants, deleteSource, itemType);
+    IncludeSubfolders = includeSubfolders;
+    KeepFolderStructure = keepFolderStructure;
+    KeepRootFolder = keepRootFolder;
+}
+
+void TActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                                const std::string &, std::int64_t, TDateTime, int)
+{
+    if (record)
+        record->SetValue("FullFilename", folder + name);
+}
+
+void TActionThread::Execute()
+{
+    int state = StepSkipped;
+    std::string error;
+    if (BeforeRun()) {
+        folderCount_ = 0;
+        SetStepState(FolderStep, StepRunning);
+        SetStepState(FileStep, StepRunning);
+        state = StepFailed;
+        try {
+            if (Standalone)
+                scanTestFolder();
+            else
+                walkFileList();
+            CheckAborted();
+            state = StepDone;
+        } catch (const std::exception &e) {
+            error = CleanErrorMessage(e.what());
+            // The job stops the run on it; a test run shows it and ends.
+            if (!Standalone)
+                throw Exception(error);
+            Log(LogError, error);
+        }
+    }
+    for (int step : {FolderStep, FileStep}) {
+        SetStepState(step, state);
+        if (!error.empty())
+            SetStepText(step, error);
+    }
+    AfterRun(state == StepDone);
+    if (state == StepDone && FileList)
+        FileList->AppendCopies(NewFiles);
+    Finish();
+}
+
+void TActionThread::walkFileList()
+{
+    for (int i = 0; FileList && i < FileList->Count() && !Terminated(); ++i) {
+        const TFileRecord *record = FileList->Records(i);
+        if (!record)
+            continue;
+        // Copies: processing the file may remove its record.
+        const std::string folder = record->Values("Folder");
+        const std::string subfolder = record->Values("Subfolder");
+        const DirEntry entry = GetFileSearchRec(folder + record->Values("Name"));
+        if (entry.Name.empty() || !entry.IsFile()) {
+            // Gone since it was listed (an earlier action moved or deleted it).
+            Log(LogDetail, "Dismissed " + folder + record->Values("Name"));
+            continue;
+        }
+        if (FileMatchesFilter(Filter, folder, entry.Name, entry.Size, entry.Time, entry.Attr, true, true, true))
+            ProcessFile(nullptr, folder, entry.Name, subfolder, entry.Size, FileDateOrNull(entry.Time), entry.Attr);
+        else
+            Log(LogDetail, "Dismissed " + folder + entry.Name);
+    }
+}
+
+void TActionThread::scanTestFolder()
+{
+    const std::string root = RemoveSuffix(Folder, "/");
+    std::string prefix;
+    if (KeepRootFolder)
+        prefix = root.substr(root.rfind('/') + 1);
+    scanFolder(root, prefix);
+}
+
+void TActionThread::scanFolder(const std::string &folder, const std::string &subfolder)
+{
+    Log(LogDetail, "Scanning " + folder);
+    const std::string path = EnsureSuffix(folder, "/");
+    for (const DirEntry &entry : ListDirectory(path)) {
+        if (Terminated())
+            return;
+        if (!entry.IsFile())
+            continue;
+        if (FileMatchesFilter(Filter, path, entry.Name, entry.Size, entry.Time, entry.Attr, true, true, true)) {
+            const std::string recorded = KeepFolderStructure ? subfolder : "";
+            const TDateTime date = FileDateOrNull(entry.Time);
+            TFileRecord *record = AddFileRecord(path, entry.Name, recorded, entry.Size, date, entry.Attr);
+            ProcessFile(record, path, entry.Name, recorded, entry.Size, date, entry.Attr);
+        } else {
+            Log(LogDetail, "Dismissed " + path + entry.Name);
+        }
+        SetStepText(FileStep, std::to_string(++FileCount));
+    }
+    SetStepText(FolderStep, std::to_string(++folderCount_));
+    if (!IncludeSubfolders)
+        return;
+    // Listed again: the files just processed may have made new folders.
+    for (const DirEntry &entry : ListDirectory(path, ListNames)) {
+        if (Terminated())
+            return;
+        if (entry.IsDirectory() && !entry.IsLink)
+            scanFolder(path + entry.Name, subfolder.empty() ? entry.Name : subfolder + "/" + entry.Name);
+    }
+}
+
+} // namespace qv

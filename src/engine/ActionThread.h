@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/JobItemThread.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+// The base of every action worker. Execute runs the action over the job's
+// file list, or in a test run over the files of the test folder in Folder,
+// calling ProcessFile for each file that passes the action's filter.
+class TActionThread : public TJobItemThread {
+public:
+    using TJobItemThread::TJobItemThread;
+
+    // The test run's step rows.
+    int FolderStep = 0;
+    // Only the test-folder scan uses these.
+    bool IncludeSubfolders = false;
+    bool KeepFolderStructure = false;
+    bool KeepRootFolder = false;
+    // The files this action made in a job run; they join the job's list only
+    // when the action succeeds.
+    TFileList NewFiles;
+
+    void Init() override;
+    void Execute() override;
+
+    void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
+               bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
+               bool keepRootFolder);
+
+    // One file that passed the filter; record is the test run's record
+    // (nullptr in a job run), folder ends in "/", name is as on disk. The
+    // base sets the record's FullFilename; each action does its work after.
+    virtual void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                             const std::string &subfolder, std::int64_t size, TDateTime date, int attr);
+    // False skips the whole run (nothing to work with).
+    virtual bool BeforeRun() { return true; }
+    // After the last file, whether or not the run succeeded.
+    virtual void AfterRun(bool /*success*/) {}
+
+private:
+    void walkFileList();
+    void scanTestFolder();
+    void scanFolder(const std::string &folder, const std::string &subfolder);
+
+    int folderCount_ = 0;
+};
+
+} // namespace qv

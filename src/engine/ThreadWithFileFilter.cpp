@@ -1,0 +1,108 @@
+#include "engine/ThreadWithFileFilter.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "framework/FileUtils.h"
+#include "framework/StringUtils.h"
+#include "framework/TypedValue.h"
+
+namespace qv {
+
+namespace {
+
+// The size with the locale's thousands separator, as the result list shows it.
+std::string sizeText(std::int64_t size)
+{
+    const std::string digits = std::to_string(size);
+    const std::string &separator = CurrentFormatSettings().ThousandSeparator;
+    std::string text;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += separator;
+        text += digits[i];
+    }
+    return text;
+}
+
+} // namespace
+
+void TThreadWithFileFilter::Setup(const std::string &folder, const TStringList &filterValues,
+                                  const TStringList &constants, bool deleteSource)
+{
+    Folder = ExpandConstants(folder, constants);
+    Filter.AddStrings(filterValues);
+    ExpandConstantsInFields(Filter, nullptr, constants);
+    DeleteSource = deleteSource;
+}
+
+TFileRecord *TThreadWithFileFilter::FindFileRecord(const TFileList *list, const std::string &folder,
+                                                   const std::string &name)
+{
+    return list ? list->Find(folder, name) : nullptr;
+}
+
+TFileRecord *TThreadWithFileFilter::AddFileRecord(const std::string &folder, const std::string &name,
+                                                  const std::string &subfolder, std::int64_t size, TDateTime date,
+                                                  int attr, TFileList *list)
+{
+    if (!list) {
+        if (!FileList && Standalone) {
+            ownFileList_ = std::make_unique<TFileList>();
+            FileList = ownFileList_.get();
+        }
+        list = FileList;
+    }
+    if (!list)
+        return nullptr;
+    TFileRecord &record = list->Add(folder, name, subfolder);
+    if (Standalone) {
+        record.SetValue("FullFilename", folder + name);
+        if (size >= 0)
+            record.SetValue("Size", sizeText(size));
+        if (!IsNullDate(date))
+            record.SetValue("Date", XDateTimeToStr(date));
+        if (attr >= 0)
+            record.SetValue("Attributes", AttributesToText(attr));
+    }
+    return &record;
+}
+
+TFileRecord *TThreadWithFileFilter::AddExistingFile(const std::string &folder, const std::string &name)
+{
+    const std::string fullFolder = EnsureSuffix(folder, "/");
+    const DirEntry entry = GetFileSearchRec(fullFolder + name);
+    if (entry.Name.empty() || !entry.IsFile())
+        return nullptr;
+    return AddFileRecord(fullFolder, entry.Name, "", entry.Size, FileDateOrNull(entry.Time), entry.Attr);
+}
+
+TFileRecord *TThreadWithFileFilter::AddNewFile(const std::string &folder, const std::string &name,
+                                               const std::string &subfolder, TFileList *list)
+{
+    return AddFileRecord(EnsureSuffix(folder, "/"), name, subfolder, 0, 0, 0, list);
+}
+
+TFileRecord *TThreadWithFileFilter::AddNewFilePath(const std::string &path, const std::string &subfolder,
+                                                   TFileList *list)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return AddNewFile("", path, subfolder, list);
+    return AddNewFile(path.substr(0, slash + 1), path.substr(slash + 1), subfolder, list);
+}
+
+bool TThreadWithFileFilter::RemoveFileRecord(const std::string &folder, const std::string &name)
+{
+    return FileList && FileList->Remove(EnsureSuffix(folder, "/"), name);
+}
+
+TDateTime TThreadWithFileFilter::FileDateOrNull(std::int32_t packed)
+{
+    try {
+        return FileDateToDateTime(packed);
+    } catch (const EConvertError &) {
+        return NullDate;
+    }
+}
+
+} // namespace qv

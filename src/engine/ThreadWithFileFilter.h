@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/FileList.h"
+#include "framework/ProgressThread.h"
+#include "framework/TypedValueDateTime.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qv {
+
+// The base of every source and action worker: the item's filter and folder,
+// and the run's file list with the operations that fill it.
+class TThreadWithFileFilter : public TXProgressThread {
+public:
+    // Sources only: delete what was fetched at its origin.
+    bool DeleteSource = false;
+    // Files looked at by the scans; shown as the text of step FileStep.
+    int FileCount = 0;
+    // The item's filter values, constants expanded.
+    TStringList Filter;
+    // The run's list, set by the job; a test run makes its own on the first add.
+    TFileList *FileList = nullptr;
+    int FileStep = 2;
+    // The item's folder, constants expanded.
+    std::string Folder;
+    // A test run of the item alone: records get display values.
+    bool Standalone = false;
+
+    // Takes the item's folder and filter values, expanding the constants in
+    // them. Called once, before the worker runs.
+    virtual void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
+                       bool deleteSource);
+
+    // The first record of the file in list; nullptr when none (or no list).
+    static TFileRecord *FindFileRecord(const TFileList *list, const std::string &folder, const std::string &name);
+
+    // The record of the file in list, or without a list in FileList, added
+    // when the file is not there yet; nullptr when there is no list to add to
+    // (a job's worker before the job handed it one). In a test run the record
+    // also gets FullFilename and, when known, Size (>= 0), Date (not NullDate)
+    // and Attributes (>= 0) for display.
+    TFileRecord *AddFileRecord(const std::string &folder, const std::string &name, const std::string &subfolder,
+                               std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr);
+    // Adds the file folder/name as the disk has it; nullptr when it is no file.
+    TFileRecord *AddExistingFile(const std::string &folder, const std::string &name);
+    // Adds a file an action made (job runs: no display values).
+    TFileRecord *AddNewFile(const std::string &folder, const std::string &name, const std::string &subfolder,
+                            TFileList *list);
+    TFileRecord *AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list);
+    // Empties the slot of the file in FileList; false when it is not listed.
+    bool RemoveFileRecord(const std::string &folder, const std::string &name);
+
+protected:
+    // The date-time of a packed file date; NullDate when it is no date.
+    static TDateTime FileDateOrNull(std::int32_t packed);
+
+private:
+    std::unique_ptr<TFileList> ownFileList_;
+};
+
+} // namespace qv
