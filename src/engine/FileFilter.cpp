@@ -1,5 +1,6 @@
 #include "engine/FileFilter.h"
 
+#include "engine/JobItems.h"
 #include "framework/TypedValue.h"
 #include "framework/Wildcard.h"
 #include "platform/FileAttributes.h"
@@ -211,8 +212,8 @@ std::string AttributesToText(int attr)
 
 void CopyFilterValues(const TStringList &source, TStringList &target, const std::string &prefix)
 {
-    for (std::string_view name : FilterValueNames) {
-        const std::string fullName = prefix + std::string(name);
+    for (const char *name : FilterValueNames) {
+        const std::string fullName = prefix + name;
         if (source.IndexOfName(fullName) >= 0) {
             target.SetValue(fullName, source.Values(fullName));
         } else if (const int line = target.IndexOfName(fullName); line >= 0) {

@@ -3,47 +3,13 @@
 #include "framework/TypedValueDateTime.h"
 #include "platform/StringList.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace qv {
 
-// The values of a file filter, stored among an item's values (an archive's
-// entry filter puts "ZIP_" in front of each), in the order they are copied
-// and edited.
-inline constexpr std::array<std::string_view, 29> FilterValueNames = {
-    "FilterFilenameEnabled",
-    "FilterFilename",
-    "FilterFilenameCaseSensitive",
-    "FilterFilenameRegex",
-    "FilterFileSizeFromEnabled",
-    "FilterFileSizeFrom",
-    "FilterFileSizeFromUnit",
-    "FilterFileSizeToEnabled",
-    "FilterFileSizeTo",
-    "FilterFileSizeToUnit",
-    "FilterFileAttributesEnabled",
-    "FilterFileAttributeArchive",
-    "FilterFileAttributeSystem",
-    "FilterFileAttributeHidden",
-    "FilterFileAttributeReadonly",
-    "FilterFileDateFromEnabled",
-    "FilterFileDateFromType",
-    "FilterFileDateFromDate",
-    "FilterFileDateFromTime",
-    "FilterFileDateFromDirection",
-    "FilterFileDateFromDays",
-    "FilterFileDateFromHours",
-    "FilterFileDateToEnabled",
-    "FilterFileDateToType",
-    "FilterFileDateToDay",
-    "FilterFileDateToTime",
-    "FilterFileDateToDirection",
-    "FilterFileDateToDays",
-    "FilterFileDateToHours",
-};
+// The filter's value names are FilterValueNames (engine/JobItems.h).
 
 // Whether one file passes the filter held in values (names with prefix in
 // front). The stages run in order (name, lower and upper size, attributes,

@@ -227,8 +227,9 @@ TEST(ActionRunLists, SizesBeyond32Bits)
         action.FileList = &list;
         action.Execute();
         EXPECT_EQ(action.names(), c.processed);
-        if (c.processed[0] == "big.txt")
+        if (c.processed[0] == "big.txt") {
             EXPECT_EQ(action.calls[0].size, 3LL << 30);
+        }
     }
 }
 

@@ -81,7 +81,13 @@ TEST(ThreadWithFileFilter, AddExistingFileTakesTheEntryFromDisk)
 {
     qvtest::TempDir dir;
     qvtest::writeFile(dir / "Report.txt", "12345");
-    std::tm noon{.tm_sec = 1, .tm_min = 0, .tm_hour = 12, .tm_mday = 15, .tm_mon = 2, .tm_year = 124, .tm_isdst = -1};
+    std::tm noon{};
+    noon.tm_sec = 1;
+    noon.tm_hour = 12;
+    noon.tm_mday = 15;
+    noon.tm_mon = 2;
+    noon.tm_year = 124;
+    noon.tm_isdst = -1;
     SetFileTimes((dir / "Report.txt").string(), timespec{std::mktime(&noon), 0}, std::nullopt);
     std::filesystem::create_directory(dir / "folder");
     Worker worker;
