@@ -17,7 +17,8 @@ struct NewNameCase {
 
 void PrintTo(const NewNameCase &c, std::ostream *os)
 {
-    *os << c.sourceMask << " -> " << c.targetMask << " on " << c.sourceName;
+    *os << c.sourceMask << " -> " << c.targetMask << " on " << c.sourceName << " sub " << c.subfolder
+        << (c.caseSensitive ? " case" : "") << (c.folderTarget ? " folder" : "");
 }
 
 class MakeNewNameTable : public testing::TestWithParam<NewNameCase> {};
