@@ -1,0 +1,43 @@
+// The program entry: no parameter starts the windowed program; a parameter
+// runs without any window (removing every job's scheduled task, or running a
+// job and its follow-up chain), which is how the scheduler starts it.
+#include "app/PlatformChecks.h"
+#include "engine/JobRun.h"
+#include "engine/ProgramLanguage.h"
+#include "engine/Unschedule.h"
+
+#include <QString>
+
+#include <exception>
+#include <iostream>
+
+namespace {
+
+int runCommandLine(const std::string &parameter)
+{
+    const std::string p = QString::fromUtf8(parameter.c_str()).toUpper().toStdString();
+    if (p == "UNSCHEDULEALLTASKS")
+        qv::UnscheduleAllTasks();
+    else
+        qv::RunJobChain(p);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        qv::CheckPlatform();
+        qv::SetupProgramLanguage();
+        if (argc < 2) {
+            std::cerr << "quorvix: the main window is not built yet; run a job with: quorvix KEY\n";
+            return 2;
+        }
+        // Only the first parameter counts.
+        return runCommandLine(argv[1]);
+    } catch (const std::exception &e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}

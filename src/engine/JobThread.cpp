@@ -1,0 +1,121 @@
+#include "engine/JobThread.h"
+
+#include "engine/Job.h"
+#include "engine/JobItemThread.h"
+#include "framework/TypedValue.h"
+
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+struct StageTexts {
+    const char *none;
+    const char *unsupported;
+    const char *kind; // "source" / "action" in the started and completed lines
+};
+
+StageTexts textsOf(TItemKind kind)
+{
+    if (kind == TItemKind::Source)
+        return {"No sources are defined.", "* * Unsupported source skipped * *", "source"};
+    return {"No actions are defined.", "* * Unsupported action skipped * *", "action"};
+}
+
+std::string typeNameOf(TItemKind kind, int type)
+{
+    return kind == TItemKind::Source ? TJob::GetSourceTypeName(type) : TJob::GetActionTypeName(type);
+}
+
+const TStringList &emptyList()
+{
+    static const TStringList empty;
+    return empty;
+}
+
+} // namespace
+
+void TJobThread::Execute()
+{
+    int stage = 0;
+    ErrorMessage.clear();
+    try {
+        if (ClearLogAtStart)
+            ClearLog();
+        Log(LogDetail, "+ + + Job started + + +");
+        SetStepState(SourcesStep, StepRunning);
+        runItems(TItemKind::Source, Sources, SourcesStep);
+        if (!Sources.empty())
+            SourcesFound = FileList.Count() > 0;
+        SetStepState(SourcesStep, StepDone);
+        stage = 1;
+        SetStepState(ActionsStep, StepRunning);
+        runItems(TItemKind::Action, Actions, ActionsStep);
+        SetStepState(ActionsStep, StepDone);
+        stage = 2;
+    } catch (const std::exception &e) {
+        ErrorMessage = e.what();
+        Log(LogError, ErrorMessage);
+        MajorError = true;
+    }
+    if (stage < 2)
+        markStageFailed(stage);
+    Log(LogDetail, "- - - Job completed - - -");
+    Log(LogDetail, "");
+    Finish();
+}
+
+void TJobThread::runItems(TItemKind kind, const std::vector<TStringList> &items, int step)
+{
+    const StageTexts texts = textsOf(kind);
+    if (items.empty()) {
+        Log(LogDetail, texts.none);
+        return;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        CheckAborted();
+        // A missing or malformed type is a broken record: it ends the run.
+        const int type = XStrToInt(items[i].Values("Type"));
+        const std::string name = typeNameOf(kind, type);
+        if (name.empty())
+            Log(LogDetail, texts.unsupported);
+        else
+            runItem(kind, type, name, items[i]);
+        SetStepText(step, std::to_string(i + 1));
+    }
+}
+
+void TJobThread::runItem(TItemKind kind, int type, const std::string &name, const TStringList &values)
+{
+    std::unique_ptr<TJobItemThread> worker = CreateItemWorker(kind, type, this);
+    if (!worker) {
+        Log(LogDetail, textsOf(kind).unsupported);
+        return;
+    }
+    worker->Init();
+    worker->LogFile = LogFile;
+    worker->LogMode = LogMode;
+    worker->LevelPrefixes = LevelPrefixes;
+    worker->LoadFromValues(values, Constants ? *Constants : emptyList());
+    worker->Form = Form;
+    worker->FileList = &FileList;
+    CheckAborted();
+    TChildThreadScope child(*this, *worker);
+    const std::string kindText = textsOf(kind).kind;
+    Log(LogDetail, "+ + " + name + " " + kindText + " started + +");
+    worker->Execute();
+    Log(LogDetail, "- - " + name + " " + kindText + " completed - -");
+}
+
+void TJobThread::markStageFailed(int stage)
+{
+    SetStepState(stage, StepFailed);
+    if (!ErrorMessage.empty())
+        SetStepText(stage, ErrorMessage);
+    for (int later = stage + 1; later <= ActionsStep; ++later)
+        if (GetStepState(later) == StepNotSet)
+            SetStepState(later, StepSkipped);
+}
+
+} // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/FileList.h"
+#include "engine/ItemWorkerFactory.h"
+#include "engine/JobItemThread.h"
+#include "framework/ProgressThread.h"
+#include "platform/StringList.h"
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// The run of one job: its sources in stored order fill one shared file list,
+// then its actions in stored order work on that list. Every item runs in this
+// thread, one at a time. The outcome flags decide the follow-up job.
+class TJobThread : public TXProgressThread, public TJobRun {
+public:
+    static constexpr int SourcesStep = 0;
+    static constexpr int ActionsStep = 1;
+
+    // Custom-constant values of this run; not owned.
+    const TStringList *Constants = nullptr;
+    // Item value lists in stored order.
+    std::vector<TStringList> Sources;
+    std::vector<TStringList> Actions;
+    TFileList FileList;
+    std::string ErrorMessage;
+    // Empty the log file before the run.
+    bool ClearLogAtStart = false;
+    bool SourcesFound = false;
+    // Set by the item workers when they log an error line.
+    std::atomic<bool> MinorError{false};
+    bool MajorError = false;
+
+    void Execute() override;
+    void SetMinorError() override { MinorError = true; }
+
+private:
+    // Runs one stage; returns normally when all its items ran.
+    void runItems(TItemKind kind, const std::vector<TStringList> &items, int step);
+    void runItem(TItemKind kind, int type, const std::string &name, const TStringList &values);
+    void markStageFailed(int stage);
+};
+
+} // namespace qv

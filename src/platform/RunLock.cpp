@@ -1,0 +1,27 @@
+#include "platform/RunLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace qv {
+
+TRunLock::TRunLock(const std::filesystem::path &file)
+{
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+TRunLock::~TRunLock()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+} // namespace qv

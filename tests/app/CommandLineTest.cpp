@@ -1,0 +1,150 @@
+// The program run as cron runs it: a separate process with a job key, no
+// display and no locale, checked through its log, its files and the record.
+#include "QuorvixRunner.h"
+
+#include "engine/JobRun.h"
+#include "platform/RunLock.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using qv::TStringList;
+using qvtest::logLines;
+using qvtest::runQuorvix;
+using Lines = std::vector<std::string>;
+
+const std::string JobA = "AAAAAAAAAAAAAAAA";
+const std::string JobB = "BBBBBBBBBBBBBBBB";
+const std::string JobC = "CCCCCCCCCCCCCCCC";
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test starts from an empty hive and no logs.
+        for (const auto &entry : std::filesystem::directory_iterator(qv::GetLogFileName(JobA).parent_path()))
+            std::filesystem::remove_all(entry.path());
+    }
+
+    // Runs the program and checks what every command-line run must do.
+    void run(const std::vector<std::string> &args)
+    {
+        const qvtest::ProgramResult result = runQuorvix(args);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+    }
+};
+
+TEST_F(CommandLine, JobWithoutItemsSucceedsAndRecordsItsRun)
+{
+    qvtest::storeJob(JobA, {"Name=Empty"});
+    run({JobA});
+    EXPECT_EQ(logLines(JobA), (Lines{"+ + + Job started + + +", "No sources are defined.", "No actions are defined.",
+                                     "- - - Job completed - - -", ""}));
+    const TStringList record = qvtest::loadJob(JobA);
+    EXPECT_EQ(record.Values("Name"), "Empty");
+    EXPECT_EQ(record.Values("LastExecutionResult"), "Success");
+    EXPECT_FALSE(record.Values("LastExecutionDate").empty());
+}
+
+TEST_F(CommandLine, UnsupportedTypesAreSkippedAndAMissingTypeIsAMajorError)
+{
+    qvtest::storeJob(JobA, {"Name=Odd"}, {TStringList{"Type=5"}}, {TStringList{"Type=14"}});
+    qvtest::storeJob(JobB, {"Name=Broken"}, {TStringList{"Path=/tmp"}}, {TStringList{"Type=14"}});
+    run({JobA});
+    run({JobB});
+    EXPECT_EQ(logLines(JobA), (Lines{"+ + + Job started + + +", "* * Unsupported source skipped * *",
+                                     "* * Unsupported action skipped * *", "- - - Job completed - - -", ""}));
+    EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
+
+    const std::string conversionError = "'' is not a valid integer value";
+    EXPECT_EQ(logLines(JobB),
+              (Lines{"+ + + Job started + + +", "ERROR! " + conversionError, "- - - Job completed - - -", ""}));
+    EXPECT_EQ(qvtest::loadJob(JobB).Values("LastExecutionResult"), conversionError);
+}
+
+TEST_F(CommandLine, FollowUpJobIsChosenByTheOutcomeWithoutFallThrough)
+{
+    // A run without sources found nothing: only the "no files" branch counts.
+    qvtest::storeJob(JobA, {"Name=A", "ExecuteNo=1", "ExecuteNoJob=" + JobB, "ExecuteOne=1", "ExecuteOneJob=" + JobC});
+    qvtest::storeJob(JobB, {"Name=B", "ExecuteNo=0", "ExecuteNoJob=" + JobC});
+    qvtest::storeJob(JobC, {"Name=C"});
+    run({JobA});
+    EXPECT_FALSE(logLines(JobA).empty());
+    EXPECT_FALSE(logLines(JobB).empty());
+    EXPECT_TRUE(logLines(JobC).empty()) << "B's flag is off: no follow-up";
+
+    // A major error takes its own branch, not the "no files" one.
+    qvtest::storeJob(JobA, {"Name=A", "ExecuteMajor=1", "ExecuteMajorJob=" + JobC, "ExecuteNo=1",
+                            "ExecuteNoJob=" + JobB},
+                     {TStringList{"Path=no type"}});
+    std::filesystem::remove(qv::GetLogFileName(JobB));
+    run({JobA});
+    EXPECT_TRUE(logLines(JobB).empty());
+    EXPECT_FALSE(logLines(JobC).empty());
+}
+
+TEST_F(CommandLine, LogLevelsAndClearLog)
+{
+    qvtest::storeJob(JobA, {"Name=Quiet", "LogLevel=1"}, {TStringList{"Type=x"}});
+    run({JobA});
+    EXPECT_EQ(logLines(JobA), (Lines{"ERROR! 'x' is not a valid integer value"}));
+
+    qvtest::storeJob(JobB, {"Name=Silent", "LogLevel=0"});
+    run({JobB});
+    EXPECT_FALSE(std::filesystem::exists(qv::GetLogFileName(JobB)));
+
+    qvtest::storeJob(JobC, {"Name=Fresh", "LogLevel=junk", "ClearLog=1"});
+    run({JobC});
+    run({JobC});
+    EXPECT_EQ(logLines(JobC).size(), 5u) << "the second run cleared the first one's lines";
+}
+
+TEST_F(CommandLine, KeysInAnyCaseAndUnknownKeys)
+{
+    qvtest::storeJob(JobA, {"Name=A"});
+    run({"aaaaaaaaaaaaaaaa", "ignored second parameter"});
+    EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
+
+    // Unknown keys, keys that could name no record, and a near miss of the keyword.
+    for (const std::string key : {"ZZZZZZZZZZZZZZZZ", "../../etc/passwd", "SHORT", "unschedulealltask"})
+        run({key});
+    for (const auto &entry : std::filesystem::directory_iterator(qv::GetLogFileName(JobA).parent_path())) {
+        if (entry.path().extension() == ".log") {
+            EXPECT_EQ(entry.path().stem(), JobA);
+        }
+    }
+    EXPECT_TRUE(qvtest::loadJob("ZZZZZZZZZZZZZZZZ").Empty()) << "an unknown key is not created";
+}
+
+TEST_F(CommandLine, UnscheduleAllTasksInAnyLetterCase)
+{
+    qvtest::storeJob(JobA, {"Name=A"});
+    run({"UnScheduleAllTasks"});
+    EXPECT_TRUE(logLines(JobA).empty()) << "the keyword is not taken for a job key";
+}
+
+TEST_F(CommandLine, ARunningJobIsNotStartedTwice)
+{
+    qvtest::storeJob(JobA, {"Name=A"});
+    qv::TRunLock running(qv::GetLogFileName(JobA).replace_extension(".lock"));
+    ASSERT_TRUE(running.Acquired());
+    run({JobA});
+    EXPECT_TRUE(logLines(JobA).empty());
+    EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "");
+}
+
+TEST_F(CommandLine, WithoutAParameterTheWindowIsNotAvailableYet)
+{
+    const qvtest::ProgramResult result = runQuorvix({});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err, "");
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "QuorvixRunner.h"
+
+#include "engine/Job.h"
+#include "engine/JobRun.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+
+namespace qvtest {
+
+ProgramResult runQuorvix(const std::vector<std::string> &args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "LANGUAGE", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    process.setProcessEnvironment(env);
+    QStringList arguments;
+    for (const std::string &a : args)
+        arguments << QString::fromStdString(a);
+    process.start(QUORVIX_BINARY_DIR "/quorvix", arguments);
+    if (!process.waitForFinished(120000))
+        throw std::runtime_error("quorvix did not finish");
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+void storeJob(const std::string &key, const qv::TStringList &values, const std::vector<qv::TStringList> &sources,
+              const std::vector<qv::TStringList> &actions)
+{
+    qv::TJob jobs;
+    qv::TStringList fields;
+    for (int i = 0; i < values.Count(); ++i)
+        jobs.SetField(values.Names(i), values.ValueFromIndex(i), fields);
+    jobs.SetField("Sources", jobs.ListToString(sources), fields);
+    jobs.SetField("Actions", jobs.ListToString(actions), fields);
+    jobs.SaveFields(fields, key);
+}
+
+qv::TStringList loadJob(const std::string &key)
+{
+    qv::TJob jobs;
+    qv::TStringList fields;
+    qv::TStringList values;
+    if (!jobs.LoadFields(fields, key))
+        return values;
+    for (int i = 0; i < fields.Count(); ++i)
+        values.SetValue(fields[i], jobs.GetFieldValue(fields[i], fields));
+    return values;
+}
+
+std::vector<std::string> logLines(const std::string &key)
+{
+    std::vector<std::string> lines;
+    const std::filesystem::path file = qv::GetLogFileName(key);
+    if (!std::filesystem::exists(file))
+        return lines;
+    qv::TStringList text;
+    text.SetText(readFile(file));
+    // "<date> <time> text": the date and time are the first two blank-separated words.
+    static const std::regex stamp(R"(^\S+ \S+(?: [AaPp][Mm])? ?)");
+    for (int i = 0; i < text.Count(); ++i)
+        lines.push_back(std::regex_replace(text[i], stamp, "", std::regex_constants::format_first_only));
+    return lines;
+}
+
+} // namespace qvtest

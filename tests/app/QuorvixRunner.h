@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/StringList.h"
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// What one run of build/quorvix left behind.
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program as a separate process, the way cron starts it: the test's
+// data folder and HOME, no display, no locale.
+ProgramResult runQuorvix(const std::vector<std::string> &args);
+
+// Stores a job record under key with the given values; sources and actions
+// are item value lists stored as the job's nested rows.
+void storeJob(const std::string &key, const qv::TStringList &values,
+              const std::vector<qv::TStringList> &sources = {},
+              const std::vector<qv::TStringList> &actions = {});
+// The stored values of a job; empty when it has no readable record.
+qv::TStringList loadJob(const std::string &key);
+
+// The job's log file, one entry per line, with each line's date and time cut
+// off (blank lines stay empty). Missing file: no lines.
+std::vector<std::string> logLines(const std::string &key);
+
+} // namespace qvtest

@@ -1,0 +1,197 @@
+// The job run and its unattended chain with scripted item workers, so the
+// order of events, the outcome and the record can be checked exactly.
+#include "engine/Job.h"
+#include "engine/JobRun.h"
+#include "engine/JobThread.h"
+#include "engine/ThreadWithFileFilter.h"
+#include "framework/TypedValue.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using qv::TStringList;
+using Lines = std::vector<std::string>;
+
+const std::string Key = "JOBJOBJOBJOBJOBA";
+
+// A worker doing what its item's values script: "Add" a file name to the
+// list, log an error line ("LogError"), fail with a message ("Fail"), or run a
+// hook the test installs ("Hook").
+class ScriptedWorker : public qv::TSourceThread {
+public:
+    using TSourceThread::TSourceThread;
+
+    static inline std::function<void(ScriptedWorker &)> hook;
+
+    void LoadFromValues(const TStringList &values, const TStringList &constants) override
+    {
+        Setup("/scripted/", {}, constants, false, 0);
+        script_ = values;
+    }
+
+    void Execute() override
+    {
+        if (!script_.Values("Add").empty())
+            AddFileRecord(Folder, script_.Values("Add"), "", 1, 0, 0);
+        if (!script_.Values("LogError").empty())
+            Log(qv::LogError, script_.Values("LogError"));
+        if (script_.Values("Hook") == "1" && hook)
+            hook(*this);
+        if (!script_.Values("Fail").empty())
+            throw qv::Exception(script_.Values("Fail"));
+    }
+
+private:
+    TStringList script_;
+};
+
+class JobRun : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        for (qv::TItemKind kind : {qv::TItemKind::Source, qv::TItemKind::Action})
+            qv::RegisterItemWorker(kind, 0, [](qv::TJobRun *job) { return std::make_unique<ScriptedWorker>(job); });
+    }
+
+    void SetUp() override
+    {
+        ScriptedWorker::hook = nullptr;
+        std::filesystem::remove(qv::GetLogFileName(Key));
+        qv::TJob().DeleteObject(Key);
+    }
+
+    void store(const std::vector<TStringList> &sources, const std::vector<TStringList> &actions,
+               const TStringList &extra = {})
+    {
+        qv::TJob jobs;
+        TStringList fields;
+        jobs.SetField("Name", "Scripted", fields);
+        for (int i = 0; i < extra.Count(); ++i)
+            jobs.SetField(extra.Names(i), extra.ValueFromIndex(i), fields);
+        jobs.SetField("Sources", jobs.ListToString(sources), fields);
+        jobs.SetField("Actions", jobs.ListToString(actions), fields);
+        jobs.SaveFields(fields, Key);
+    }
+
+    static std::string stored(const std::string &field)
+    {
+        qv::TJob jobs;
+        TStringList fields;
+        return jobs.LoadFields(fields, Key) ? jobs.GetFieldValue(field, fields) : "<no record>";
+    }
+
+    static Lines log()
+    {
+        TStringList text;
+        text.SetText(qvtest::readFile(qv::GetLogFileName(Key)));
+        Lines lines;
+        for (int i = 0; i < text.Count(); ++i) {
+            // Cut "<date> <time> <am/pm> ".
+            std::string line = text[i];
+            for (int words = 0; words < 3 && !line.empty(); ++words)
+                line = line.substr(std::min(line.size(), line.find(' ') + 1));
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(JobRun, FramesEveryItemAndSucceeds)
+{
+    store({TStringList{"Type=0", "Add=a.txt"}, TStringList{"Type=7"}}, {TStringList{"Type=0"}});
+    EXPECT_EQ(qv::RunJobUnattended(Key), "");
+    EXPECT_EQ(log(), (Lines{"+ + + Job started + + +", "+ + File source started + +", "- - File source completed - -",
+                            "* * Unsupported source skipped * *", "+ + Copy action started + +",
+                            "- - Copy action completed - -", "- - - Job completed - - -", ""}));
+    EXPECT_EQ(stored("LastExecutionResult"), "Success");
+    const double started = qv::StrDotToFloat(stored("LastExecutionDate"));
+    EXPECT_NEAR(started, qv::Now(), 1.0 / 24 / 60);
+}
+
+TEST_F(JobRun, AFailingFirstSourceStopsTheRun)
+{
+    store({TStringList{"Type=0", "Fail=Source broke"}, TStringList{"Type=0", "Add=never.txt"}},
+          {TStringList{"Type=0", "Add=never.txt"}});
+    qv::RunJobUnattended(Key);
+    EXPECT_EQ(log(), (Lines{"+ + + Job started + + +", "+ + File source started + +", "ERROR! Source broke",
+                            "- - - Job completed - - -", ""}));
+    EXPECT_EQ(stored("LastExecutionResult"), "Source broke");
+}
+
+TEST_F(JobRun, OutcomeChoosesTheFollowUp)
+{
+    struct Case {
+        const char *name;
+        std::vector<TStringList> sources;
+        const char *expected;
+    } cases[] = {
+        {"major", {TStringList{"Type=0", "Fail=x"}}, "MAJORMAJORMAJORM"},
+        {"minor", {TStringList{"Type=0", "LogError=x", "Add=a"}}, "MINORMINORMINORM"},
+        {"files", {TStringList{"Type=0", "Add=a"}}, "ONEONEONEONEONEO"},
+        {"none", {TStringList{"Type=0"}}, "NONONONONONONONO"},
+        {"no sources", {}, "NONONONONONONONO"},
+    };
+    const TStringList followUps{"ExecuteMajor=1", "ExecuteMajorJob=MAJORMAJORMAJORM", "ExecuteMinor=1",
+                                "ExecuteMinorJob=MINORMINORMINORM", "ExecuteOne=1",
+                                "ExecuteOneJob=ONEONEONEONEONEO", "ExecuteNo=1", "ExecuteNoJob=NONONONONONONONO"};
+    for (const Case &c : cases) {
+        store(c.sources, {}, followUps);
+        EXPECT_EQ(qv::RunJobUnattended(Key), c.expected) << c.name;
+    }
+}
+
+TEST_F(JobRun, TheResultGoesIntoTheRecordAsItIsAfterTheRun)
+{
+    // Edited while running: the edit stays, the result is added.
+    store({TStringList{"Type=0", "Hook=1"}}, {});
+    ScriptedWorker::hook = [](ScriptedWorker &) {
+        qv::TJob jobs;
+        TStringList fields;
+        jobs.LoadFields(fields, Key);
+        jobs.SetField("Name", "Renamed meanwhile", fields);
+        jobs.SaveFields(fields, Key);
+    };
+    qv::RunJobUnattended(Key);
+    EXPECT_EQ(stored("Name"), "Renamed meanwhile");
+    EXPECT_EQ(stored("LastExecutionResult"), "Success");
+
+    // Deleted while running: not brought back.
+    ScriptedWorker::hook = [](ScriptedWorker &) { qv::TJob().DeleteObject(Key); };
+    qv::RunJobUnattended(Key);
+    EXPECT_EQ(stored("Name"), "<no record>");
+}
+
+TEST_F(JobRun, AbortEndsTheRunWithoutFollowUp)
+{
+    // An abort from another thread reaches the running item through the job.
+    qv::TJobThread run;
+    run.SetFinishPause([](std::chrono::milliseconds) {});
+    run.Sources = {TStringList{"Type=0", "Hook=1"}, TStringList{"Type=0", "Add=late.txt"}};
+    ScriptedWorker::hook = [&run](ScriptedWorker &worker) {
+        run.Terminate();
+        worker.CheckAborted();
+    };
+    run.Execute();
+    EXPECT_TRUE(run.MajorError);
+    EXPECT_EQ(run.ErrorMessage, "Aborted");
+    EXPECT_EQ(run.FileList.Count(), 0);
+    TStringList fields;
+    qv::TJob jobs;
+    jobs.SetField("ExecuteMajor", "1", fields);
+    jobs.SetField("ExecuteMajorJob", "MAJORMAJORMAJORM", fields);
+    EXPECT_EQ(jobs.GetFollowUpJob({run.Terminated(), run.MajorError, run.MinorError, run.SourcesFound}, fields), "");
+}
+
+TEST_F(JobRun, LevelNamesOnlyMarkErrors)
+{
+    EXPECT_EQ(qv::LevelNames(), (TStringList{"Started", "", "ERROR!", "Started", "", "ERROR!"}));
+    EXPECT_TRUE(qv::IsValidJobKey("ABCDEFGHIJKLMNOP"));
+    for (const char *bad : {"", "abcdefghijklmnop", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOPQ", "ABCDEFGH/JKLMNOP"})
+        EXPECT_FALSE(qv::IsValidJobKey(bad)) << bad;
+}
+
+} // namespace
