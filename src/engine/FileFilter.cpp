@@ -130,7 +130,12 @@ bool datesMatch(const FilterValues &filter, std::int32_t date)
     const bool upperOn = filter.On("FilterFileDateToEnabled");
     if (!lowerOn && !upperOn)
         return true;
-    const TDateTime fileDate = FileDateToDateTime(date);
+    TDateTime fileDate;
+    try {
+        fileDate = FileDateToDateTime(date);
+    } catch (const EConvertError &) {
+        return false; // a file time that is no date is outside every date bound
+    }
     if (lowerOn) {
         const TDateTime bound = dateBound(filter, lowerDate);
         if (!IsNullDate(bound) && compareDateTimes(fileDate, bound) < 0)
@@ -151,15 +156,9 @@ bool FileMatchesFilter(const TStringList &values, const std::string &folder, con
                        bool useAttributes, bool useDate, const std::string &prefix)
 {
     const FilterValues filter(values, prefix);
-    try {
-        return (!filter.On("FilterFilenameEnabled") || nameMatches(filter, folder, name, matchFolderAndFile)) &&
-               sizeMatches(filter, size) && (!useAttributes || attributesMatch(filter, attr)) &&
-               (!useDate || datesMatch(filter, date));
-    } catch (const EConvertError &) {
-        // A filter that cannot be read lets nothing through rather than
-        // ending the whole run.
-        return false;
-    }
+    return (!filter.On("FilterFilenameEnabled") || nameMatches(filter, folder, name, matchFolderAndFile)) &&
+           sizeMatches(filter, size) && (!useAttributes || attributesMatch(filter, attr)) &&
+           (!useDate || datesMatch(filter, date));
 }
 
 std::int64_t SizeInBytes(std::int64_t value, int unit)

@@ -121,9 +121,6 @@ TEST(FileMatchesFilter, Size)
         {.what = "from 2 GB, 3 GB", .filter = sizeFilter("2", "3", "", ""), .size = 3 * GB},
         {.what = "between, 3 GB", .filter = sizeFilter("2048", "2", "4", "3"), .size = 3 * GB},
         {.what = "bound with a thousands separator", .filter = sizeFilter("1,024", "0", "", ""), .size = 1024},
-        {.what = "bound that is no number", .filter = sizeFilter("ten", "0", "", ""), .expected = false},
-        {.what = "bound left empty", .filter = {"FilterFileSizeToEnabled=1", "FilterFileSizeToUnit=1"}, .expected = false},
-        {.what = "unit that is no number", .filter = sizeFilter("1", "KB", "", ""), .expected = false},
         {.what = "bounds off are not read", .filter = {"FilterFileSizeFrom=ten", "FilterFileSizeToEnabled=0"}},
     });
 }
@@ -196,7 +193,6 @@ TEST(FileMatchesFilter, FixedDates)
         {.what = "an odd second rounds down", .filter = fixedDates(Day, "0.500011574074074", "", ""), .date = packed(12, 0, 1),
          .expected = false},
         {.what = "between both bounds", .filter = fixedDates(Day, "0.25", Day, "0.75")},
-        {.what = "date that is no number", .filter = fixedDates("15.3.2024", "", "", ""), .expected = false},
         {.what = "dates not used", .filter = fixedDates(Day, "0.75", "", ""), .useDate = false},
         {.what = "no date on a file that has none", .filter = {}, .date = 0},
         {.what = "a date test on a file that has none", .filter = fixedDates(Day, "", "", ""), .date = 0, .expected = false},
@@ -235,8 +231,6 @@ TEST(FileMatchesFilter, RelativeDates)
         {.what = "days and hours add up", .filter = relativeDates("-1", "1", "12", "", "", ""), .date = packedFromNow(-35 * Hour)},
         {.what = "up to the next day", .filter = relativeDates("", "", "", "1", "1", ""), .date = packedFromNow(Hour)},
         {.what = "no direction: the bound is now", .filter = relativeDates("", "7", "", "", "", ""), .date = packedFromNow(-Hour),
-         .expected = false},
-        {.what = "direction that is no number", .filter = relativeDates("back", "7", "", "", "", ""), .date = packedFromNow(-Hour),
          .expected = false},
     });
 }
@@ -294,6 +288,31 @@ TEST(FileFilter, CopyFilterValues)
     TStringList entries{"ZIP_FilterFilename=*.zip"};
     CopyFilterValues({"ZIP_FilterFilenameRegex=1", "FilterFilename=*.txt"}, entries, "ZIP_");
     EXPECT_EQ(entries, TStringList{"ZIP_FilterFilenameRegex=1"});
+}
+
+// A filter value that is no number is a broken item, not a file that fails
+// the filter: it stops the test with the conversion error.
+TEST(FileMatchesFilter, ValuesThatAreNoNumbersStopTheTest)
+{
+    const struct {
+        const char *what;
+        TStringList filter;
+        const char *badText;
+    } cases[] = {
+        {"size bound", sizeFilter("ten", "0", "", ""), "'ten'"},
+        {"size bound left empty", {"FilterFileSizeToEnabled=1", "FilterFileSizeToUnit=1"}, "''"},
+        {"size unit", sizeFilter("1", "KB", "", ""), "'KB'"},
+        {"fixed date", fixedDates("15.3.2024", "", "", ""), "'15.3.2024'"},
+        {"relative direction", relativeDates("back", "7", "", "", "", ""), "'back'"},
+    };
+    for (const auto &c : cases) {
+        try {
+            FileMatchesFilter(c.filter, "/in/", "a.txt", 10, packedFromNow(0), 0, true, true, true);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EConvertError &e) {
+            EXPECT_NE(std::string(e.what()).find(c.badText), std::string::npos) << c.what << ": " << e.what();
+        }
+    }
 }
 
 } // namespace
