@@ -1,0 +1,87 @@
+// The local scans of TThreadWithFileFilter: the exclude-mask test, the item
+// folder, and the per-file scan of one folder.
+
+#include "engine/FileFilter.h"
+#include "engine/ThreadWithFileFilter.h"
+#include "framework/StringUtils.h"
+#include "framework/Translation.h"
+#include "framework/Wildcard.h"
+#include "platform/Exception.h"
+#include "platform/FileError.h"
+#include "platform/FileOperations.h"
+
+namespace qv {
+
+namespace {
+
+bool isOn(const TStringList &filter, std::string_view name)
+{
+    return filter.Values(name) == "1";
+}
+
+} // namespace
+
+bool TThreadWithFileFilter::MatchesAnyMask(const std::string &text, const TStringList &masks, bool caseSensitive,
+                                           bool isRegex)
+{
+    for (int i = 0; i < masks.Count(); ++i)
+        if (WildcardMatch(masks[i], text, caseSensitive, isRegex))
+            return true;
+    return false;
+}
+
+void TThreadWithFileFilter::ForceItemFolder()
+{
+    try {
+        CreateDirectories(Folder);
+    } catch (const FileError &) {
+        throw Exception(Translate("Folder couldn't be created ") + Folder);
+    }
+}
+
+unsigned TThreadWithFileFilter::ScanFields(bool useAttributes, bool useDate) const
+{
+    // The stages of FileMatchesFilter that read each detail; the listing then
+    // costs no stat per file when only names are tested, as for find.
+    if (Standalone || (useAttributes && isOn(Filter, "FilterFileAttributesEnabled")))
+        return ListAll;
+    const bool sizeTested = isOn(Filter, "FilterFileSizeFromEnabled") || isOn(Filter, "FilterFileSizeToEnabled");
+    const bool dateTested =
+        useDate && (isOn(Filter, "FilterFileDateFromEnabled") || isOn(Filter, "FilterFileDateToEnabled"));
+    return sizeTested || dateTested ? ListDetails : ListNames;
+}
+
+int TThreadWithFileFilter::ScanFolder(const std::string &folder, bool matchFolderAndFile, bool useAttributes,
+                                      bool useDate, const std::string &subfolder)
+{
+    const std::string path = EnsureSuffix(folder, "/");
+    return ScanEntries(path, ListDirectory(path, ScanFields(useAttributes, useDate)), matchFolderAndFile,
+                       useAttributes, useDate, subfolder);
+}
+
+int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vector<DirEntry> &entries,
+                                       bool matchFolderAndFile, bool useAttributes, bool useDate,
+                                       const std::string &subfolder)
+{
+    const std::string path = EnsureSuffix(folder, "/");
+    int count = 0;
+    for (const DirEntry &entry : entries) {
+        if (Terminated())
+            break;
+        if (!entry.IsFile())
+            continue;
+        const bool ok = FileMatchesFilter(Filter, path, entry.Name, entry.Size, entry.Time, entry.Attr,
+                                          matchFolderAndFile, useAttributes, useDate);
+        if (ok) {
+            // Only a test run shows the date; a job's listing may not have read it.
+            const TDateTime date = Standalone ? FileDateOrNull(entry.Time) : NullDate;
+            AddFileRecord(path, entry.Name, subfolder, entry.Size, date, entry.Attr);
+            ++count;
+        }
+        Log(ok ? LogSuccess : LogDetail, (ok ? "Using " : "Dismissed ") + path + entry.Name);
+        SetStepText(FileStep, std::to_string(++FileCount));
+    }
+    return count;
+}
+
+} // namespace qv

@@ -1,0 +1,22 @@
+#include "items/ItemValues.h"
+
+#include "framework/TypedValue.h"
+#include "framework/TypedValueError.h"
+
+namespace qv {
+
+int IntValue(const TStringList &values, std::string_view name, int fallback)
+{
+    try {
+        return XStrToInt(values.Values(name));
+    } catch (const EConvertError &) {
+        return fallback;
+    }
+}
+
+bool FlagValue(const TStringList &values, std::string_view name)
+{
+    return values.Values(name) == "1";
+}
+
+} // namespace qv

@@ -1,0 +1,193 @@
+#include "items/actions/CMRAction.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "engine/MakeNewName.h"
+#include "framework/Translation.h"
+#include "framework/Wildcard.h"
+#include "items/ItemValues.h"
+#include "items/actions/RetryIfBusy.h"
+#include "platform/FileError.h"
+#include "platform/FileOperations.h"
+
+#include <functional>
+
+namespace qv {
+
+namespace {
+
+enum ActionType { CopyType = 0, MoveType = 1, RenameType = 2 };
+
+// Up to and including the last "/".
+std::string folderPart(const std::string &path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+std::string namePart(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+ReplaceRule replaceRule(int overwrite)
+{
+    if (overwrite <= 0)
+        return ReplaceRule::Never;
+    return overwrite == 1 ? ReplaceRule::Always : ReplaceRule::UnlessReadOnly;
+}
+
+} // namespace
+
+struct TCMRActionThread::Operation {
+    std::string Done, Verb;
+    std::string TargetText; // how the log line names the target
+    std::string NewPath;    // the file's full path once done
+    bool Needed = true;     // false: the file already is where it should go
+    std::function<void()> Attempt; // throws FileError
+};
+
+TCMRSettings TCMRSettings::FromValues(const TStringList &values)
+{
+    TCMRSettings settings;
+    settings.Destination = values.Values("Path");
+    settings.DestinationIsRegex = FlagValue(values, "PathRegex");
+    settings.Overwrite = IntValue(values, "Overwrite", 1);
+    settings.Retry = FlagValue(values, "Retry");
+    settings.RetryCount = settings.Retry ? IntValue(values, "RetryCount", 0) : 0;
+    settings.RetryDelay = settings.Retry ? IntValue(values, "RetryDelay", 0) : 0;
+    return settings;
+}
+
+void TCMRActionThread::Init()
+{
+    TActionThread::Init();
+    Settings = TCMRSettings();
+    NamePattern.clear();
+}
+
+void TCMRActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup("", filter, constants, false, IntValue(values, "Type", 0), false, false, false,
+          TCMRSettings::FromValues(values));
+}
+
+void TCMRActionThread::Setup(const std::string &folder, const TStringList &filterValues,
+                             const TStringList &constants, bool deleteSource, int itemType,
+                             bool includeSubfolders, bool keepFolderStructure, bool keepRootFolder,
+                             const TCMRSettings &settings)
+{
+    TActionThread::Setup(folder, filterValues, constants, deleteSource, itemType, includeSubfolders,
+                         keepFolderStructure, keepRootFolder);
+    Settings = settings;
+    Settings.Destination = ExpandConstants(settings.Destination, constants);
+    makeNamePattern();
+}
+
+void TCMRActionThread::makeNamePattern()
+{
+    // From the filter as set up, constants expanded: the mask that chose the
+    // file is the one its new name is made from.
+    const bool maskEnabled = FlagValue(Filter, "FilterFilenameEnabled");
+    const bool maskIsRegex = FlagValue(Filter, "FilterFilenameRegex");
+    const std::string mask = Filter.Values("FilterFilename");
+    NamePattern.clear();
+    if (!Settings.DestinationIsRegex) {
+        if (maskEnabled && !maskIsRegex)
+            NamePattern = mask;
+        return;
+    }
+    if (maskEnabled)
+        NamePattern = maskIsRegex ? mask : WildcardToRegEx(mask, true);
+    if (NamePattern.empty() || Settings.Destination.empty())
+        NamePattern = WildcardToRegEx("*", true);
+}
+
+void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                                   const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
+{
+    TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
+    const std::string source = folder + name;
+    const std::optional<std::string> newName =
+        MakeNewName(NamePattern, Settings.Destination, source, subfolder, FlagValue(Filter, "FilterFilenameCaseSensitive"),
+                    Settings.DestinationIsRegex, ItemType != RenameType);
+    Operation operation = ItemType == MoveType     ? moveOperation(folder, name, newName.value_or(""))
+                          : ItemType == RenameType ? renameOperation(folder, name, newName.value_or(""))
+                                                   : copyOperation(source, newName.value_or(""));
+    std::string error;
+    if (!newName) {
+        operation.TargetText = Settings.Destination;
+        error = Translate("the destination doesn't fit the file name");
+    } else if (operation.Needed) {
+        error = perform(operation);
+    }
+    const bool ok = error.empty();
+    if (record && newName) {
+        if (ItemType != RenameType)
+            record->SetValue("DestinationFolder", folderPart(*newName));
+        if (ItemType != MoveType)
+            record->SetValue("DestinationName", namePart(*newName));
+    }
+    if (ok && operation.Needed) {
+        if (record) {
+            record->SetValue("FullFilename", operation.NewPath);
+        } else {
+            if (ItemType != CopyType)
+                RemoveFileRecord(folder, name);
+            AddNewFilePath(operation.NewPath, subfolder, &NewFiles);
+        }
+    }
+    LogOperation(ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
+    if (record)
+        SetExecutionResult(*record, ok, error);
+}
+
+TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &source,
+                                                            const std::string &newName) const
+{
+    const ReplaceRule rule = replaceRule(Settings.Overwrite);
+    return {"Copied", "copy", newName, newName, newName != source, [source, newName, rule] {
+                CreateDirectories(folderPart(newName));
+                CopyFile(source, newName, rule);
+            }};
+}
+
+TCMRActionThread::Operation TCMRActionThread::moveOperation(const std::string &folder, const std::string &name,
+                                                            const std::string &newName) const
+{
+    const ReplaceRule rule = replaceRule(Settings.Overwrite);
+    const std::string newFolder = folderPart(newName);
+    return {"Moved", "move", newFolder, newFolder + name, newFolder != folder, [=] {
+                CreateDirectories(newFolder);
+                MoveFile(folder + name, newFolder + name, rule);
+            }};
+}
+
+TCMRActionThread::Operation TCMRActionThread::renameOperation(const std::string &folder,
+                                                              const std::string &name,
+                                                              const std::string &newName) const
+{
+    const ReplaceRule rule = replaceRule(Settings.Overwrite);
+    const std::string newFileName = namePart(newName);
+    return {"Renamed", "rename", newFileName, folder + newFileName, newFileName != name,
+            [=] { MoveFile(folder + name, folder + newFileName, rule); }};
+}
+
+std::string TCMRActionThread::perform(const Operation &operation)
+{
+    const int error = RetryIfBusy(
+        Settings.RetryCount,
+        [&] {
+            try {
+                operation.Attempt();
+                return 0;
+            } catch (const FileError &e) {
+                return e.Code();
+            }
+        },
+        [this] { Delay(Settings.RetryDelay); });
+    return error == 0 ? "" : SystemErrorText(error);
+}
+
+} // namespace qv

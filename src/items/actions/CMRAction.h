@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/ActionThread.h"
+
+#include <string>
+
+namespace qv {
+
+// The copy, move and rename actions' own values, as stored with the item.
+struct TCMRSettings {
+    // A folder, a folder and name mask, a name mask, or a replacement
+    // template; constants not yet expanded.
+    std::string Destination;
+    bool DestinationIsRegex = false;
+    // 1 always, 2 only over a target that is not read-only, 0 never.
+    int Overwrite = 1;
+    bool Retry = false;
+    // Extra attempts and the seconds between them; both 0 without Retry.
+    int RetryCount = 3;
+    int RetryDelay = 5;
+
+    static TCMRSettings FromValues(const TStringList &values);
+};
+
+// Action types 0 copy, 1 move and 2 rename: each file that passes the filter
+// gets its new name from Destination and is copied, moved or renamed there
+// under the overwrite rule, retried while it is in use.
+class TCMRActionThread : public TActionThread {
+public:
+    using TActionThread::TActionThread;
+
+    TCMRSettings Settings; // Destination with its constants expanded
+    // The source mask of the new name, from the filter's name mask.
+    std::string NamePattern;
+
+    void Init() override;
+    void LoadFromValues(const TStringList &values, const TStringList &constants) override;
+    void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                     const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override;
+
+    void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
+               bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
+               bool keepRootFolder, const TCMRSettings &settings);
+
+private:
+    // What one file's operation is: its words, target and the work itself.
+    struct Operation;
+    Operation copyOperation(const std::string &source, const std::string &newName) const;
+    Operation moveOperation(const std::string &folder, const std::string &name, const std::string &newName) const;
+    Operation renameOperation(const std::string &folder, const std::string &name,
+                              const std::string &newName) const;
+    // Runs the operation under the retry rule; the error text on failure.
+    std::string perform(const Operation &operation);
+    void makeNamePattern();
+};
+
+} // namespace qv

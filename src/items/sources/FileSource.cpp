@@ -1,0 +1,59 @@
+#include "items/sources/FileSource.h"
+
+#include "engine/FileFilter.h"
+#include "framework/MailUtils.h"
+#include "framework/StringUtils.h"
+#include "framework/Translation.h"
+#include "items/ItemValues.h"
+#include "platform/Exception.h"
+#include "platform/FileOperations.h"
+
+#include <exception>
+
+namespace qv {
+
+void TFileSourceThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup(values.Values("Path"), filter, constants, false, IntValue(values, "Type", 0), values.Values("Filename"));
+}
+
+void TFileSourceThread::Setup(const std::string &path, const TStringList &filterValues,
+                              const TStringList &constants, bool deleteSource, int itemType,
+                              const std::string &filename)
+{
+    TJobItemThread::Setup(path, filterValues, constants, deleteSource, itemType);
+    Filename = filename;
+}
+
+void TFileSourceThread::Execute()
+{
+    FileStep = -1; // no per-file row
+    bool done = false;
+    std::string error;
+    try {
+        SetStepState(0, StepRunning);
+        CheckAborted();
+        const std::string full = EnsureSuffix(Folder, "/") + Filename;
+        if (!FileExists(full))
+            throw Exception(Translate("File doesn't exist ") + full);
+        AddExistingFile(Folder, Filename);
+        Log(LogSuccess, "Using " + full);
+        SetStepState(0, StepDone);
+        done = true;
+    } catch (const std::exception &e) {
+        error = CleanErrorMessage(e.what());
+        if (!Standalone)
+            throw Exception(error);
+        Log(LogError, error);
+    }
+    if (!done) {
+        SetStepState(0, StepFailed);
+        if (!error.empty())
+            SetStepText(0, error);
+    }
+    Finish();
+}
+
+} // namespace qv

@@ -1,0 +1,159 @@
+#include "items/sources/FolderSource.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "framework/StringUtils.h"
+#include "framework/Translation.h"
+#include "items/ItemValues.h"
+#include "platform/DirListing.h"
+#include "platform/Exception.h"
+#include "platform/FileError.h"
+#include "platform/FileOperations.h"
+
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+constexpr int RootStep = 0;
+constexpr int FolderRow = 1;
+constexpr int FileRow = 2;
+
+std::string withoutTrailingSlash(const std::string &path)
+{
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+} // namespace
+
+TFolderSourceOptions TFolderSourceOptions::FromValues(const TStringList &values)
+{
+    TFolderSourceOptions options;
+    options.IncludeSubfolders = FlagValue(values, "IncludeSubfolders");
+    options.KeepFolderStructure = FlagValue(values, "KeepFolderStructure");
+    const std::string keepRoot = values.Values("KeepRootFolder");
+    options.KeepRootFolder = keepRoot.empty() || keepRoot == "1";
+    options.ExcludeFoldersEnabled = FlagValue(values, "ExcludeFoldersEnabled");
+    options.ExcludeFolders = values.Values("ExcludeFolders");
+    options.ExcludeFoldersCaseSensitive = FlagValue(values, "ExcludeFoldersCaseSensitive");
+    options.ExcludeFoldersRegex = FlagValue(values, "ExcludeFoldersRegex");
+    return options;
+}
+
+void TFolderSourceThread::Init()
+{
+    TSourceThread::Init();
+    ExcludeFoldersEnabled = false;
+    ExcludeFoldersCaseSensitive = false;
+    ExcludeFoldersRegex = false;
+    ExcludeFolders.Clear();
+}
+
+void TFolderSourceThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup(values.Values("Path"), filter, constants, false, IntValue(values, "Type", 1),
+          TFolderSourceOptions::FromValues(values));
+}
+
+void TFolderSourceThread::Setup(const std::string &path, const TStringList &filterValues,
+                                const TStringList &constants, bool deleteSource, int itemType,
+                                const TFolderSourceOptions &options)
+{
+    TSourceThread::Setup(path, filterValues, constants, deleteSource, itemType);
+    IncludeSubfolders = options.IncludeSubfolders;
+    KeepFolderStructure = options.KeepFolderStructure;
+    KeepRootFolder = options.KeepRootFolder;
+    ExcludeFoldersEnabled = options.ExcludeFoldersEnabled;
+    ExcludeFolders.SetText(ExpandConstants(options.ExcludeFolders, constants));
+    ExcludeFoldersCaseSensitive = options.ExcludeFoldersCaseSensitive;
+    ExcludeFoldersRegex = options.ExcludeFoldersRegex;
+}
+
+void TFolderSourceThread::Execute()
+{
+    int step = RootStep;
+    folderCount_ = 0;
+    try {
+        SetStepState(RootStep, StepRunning);
+        if (!DirectoryExists(Folder))
+            throw Exception(Translate("Folder doesn't exist ") + Folder);
+        SetStepState(RootStep, StepDone);
+        step = FolderRow;
+        SetStepState(FolderRow, StepRunning);
+        SetStepState(FileRow, StepRunning);
+        scan(Folder, rootSubfolder());
+        // Also reports a scan that stopped early because the run was aborted.
+        CheckAborted();
+        SetStepState(FolderRow, StepDone);
+        SetStepState(FileRow, StepDone);
+    } catch (const std::exception &e) {
+        const std::string error = e.what();
+        if (!Standalone)
+            throw Exception(error);
+        Log(LogError, error);
+        markFailure(step, error);
+    }
+    Finish();
+}
+
+std::string TFolderSourceThread::rootSubfolder() const
+{
+    if (!KeepRootFolder)
+        return "";
+    const std::string root = withoutTrailingSlash(Folder);
+    return root.substr(root.rfind('/') + 1);
+}
+
+bool TFolderSourceThread::excluded(const std::string &folder) const
+{
+    return ExcludeFoldersEnabled && MatchesAnyMask(withoutTrailingSlash(folder), ExcludeFolders,
+                                                   ExcludeFoldersCaseSensitive, ExcludeFoldersRegex);
+}
+
+void TFolderSourceThread::scan(const std::string &folder, const std::string &subfolder)
+{
+    if (excluded(folder)) {
+        Log(LogDetail, "Excluding " + folder);
+        return;
+    }
+    Log(LogDetail, "Scanning " + folder);
+    const std::string path = EnsureSuffix(folder, "/");
+    std::vector<DirEntry> entries;
+    try {
+        // One listing serves the files and the subfolders.
+        entries = ListDirectory(path, ScanFields(true, true));
+    } catch (const FileError &e) {
+        // An unreadable folder is reported, and the rest of the tree still scanned.
+        Log(LogError, e.what());
+    }
+    ScanEntries(path, entries, true, true, true, KeepFolderStructure ? subfolder : "");
+    SetStepText(FolderRow, std::to_string(++folderCount_));
+    if (!IncludeSubfolders)
+        return;
+    for (const DirEntry &entry : entries) {
+        if (Terminated())
+            return;
+        // A link to a folder is never followed: it could lead out of the tree or round in a loop.
+        if (entry.IsDirectory() && !entry.IsLink)
+            scan(path + entry.Name, subfolder.empty() ? entry.Name : subfolder + "/" + entry.Name);
+    }
+}
+
+void TFolderSourceThread::markFailure(int step, const std::string &error)
+{
+    // The folder and file rows run together, so they fail together.
+    const int lastFailed = step == FolderRow ? FileRow : step;
+    for (int row = step; row <= lastFailed; ++row) {
+        SetStepState(row, StepFailed);
+        if (!error.empty())
+            SetStepText(row, error);
+    }
+    for (int row = lastFailed + 1; row <= FileRow; ++row)
+        if (GetStepState(row) == StepNotSet)
+            SetStepState(row, StepSkipped);
+}
+
+} // namespace qv
