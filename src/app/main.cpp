@@ -5,6 +5,7 @@
 #include "engine/JobRun.h"
 #include "engine/ProgramLanguage.h"
 #include "engine/Unschedule.h"
+#include "items/RegisterItemWorkers.h"
 
 #include <QString>
 
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
     try {
         qv::CheckPlatform();
         qv::SetupProgramLanguage();
+        qv::RegisterItemWorkers();
         if (argc < 2) {
             std::cerr << "quorvix: the main window is not built yet; run a job with: quorvix KEY\n";
             return 2;

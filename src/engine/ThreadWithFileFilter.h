@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/FileList.h"
+#include "platform/DirListing.h"
 #include "framework/ProgressThread.h"
 #include "framework/TypedValueDateTime.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -51,6 +53,28 @@ public:
     TFileRecord *AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list);
     // Empties the slot of the file in FileList; false when it is not listed.
     bool RemoveFileRecord(const std::string &folder, const std::string &name);
+
+    // The scans of the sources (FolderScan.cpp).
+
+    // True when a line of masks, empty lines included, matches text (a mask
+    // the whole text, a regular expression anywhere in it); false for no lines.
+    static bool MatchesAnyMask(const std::string &text, const TStringList &masks, bool caseSensitive,
+                               bool isRegex);
+    // Creates Folder with every missing parent; throws "Folder couldn't be
+    // created <folder>".
+    void ForceItemFolder();
+    // Adds the files of one folder (not of its subfolders) that pass the
+    // filter to FileList under subfolder, logging "Using" or "Dismissed" for
+    // each file and counting it in FileCount; returns the number added.
+    int ScanFolder(const std::string &folder, bool matchFolderAndFile, bool useAttributes, bool useDate,
+                   const std::string &subfolder);
+    // ScanFolder over a listing of folder that the caller made with
+    // ScanFields (a recursive scan lists each folder once).
+    int ScanEntries(const std::string &folder, const std::vector<DirEntry> &entries, bool matchFolderAndFile,
+                    bool useAttributes, bool useDate, const std::string &subfolder);
+    // The listing fields ScanEntries needs: a job reads only what its filter
+    // tests, a test run also what its result list shows.
+    unsigned ScanFields(bool useAttributes, bool useDate) const;
 
 protected:
     // The date-time of a packed file date; NullDate when it is no date.
