@@ -214,6 +214,18 @@ TEST_F(CMRActionTest, FilesThatFailGetNoNewRecordAndTheOthersGoOn)
                                    outPath + "In/sub/b.txt [In/sub]"}));
 }
 
+TEST_F(CMRActionTest, ATargetFolderRemovedBetweenTwoFilesIsMadeAgain)
+{
+    qvtest::writeFile(in / "c.txt", "c");
+    TFileList files;
+    ActionRun run(files, {"Type=0", "Path=" + outPath});
+    run.worker.ProcessFile(nullptr, inPath, "a.txt", "", 5, 0, 0);
+    fs::remove_all(out);
+    run.worker.ProcessFile(nullptr, inPath, "c.txt", "", 1, 0, 0);
+    EXPECT_EQ(qvtest::readFile(out / "c.txt"), "c");
+    EXPECT_FALSE(run.job.minorError);
+}
+
 TEST_F(CMRActionTest, AFileInUseIsRetriedAndThenReported)
 {
     TFileList files;

@@ -10,6 +10,7 @@
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 
+#include <cerrno>
 #include <functional>
 
 namespace qv {
@@ -144,34 +145,50 @@ void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folde
 }
 
 TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &source,
-                                                            const std::string &newName) const
+                                                            const std::string &newName)
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
-    return {"Copied", "copy", newName, newName, newName != source, [source, newName, rule] {
-                CreateDirectories(folderPart(newName));
-                CopyFile(source, newName, rule);
+    return {"Copied", "copy", newName, newName, newName != source, [this, source, newName, rule] {
+                intoFolder(folderPart(newName), [&] { CopyFile(source, newName, rule); });
             }};
 }
 
 TCMRActionThread::Operation TCMRActionThread::moveOperation(const std::string &folder, const std::string &name,
-                                                            const std::string &newName) const
+                                                            const std::string &newName)
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
     const std::string newFolder = folderPart(newName);
-    return {"Moved", "move", newFolder, newFolder + name, newFolder != folder, [=] {
-                CreateDirectories(newFolder);
-                MoveFile(folder + name, newFolder + name, rule);
+    return {"Moved", "move", newFolder, newFolder + name, newFolder != folder, [=, this] {
+                intoFolder(newFolder, [&] { MoveFile(folder + name, newFolder + name, rule); });
             }};
 }
 
 TCMRActionThread::Operation TCMRActionThread::renameOperation(const std::string &folder,
                                                               const std::string &name,
-                                                              const std::string &newName) const
+                                                              const std::string &newName)
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
     const std::string newFileName = namePart(newName);
     return {"Renamed", "rename", newFileName, folder + newFileName, newFileName != name,
             [=] { MoveFile(folder + name, folder + newFileName, rule); }};
+}
+
+void TCMRActionThread::intoFolder(const std::string &folder, const std::function<void()> &operation)
+{
+    // Files come folder by folder: each target folder is made sure of once.
+    if (folder != madeFolder_) {
+        CreateDirectories(folder);
+        madeFolder_ = folder;
+    }
+    try {
+        operation();
+    } catch (const FileError &e) {
+        if (e.Code() != ENOENT || DirectoryExists(folder))
+            throw;
+        // Removed since: made again.
+        CreateDirectories(folder);
+        operation();
+    }
 }
 
 std::string TCMRActionThread::perform(const Operation &operation)

@@ -2,6 +2,7 @@
 
 #include "engine/ActionThread.h"
 
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -45,13 +46,17 @@ public:
 private:
     // What one file's operation is: its words, target and the work itself.
     struct Operation;
-    Operation copyOperation(const std::string &source, const std::string &newName) const;
-    Operation moveOperation(const std::string &folder, const std::string &name, const std::string &newName) const;
+    Operation copyOperation(const std::string &source, const std::string &newName);
+    Operation moveOperation(const std::string &folder, const std::string &name, const std::string &newName);
     Operation renameOperation(const std::string &folder, const std::string &name,
-                              const std::string &newName) const;
+                              const std::string &newName);
     // Runs the operation under the retry rule; the error text on failure.
     std::string perform(const Operation &operation);
+    // Runs operation with folder existing, made with its parents when missing.
+    void intoFolder(const std::string &folder, const std::function<void()> &operation);
     void makeNamePattern();
+
+    std::string madeFolder_;
 };
 
 } // namespace qv
