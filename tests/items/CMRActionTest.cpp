@@ -20,19 +20,7 @@ using namespace itemtest;
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// One action of a job over a shared list.
-struct ActionRun {
-    RecordingView view;
-    FakeJob job;
-    TCMRActionThread worker{&job};
-
-    ActionRun(TFileList &list, const TStringList &values, const TStringList &constants = {})
-    {
-        attach(worker, view, false);
-        worker.LoadFromValues(values, constants);
-        worker.FileList = &list;
-    }
-};
+using ActionRun = JobItemRun<TCMRActionThread>;
 
 // Folder + Name (and the Subfolder in brackets) of every occupied slot.
 Lines listed(const TFileList &list)

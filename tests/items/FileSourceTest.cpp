@@ -11,18 +11,7 @@ namespace {
 using namespace qv;
 using namespace itemtest;
 
-struct FileSourceRun {
-    RecordingView view;
-    FakeJob job;
-    TFileSourceThread worker{&job};
-
-    FileSourceRun(TFileList &list, const TStringList &values, const TStringList &constants = {})
-    {
-        attach(worker, view, false);
-        worker.LoadFromValues(values, constants);
-        worker.FileList = &list;
-    }
-};
+using FileSourceRun = JobItemRun<TFileSourceThread>;
 
 TEST(FileSource, AddsTheFileWithOrWithoutATrailingSlashOnItsFolder)
 {

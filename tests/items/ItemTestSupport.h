@@ -53,4 +53,18 @@ template <typename Worker> void attach(Worker &worker, RecordingView &view, bool
     worker.SetFinishPause([](std::chrono::milliseconds) {});
 }
 
+// One item of a job over a shared list, loaded from its stored values.
+template <typename Worker> struct JobItemRun {
+    RecordingView view;
+    FakeJob job;
+    Worker worker{&job};
+
+    JobItemRun(qv::TFileList &list, const qv::TStringList &values, const qv::TStringList &constants = {})
+    {
+        attach(worker, view, false);
+        worker.LoadFromValues(values, constants);
+        worker.FileList = &list;
+    }
+};
+
 } // namespace itemtest
