@@ -155,6 +155,22 @@ TEST_F(CMRActionTest, AFileAlreadyWhereItShouldGoCountsAsDone)
     }
 }
 
+// An empty destination (here from an empty constant) would name the root folder.
+TEST_F(CMRActionTest, AnEmptyDestinationCopiesNothing)
+{
+    for (const char *type : {"0", "1"}) {
+        TFileList files;
+        files.Add(inPath, "a.txt", "");
+        ActionRun run(files, {std::string("Type=") + type, "Path=%const_Target%"}, {"Target="});
+        run.worker.Execute();
+        const std::string verb = type == std::string("0") ? "copy" : "move";
+        EXPECT_EQ(run.view.lineTexts(),
+                  Lines{"Failed to " + verb + " " + inPath + "a.txt to  the destination is empty"});
+        EXPECT_FALSE(fs::exists("/a.txt"));
+        EXPECT_TRUE(fs::exists(in / "a.txt"));
+    }
+}
+
 // Names differing in letter case are two files here, so such a rename is done.
 TEST_F(CMRActionTest, RenameToAnotherLetterCaseRenames)
 {

@@ -110,38 +110,60 @@ void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folde
 {
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
     const std::string source = folder + name;
-    const std::optional<std::string> newName =
-        MakeNewName(NamePattern, Settings.Destination, source, subfolder, FlagValue(Filter, "FilterFilenameCaseSensitive"),
-                    Settings.DestinationIsRegex, ItemType != RenameType);
+    std::string error;
+    const std::optional<std::string> newName = newNameOf(source, subfolder, error);
     Operation operation = ItemType == MoveType     ? moveOperation(folder, name, newName.value_or(""))
                           : ItemType == RenameType ? renameOperation(folder, name, newName.value_or(""))
                                                    : copyOperation(source, newName.value_or(""));
-    std::string error;
-    if (!newName) {
+    if (!newName)
         operation.TargetText = Settings.Destination;
-        error = Translate("the destination doesn't fit the file name");
-    } else if (operation.Needed) {
+    else if (operation.Needed)
         error = perform(operation);
-    }
     const bool ok = error.empty();
-    if (record && newName) {
-        if (ItemType != RenameType)
-            record->SetValue("DestinationFolder", folderPart(*newName));
-        if (ItemType != MoveType)
-            record->SetValue("DestinationName", namePart(*newName));
-    }
-    if (ok && operation.Needed) {
-        if (record) {
-            record->SetValue("FullFilename", operation.NewPath);
-        } else {
-            if (ItemType != CopyType)
-                RemoveFileRecord(folder, name);
-            AddNewFilePath(operation.NewPath, subfolder, &NewFiles);
-        }
-    }
+    if (record)
+        showResult(*record, newName, ok && operation.Needed ? operation.NewPath : "");
+    else if (ok && operation.Needed)
+        keepListInStep(folder, name, subfolder, operation.NewPath);
     LogOperation(ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
     if (record)
         SetExecutionResult(*record, ok, error);
+}
+
+std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &subfolder,
+                                                       std::string &error) const
+{
+    // An empty destination would name the root folder.
+    if (Settings.Destination.empty() && ItemType != RenameType) {
+        error = Translate("the destination is empty");
+        return std::nullopt;
+    }
+    std::optional<std::string> newName =
+        MakeNewName(NamePattern, Settings.Destination, source, subfolder,
+                    FlagValue(Filter, "FilterFilenameCaseSensitive"), Settings.DestinationIsRegex,
+                    ItemType != RenameType);
+    if (!newName)
+        error = Translate("the destination doesn't fit the file name");
+    return newName;
+}
+
+void TCMRActionThread::showResult(TFileRecord &record, const std::optional<std::string> &newName,
+                                  const std::string &newPath) const
+{
+    if (newName && ItemType != RenameType)
+        record.SetValue("DestinationFolder", folderPart(*newName));
+    if (newName && ItemType != MoveType)
+        record.SetValue("DestinationName", namePart(*newName));
+    if (!newPath.empty())
+        record.SetValue("FullFilename", newPath);
+}
+
+void TCMRActionThread::keepListInStep(const std::string &folder, const std::string &name,
+                                      const std::string &subfolder, const std::string &newPath)
+{
+    // The new file joins the list only when the whole action succeeds.
+    if (ItemType != CopyType)
+        RemoveFileRecord(folder, name);
+    AddNewFilePath(newPath, subfolder, &NewFiles);
 }
 
 TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &source,

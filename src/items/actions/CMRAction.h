@@ -3,6 +3,7 @@
 #include "engine/ActionThread.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -44,6 +45,17 @@ public:
                bool keepRootFolder, const TCMRSettings &settings);
 
 private:
+    // The file's new full path; nothing, and error set, when there is none.
+    std::optional<std::string> newNameOf(const std::string &source, const std::string &subfolder,
+                                         std::string &error) const;
+    // A test run's record: where the file goes, and where it went (newPath,
+    // empty when it stayed).
+    void showResult(TFileRecord &record, const std::optional<std::string> &newName,
+                    const std::string &newPath) const;
+    // A job's list after a done operation: a moved or renamed file's record
+    // goes, the new file's record comes.
+    void keepListInStep(const std::string &folder, const std::string &name, const std::string &subfolder,
+                        const std::string &newPath);
     // What one file's operation is: its words, target and the work itself.
     struct Operation;
     Operation copyOperation(const std::string &source, const std::string &newName);
