@@ -125,8 +125,8 @@ TEST_F(CMRActionTest, OverwriteRules)
             // Nothing lost: the old target and the source are both still there.
             EXPECT_EQ(qvtest::readFile(out / name), "old");
             EXPECT_EQ(qvtest::readFile(in / name), "new");
-            EXPECT_EQ(run.view.lines,
-                      (std::vector<std::pair<int, std::string>>{{2, "Failed to " + verb + " " + what + " " + c.error}}));
+            const std::string failure = "Failed to " + verb + " " + what + " " + c.error;
+            EXPECT_EQ(run.view.lines, (std::vector<std::pair<int, std::string>>{{2, failure}}));
             EXPECT_EQ(listed(files), Lines{inPath + name + " []"});
             EXPECT_TRUE(run.job.minorError);
         }

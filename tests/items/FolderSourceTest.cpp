@@ -166,8 +166,9 @@ TEST_F(FolderSourceTest, ALinkToAFolderIsNotFollowed)
     TFolderSourceOptions options;
     options.IncludeSubfolders = true;
     options.KeepFolderStructure = true;
-    EXPECT_EQ(run(options)->found(), (std::map<std::string, std::string>{
-                                         {"a.txt", "In"}, {"x.txt", "In/A"}, {"y.txt", "In/A/B"}, {"z.txt", "In/C/B"}}));
+    const std::map<std::string, std::string> expected = {
+        {"a.txt", "In"}, {"x.txt", "In/A"}, {"y.txt", "In/A/B"}, {"z.txt", "In/C/B"}};
+    EXPECT_EQ(run(options)->found(), expected);
 }
 
 TEST_F(FolderSourceTest, AMissingFolderEndsTheJobsRun)
