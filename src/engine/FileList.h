@@ -2,10 +2,10 @@
 
 #include "platform/StringList.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -46,11 +46,27 @@ public:
     bool Remove(std::string_view folder, std::string_view name);
 
 private:
-    static std::string key(std::string_view folder, std::string_view name);
+    // One occupied slot in the index: an open-addressed table of slot numbers
+    // keyed by the hash of the file, its Folder and Name read back from the
+    // record. A run lists up to hundreds of thousands of files, so the index
+    // holds no strings and makes no allocation per file.
+    struct IndexEntry {
+        std::size_t hash = 0;
+        int slot = -1; // -1: a free entry
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    static std::size_t hashOf(std::string_view folder, std::string_view name);
+    bool holds(const IndexEntry &entry, std::size_t hash, std::string_view folder, std::string_view name) const;
+    // The index entry of the first listed record of the file; npos when none.
+    std::size_t findEntry(std::size_t hash, std::string_view folder, std::string_view name) const;
+    TFileRecord &appendHashed(std::unique_ptr<TFileRecord> record, std::size_t hash);
+    void insertEntry(IndexEntry entry);
+    void eraseEntry(std::size_t at);
 
     std::vector<std::unique_ptr<TFileRecord>> slots_;
-    // The occupied slots of each file, in list order.
-    std::unordered_map<std::string, std::vector<int>> index_;
+    std::vector<IndexEntry> index_; // size a power of two, at most half used
+    std::size_t indexed_ = 0;
 };
 
 } // namespace qv

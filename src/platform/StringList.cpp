@@ -38,7 +38,7 @@ TStringList::TStringList(std::initializer_list<std::string> lines)
 
 int TStringList::Add(std::string text, std::any object)
 {
-    lines_.push_back({std::move(text), std::move(object)});
+    lines_.emplace_back(std::move(text), std::move(object));
     return Count() - 1;
 }
 

@@ -35,6 +35,8 @@ public:
     void Insert(int index, std::string text, std::any object = {});
     void Delete(int index);
     void Clear() { lines_.clear(); }
+    // Room for count lines without growing again.
+    void Reserve(int count) { lines_.reserve(count); }
     void Exchange(int a, int b);
     void Move(int from, int to);
     void AddStrings(const TStringList &other);
