@@ -3,6 +3,7 @@
 #include "engine/JobItems.h"
 #include "framework/TypedValue.h"
 #include "framework/Wildcard.h"
+#include "regex/Regex.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 
@@ -35,52 +36,6 @@ private:
     const std::string &prefix_;
 };
 
-bool nameMatches(const FilterValues &filter, const std::string &folder, const std::string &name,
-                 bool matchFolderAndFile)
-{
-    std::string mask = filter.Text("FilterFilename");
-    const bool isRegex = filter.On("FilterFilenameRegex");
-    if (!isRegex && matchFolderAndFile && mask.find('/') == std::string::npos)
-        mask = "*/" + mask;
-    return WildcardMatch(mask, matchFolderAndFile ? folder + name : name,
-                         filter.On("FilterFilenameCaseSensitive"), isRegex);
-}
-
-std::int64_t sizeBound(const FilterValues &filter, std::string_view valueName, std::string_view unitName)
-{
-    return SizeInBytes(XStrToInt64(filter.Text(valueName)), XStrToInt(filter.Text(unitName)));
-}
-
-bool sizeMatches(const FilterValues &filter, std::int64_t size)
-{
-    if (filter.On("FilterFileSizeFromEnabled") &&
-        sizeBound(filter, "FilterFileSizeFrom", "FilterFileSizeFromUnit") > size)
-        return false;
-    return !filter.On("FilterFileSizeToEnabled") ||
-           sizeBound(filter, "FilterFileSizeTo", "FilterFileSizeToUnit") >= size;
-}
-
-bool attributesMatch(const FilterValues &filter, int attr)
-{
-    static constexpr std::pair<std::string_view, int> tests[] = {
-        {"FilterFileAttributeArchive", faArchive},
-        {"FilterFileAttributeSystem", faSysFile},
-        {"FilterFileAttributeHidden", faHidden},
-        {"FilterFileAttributeReadonly", faReadOnly},
-    };
-    if (!filter.On("FilterFileAttributesEnabled"))
-        return true;
-    for (const auto &[name, bit] : tests) {
-        const std::string wanted = filter.Text(name);
-        if (wanted == "-1")
-            continue;
-        // Anything but "1", a missing value too, asks for the bit to be clear.
-        if (HasAttribute(attr, bit) != (wanted == "1"))
-            return false;
-    }
-    return true;
-}
-
 TDateTime encodeDateTime(const TDateParts &parts, const std::string &text)
 {
     TDateTime date = 0;
@@ -91,26 +46,33 @@ TDateTime encodeDateTime(const TDateParts &parts, const std::string &text)
     return CombineDateTime(date, time);
 }
 
+// The names of one size bound's values.
+struct SizeBoundNames {
+    std::string_view enabled, value, unit;
+};
+
+constexpr SizeBoundNames lowerSize{"FilterFileSizeFromEnabled", "FilterFileSizeFrom", "FilterFileSizeFromUnit"};
+constexpr SizeBoundNames upperSize{"FilterFileSizeToEnabled", "FilterFileSizeTo", "FilterFileSizeToUnit"};
+
 // The names of one date bound's values.
 struct DateBoundNames {
-    std::string_view type, date, time, direction, days, hours;
+    std::string_view enabled, type, date, time, direction, days, hours;
     int millisecond; // of a fixed bound
 };
 
-constexpr DateBoundNames lowerDate{"FilterFileDateFromType",      "FilterFileDateFromDate",
-                                   "FilterFileDateFromTime",      "FilterFileDateFromDirection",
-                                   "FilterFileDateFromDays",      "FilterFileDateFromHours", 0};
+constexpr DateBoundNames lowerDate{"FilterFileDateFromEnabled",   "FilterFileDateFromType",
+                                   "FilterFileDateFromDate",      "FilterFileDateFromTime",
+                                   "FilterFileDateFromDirection", "FilterFileDateFromDays",
+                                   "FilterFileDateFromHours",     0};
 // A fixed upper bound takes in the whole of its last second.
-constexpr DateBoundNames upperDate{"FilterFileDateToType",      "FilterFileDateToDay",
-                                   "FilterFileDateToTime",      "FilterFileDateToDirection",
-                                   "FilterFileDateToDays",      "FilterFileDateToHours", 999};
+constexpr DateBoundNames upperDate{"FilterFileDateToEnabled",   "FilterFileDateToType",
+                                   "FilterFileDateToDay",       "FilterFileDateToTime",
+                                   "FilterFileDateToDirection", "FilterFileDateToDays",
+                                   "FilterFileDateToHours",     999};
 
-// The bound's moment; NullDate for none.
-TDateTime dateBound(const FilterValues &filter, const DateBoundNames &names)
+// The moment of a fixed date bound; NullDate for none.
+TDateTime fixedMoment(const FilterValues &filter, const DateBoundNames &names)
 {
-    if (filter.Text(names.type) != "1")
-        return RelativeDateTime(filter.Text(names.direction), filter.Text(names.days), Now(),
-                                filter.Text(names.hours));
     TDateTime fixed = 0;
     for (std::string_view name : {names.date, names.time}) {
         const std::string text = filter.Text(name);
@@ -124,11 +86,123 @@ TDateTime dateBound(const FilterValues &filter, const DateBoundNames &names)
     return encodeDateTime(parts, FloatToStrDot(fixed));
 }
 
-bool datesMatch(const FilterValues &filter, std::int32_t date)
+// Runs convert now; an error it throws is kept in error, to be thrown when a
+// file's test reaches the bound.
+template <typename Convert> void convertOrKeepError(Convert convert, std::exception_ptr &error)
 {
-    const bool lowerOn = filter.On("FilterFileDateFromEnabled");
-    const bool upperOn = filter.On("FilterFileDateToEnabled");
-    if (!lowerOn && !upperOn)
+    try {
+        convert();
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+} // namespace
+
+TPreparedFileFilter::TPreparedFileFilter(const TStringList &values, bool matchFolderAndFile, bool useAttributes,
+                                         bool useDate, const std::string &prefix)
+    : matchFolderAndFile_(matchFolderAndFile)
+{
+    const FilterValues filter(values, prefix);
+    nameOn_ = filter.On("FilterFilenameEnabled");
+    if (nameOn_) {
+        const std::string mask = filter.Text("FilterFilename");
+        caseLess_ = !filter.On("FilterFilenameCaseSensitive");
+        if (filter.On("FilterFilenameRegex"))
+            namePattern_ = mask;
+        else if (matchFolderAndFile && mask.find('/') == std::string::npos)
+            namePattern_ = WildcardMatchRegEx("*/" + mask);
+        else
+            namePattern_ = WildcardMatchRegEx(mask);
+    }
+    for (auto [bound, names] : {std::pair{&lowerSize_, &lowerSize}, std::pair{&upperSize_, &upperSize}}) {
+        bound->on = filter.On(names->enabled);
+        if (bound->on)
+            convertOrKeepError(
+                [&] {
+                    bound->bytes =
+                        SizeInBytes(XStrToInt64(filter.Text(names->value)), XStrToInt(filter.Text(names->unit)));
+                },
+                bound->error);
+    }
+    attributesOn_ = useAttributes && filter.On("FilterFileAttributesEnabled");
+    if (attributesOn_) {
+        static constexpr std::pair<std::string_view, int> tests[] = {
+            {"FilterFileAttributeArchive", faArchive},
+            {"FilterFileAttributeSystem", faSysFile},
+            {"FilterFileAttributeHidden", faHidden},
+            {"FilterFileAttributeReadonly", faReadOnly},
+        };
+        for (size_t i = 0; i < attributes_.size(); ++i) {
+            const std::string wanted = filter.Text(tests[i].first);
+            // Anything but "1", a missing value too, asks for the bit to be clear.
+            attributes_[i] = {tests[i].second, wanted == "-1" ? -1 : wanted == "1" ? 1 : 0};
+        }
+    }
+    for (auto [bound, names] : {std::pair{&lowerDate_, &lowerDate}, std::pair{&upperDate_, &upperDate}}) {
+        bound->on = useDate && filter.On(names->enabled);
+        if (!bound->on)
+            continue;
+        bound->fixed = filter.Text(names->type) == "1";
+        if (bound->fixed) {
+            convertOrKeepError([&] { bound->moment = fixedMoment(filter, *names); }, bound->error);
+        } else {
+            bound->direction = filter.Text(names->direction);
+            bound->days = filter.Text(names->days);
+            bound->hours = filter.Text(names->hours);
+        }
+    }
+}
+
+bool TPreparedFileFilter::Matches(const std::string &folder, const std::string &name, std::int64_t size,
+                                  std::int32_t date, int attr) const
+{
+    return (!nameOn_ || nameMatches(folder, name)) && withinLower(lowerSize_, size) &&
+           withinUpper(upperSize_, size) && (!attributesOn_ || attributesMatch(attr)) && datesMatch(date);
+}
+
+bool TPreparedFileFilter::nameMatches(const std::string &folder, const std::string &name) const
+{
+    return RegExMatch(namePattern_, matchFolderAndFile_ ? folder + name : name, caseLess_);
+}
+
+bool TPreparedFileFilter::withinLower(const SizeBound &bound, std::int64_t size)
+{
+    if (!bound.on)
+        return true;
+    if (bound.error)
+        std::rethrow_exception(bound.error);
+    return bound.bytes <= size;
+}
+
+bool TPreparedFileFilter::withinUpper(const SizeBound &bound, std::int64_t size)
+{
+    if (!bound.on)
+        return true;
+    if (bound.error)
+        std::rethrow_exception(bound.error);
+    return bound.bytes >= size;
+}
+
+bool TPreparedFileFilter::attributesMatch(int attr) const
+{
+    for (const AttributeTest &test : attributes_)
+        if (test.wanted >= 0 && HasAttribute(attr, test.bit) != (test.wanted == 1))
+            return false;
+    return true;
+}
+
+TDateTime TPreparedFileFilter::boundMoment(const DateBound &bound)
+{
+    if (bound.error)
+        std::rethrow_exception(bound.error);
+    // A relative bound moves with the clock, so it is taken at each test.
+    return bound.fixed ? bound.moment : RelativeDateTime(bound.direction, bound.days, Now(), bound.hours);
+}
+
+bool TPreparedFileFilter::datesMatch(std::int32_t date) const
+{
+    if (!lowerDate_.on && !upperDate_.on)
         return true;
     TDateTime fileDate;
     try {
@@ -136,29 +210,25 @@ bool datesMatch(const FilterValues &filter, std::int32_t date)
     } catch (const EConvertError &) {
         return false; // a file time that is no date is outside every date bound
     }
-    if (lowerOn) {
-        const TDateTime bound = dateBound(filter, lowerDate);
+    if (lowerDate_.on) {
+        const TDateTime bound = boundMoment(lowerDate_);
         if (!IsNullDate(bound) && compareDateTimes(fileDate, bound) < 0)
             return false;
     }
-    if (upperOn) {
-        const TDateTime bound = dateBound(filter, upperDate);
+    if (upperDate_.on) {
+        const TDateTime bound = boundMoment(upperDate_);
         if (!IsNullDate(bound) && compareDateTimes(fileDate, bound) > 0)
             return false;
     }
     return true;
 }
 
-} // namespace
-
 bool FileMatchesFilter(const TStringList &values, const std::string &folder, const std::string &name,
                        std::int64_t size, std::int32_t date, int attr, bool matchFolderAndFile,
                        bool useAttributes, bool useDate, const std::string &prefix)
 {
-    const FilterValues filter(values, prefix);
-    return (!filter.On("FilterFilenameEnabled") || nameMatches(filter, folder, name, matchFolderAndFile)) &&
-           sizeMatches(filter, size) && (!useAttributes || attributesMatch(filter, attr)) &&
-           (!useDate || datesMatch(filter, date));
+    return TPreparedFileFilter(values, matchFolderAndFile, useAttributes, useDate, prefix)
+        .Matches(folder, name, size, date, attr);
 }
 
 std::int64_t SizeInBytes(std::int64_t value, int unit)

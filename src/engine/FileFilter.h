@@ -3,7 +3,9 @@
 #include "framework/TypedValueDateTime.h"
 #include "platform/StringList.h"
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,57 @@ namespace qv {
 bool FileMatchesFilter(const TStringList &values, const std::string &folder, const std::string &name,
                        std::int64_t size, std::int32_t date, int attr, bool matchFolderAndFile,
                        bool useAttributes, bool useDate, const std::string &prefix = "");
+
+// FileMatchesFilter's test read once for many files: the values are looked
+// up, the name pattern built and the fixed bounds converted when it is made.
+// A value that does not convert still stops only the test of a file that
+// reaches its stage, with the same error.
+class TPreparedFileFilter {
+public:
+    TPreparedFileFilter(const TStringList &values, bool matchFolderAndFile, bool useAttributes, bool useDate,
+                        const std::string &prefix = "");
+
+    bool Matches(const std::string &folder, const std::string &name, std::int64_t size, std::int32_t date,
+                 int attr) const;
+
+private:
+    // A size bound in bytes, or the error its values gave.
+    struct SizeBound {
+        bool on = false;
+        std::int64_t bytes = 0;
+        std::exception_ptr error;
+    };
+    // A date bound: a fixed moment (NullDate for none) or the error its values
+    // gave, or the texts of a bound relative to the moment of each test.
+    struct DateBound {
+        bool on = false;
+        bool fixed = false;
+        TDateTime moment = NullDate;
+        std::exception_ptr error;
+        std::string direction, days, hours;
+    };
+    // One attribute bit: -1 either way, 1 set, 0 clear.
+    struct AttributeTest {
+        int bit;
+        int wanted;
+    };
+
+    bool nameMatches(const std::string &folder, const std::string &name) const;
+    static bool withinLower(const SizeBound &bound, std::int64_t size);
+    static bool withinUpper(const SizeBound &bound, std::int64_t size);
+    bool attributesMatch(int attr) const;
+    bool datesMatch(std::int32_t date) const;
+    static TDateTime boundMoment(const DateBound &bound);
+
+    bool nameOn_ = false;
+    bool matchFolderAndFile_ = false;
+    bool caseLess_ = true;
+    std::string namePattern_;
+    SizeBound lowerSize_, upperSize_;
+    bool attributesOn_ = false;
+    std::array<AttributeTest, 4> attributes_{};
+    DateBound lowerDate_, upperDate_;
+};
 
 // value units of 1024 to the power unit (0 bytes, 1 KB, 2 MB, 3 GB); a result
 // beyond the 64-bit range is held at its end.

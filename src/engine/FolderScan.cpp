@@ -64,14 +64,15 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
                                        const std::string &subfolder)
 {
     const std::string path = EnsureSuffix(folder, "/");
+    // Read once per folder: Filter may be set anew between scans.
+    const TPreparedFileFilter filter(Filter, matchFolderAndFile, useAttributes, useDate);
     int count = 0;
     for (const DirEntry &entry : entries) {
         if (Terminated())
             break;
         if (!entry.IsFile())
             continue;
-        const bool ok = FileMatchesFilter(Filter, path, entry.Name, entry.Size, entry.Time, entry.Attr,
-                                          matchFolderAndFile, useAttributes, useDate);
+        const bool ok = filter.Matches(path, entry.Name, entry.Size, entry.Time, entry.Attr);
         if (ok) {
             // Only a test run shows the date; a job's listing may not have read it.
             const TDateTime date = Standalone ? FileDateOrNull(entry.Time) : NullDate;

@@ -2,7 +2,9 @@
 
 #include "regex/Regex.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -18,7 +20,23 @@ bool isMetaCharacter(char c)
 // "?" is one character of a UTF-8 name: a byte that does not continue a sequence
 // with the continuation bytes after it. A bare "." would take half of an "é", so
 // "?.txt" would miss "é.txt" and a rename could split a character.
-const char *const oneCharacter = "([^\\x80-\\xBF][\\x80-\\xBF]*)";
+const char *const oneCharacter = "[^\\x80-\\xBF][\\x80-\\xBF]*";
+
+// Appends the pattern of each character of mask; with groups, every wildcard is
+// a capturing group, for replacements to refer to.
+void appendMaskPattern(std::string &pattern, std::string_view mask, bool groups)
+{
+    for (char c : mask) {
+        if (c == '*' || c == '?') {
+            const char *wildcard = c == '*' ? ".*" : oneCharacter;
+            pattern += groups ? "(" + std::string(wildcard) + ")" : std::string(wildcard);
+        } else {
+            if (isMetaCharacter(c))
+                pattern += '\\';
+            pattern += c;
+        }
+    }
+}
 
 struct WildcardGroups {
     std::vector<int> stars;     // group numbers of the "*" wildcards, left to right
@@ -72,25 +90,26 @@ std::string replacementTemplate(const std::string &newMask, const WildcardGroups
 std::string WildcardToRegEx(const std::string &mask, bool anchored)
 {
     std::string pattern = anchored ? "^" : "";
-    for (char c : mask) {
-        if (c == '*')
-            pattern += "(.*)";
-        else if (c == '?')
-            pattern += oneCharacter;
-        else {
-            if (isMetaCharacter(c))
-                pattern += '\\';
-            pattern += c;
-        }
-    }
+    appendMaskPattern(pattern, mask, true);
     if (anchored)
         pattern += '$';
     return pattern;
 }
 
+std::string WildcardMatchRegEx(const std::string &mask)
+{
+    // "^.*" followed by anything fits exactly where an unanchored search of
+    // the rest does ("." takes line breaks too), without the engine stepping
+    // back through the whole text.
+    const size_t stars = std::min(mask.find_first_not_of('*'), mask.size());
+    std::string pattern = stars == 0 ? "^" : "";
+    appendMaskPattern(pattern, std::string_view(mask).substr(stars), false);
+    return pattern + '$';
+}
+
 bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex)
 {
-    return RegExMatch(isRegex ? mask : WildcardToRegEx(mask, true), text, !caseSensitive);
+    return RegExMatch(isRegex ? mask : WildcardMatchRegEx(mask), text, !caseSensitive);
 }
 
 std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
