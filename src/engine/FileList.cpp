@@ -38,15 +38,15 @@ void addValue(TFileRecord &record, std::string_view name, std::string_view value
 
 } // namespace
 
-std::size_t TFileList::hashOf(std::string_view folder, std::string_view name)
+std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name)
 {
     const std::hash<std::string_view> hash;
-    const std::size_t h = hash(folderKey(folder)) * 0x9E3779B97F4A7C15ULL ^ hash(name);
+    const std::uint64_t h = hash(folderKey(folder)) * 0x9E3779B97F4A7C15ULL ^ hash(name);
     // The table takes the low bits: fold the high ones into them.
-    return h ^ (h >> 29);
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-bool TFileList::holds(const IndexEntry &entry, std::size_t hash, std::string_view folder,
+bool TFileList::holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder,
                       std::string_view name) const
 {
     if (entry.hash != hash)
@@ -55,7 +55,7 @@ bool TFileList::holds(const IndexEntry &entry, std::size_t hash, std::string_vie
     return valueIn(record, "Name") == name && folderKey(valueIn(record, "Folder")) == folderKey(folder);
 }
 
-std::size_t TFileList::findEntry(std::size_t hash, std::string_view folder, std::string_view name) const
+std::size_t TFileList::findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const
 {
     if (index_.empty())
         return npos;
@@ -111,7 +111,7 @@ TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) con
 
 TFileRecord &TFileList::Add(const std::string &folder, const std::string &name, const std::string &subfolder)
 {
-    const std::size_t hash = hashOf(folder, name);
+    const std::uint32_t hash = hashOf(folder, name);
     if (const std::size_t at = findEntry(hash, folder, name); at != npos)
         return *slots_[index_[at].slot];
     auto record = std::make_unique<TFileRecord>();
@@ -124,11 +124,11 @@ TFileRecord &TFileList::Add(const std::string &folder, const std::string &name, 
 
 TFileRecord &TFileList::Append(std::unique_ptr<TFileRecord> record)
 {
-    const std::size_t hash = hashOf(valueIn(*record, "Folder"), valueIn(*record, "Name"));
+    const std::uint32_t hash = hashOf(valueIn(*record, "Folder"), valueIn(*record, "Name"));
     return appendHashed(std::move(record), hash);
 }
 
-TFileRecord &TFileList::appendHashed(std::unique_ptr<TFileRecord> record, std::size_t hash)
+TFileRecord &TFileList::appendHashed(std::unique_ptr<TFileRecord> record, std::uint32_t hash)
 {
     slots_.push_back(std::move(record));
     insertEntry({hash, Count() - 1});

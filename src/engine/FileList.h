@@ -3,6 +3,7 @@
 #include "platform/StringList.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,16 +52,16 @@ private:
     // record. A run lists up to hundreds of thousands of files, so the index
     // holds no strings and makes no allocation per file.
     struct IndexEntry {
-        std::size_t hash = 0;
-        int slot = -1; // -1: a free entry
+        std::uint32_t hash = 0; // half the size of a full hash: more of the table stays in the cache
+        int slot = -1;          // -1: a free entry
     };
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    static std::size_t hashOf(std::string_view folder, std::string_view name);
-    bool holds(const IndexEntry &entry, std::size_t hash, std::string_view folder, std::string_view name) const;
+    static std::uint32_t hashOf(std::string_view folder, std::string_view name);
+    bool holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder, std::string_view name) const;
     // The index entry of the first listed record of the file; npos when none.
-    std::size_t findEntry(std::size_t hash, std::string_view folder, std::string_view name) const;
-    TFileRecord &appendHashed(std::unique_ptr<TFileRecord> record, std::size_t hash);
+    std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const;
+    TFileRecord &appendHashed(std::unique_ptr<TFileRecord> record, std::uint32_t hash);
     void insertEntry(IndexEntry entry);
     void eraseEntry(std::size_t at);
 
