@@ -163,7 +163,10 @@ bool TPreparedFileFilter::Matches(const std::string &folder, const std::string &
 
 bool TPreparedFileFilter::nameMatches(const std::string &folder, const std::string &name) const
 {
-    return RegExMatch(namePattern_, matchFolderAndFile_ ? folder + name : name, caseLess_);
+    if (!matchFolderAndFile_)
+        return RegExMatch(namePattern_, name, caseLess_);
+    subject_.assign(folder).append(name);
+    return RegExMatch(namePattern_, subject_, caseLess_);
 }
 
 bool TPreparedFileFilter::withinLower(const SizeBound &bound, std::int64_t size)

@@ -71,6 +71,9 @@ private:
     bool matchFolderAndFile_ = false;
     bool caseLess_ = true;
     std::string namePattern_;
+    // Folder and name joined for the pattern, kept to spare an allocation per
+    // file; a prepared filter serves one thread at a time.
+    mutable std::string subject_;
     SizeBound lowerSize_, upperSize_;
     bool attributesOn_ = false;
     std::array<AttributeTest, 4> attributes_{};

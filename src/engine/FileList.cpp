@@ -106,7 +106,7 @@ void TFileList::eraseEntry(std::size_t at)
 TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) const
 {
     const std::size_t at = findEntry(hashOf(folder, name), folder, name);
-    return at == npos ? nullptr : slots_[index_[at].slot].get();
+    return at == npos ? nullptr : &*slots_[index_[at].slot];
 }
 
 TFileRecord &TFileList::Add(const std::string &folder, const std::string &name, const std::string &subfolder)
@@ -114,32 +114,37 @@ TFileRecord &TFileList::Add(const std::string &folder, const std::string &name, 
     const std::uint32_t hash = hashOf(folder, name);
     if (const std::size_t at = findEntry(hash, folder, name); at != npos)
         return *slots_[index_[at].slot];
-    auto record = std::make_unique<TFileRecord>();
-    record->Reserve(3);
-    addValue(*record, "Folder", folder);
-    addValue(*record, "Name", name);
-    addValue(*record, "Subfolder", subfolder);
+    TFileRecord record;
+    record.Reserve(3);
+    addValue(record, "Folder", folder);
+    addValue(record, "Name", name);
+    addValue(record, "Subfolder", subfolder);
     return appendHashed(std::move(record), hash);
 }
 
 TFileRecord &TFileList::Append(std::unique_ptr<TFileRecord> record)
 {
-    const std::uint32_t hash = hashOf(valueIn(*record, "Folder"), valueIn(*record, "Name"));
+    return appendRecord(std::move(*record));
+}
+
+TFileRecord &TFileList::appendRecord(TFileRecord &&record)
+{
+    const std::uint32_t hash = hashOf(valueIn(record, "Folder"), valueIn(record, "Name"));
     return appendHashed(std::move(record), hash);
 }
 
-TFileRecord &TFileList::appendHashed(std::unique_ptr<TFileRecord> record, std::uint32_t hash)
+TFileRecord &TFileList::appendHashed(TFileRecord &&record, std::uint32_t hash)
 {
-    slots_.push_back(std::move(record));
+    slots_.emplace_back(std::move(record));
     insertEntry({hash, Count() - 1});
     return *slots_.back();
 }
 
 void TFileList::AppendCopies(const TFileList &other)
 {
-    for (const auto &record : other.slots_)
+    for (const std::optional<TFileRecord> &record : other.slots_)
         if (record)
-            Append(std::make_unique<TFileRecord>(*record));
+            appendRecord(TFileRecord(*record));
 }
 
 bool TFileList::Remove(std::string_view folder, std::string_view name)

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,14 +34,19 @@ public:
     // Slots, emptied ones included.
     int Count() const { return static_cast<int>(slots_.size()); }
     // The record of a slot; nullptr for an emptied slot.
-    TFileRecord *Records(int index) const { return slots_.at(index).get(); }
+    TFileRecord *Records(int index) const
+    {
+        std::optional<TFileRecord> &slot = slots_.at(index);
+        return slot ? &*slot : nullptr;
+    }
 
     // The first listed record of the file; nullptr when none.
     TFileRecord *Find(std::string_view folder, std::string_view name) const;
     // The listed record of the file, or a new one appended with Folder, Name
     // and Subfolder (left out when empty). An existing record is not changed.
     TFileRecord &Add(const std::string &folder, const std::string &name, const std::string &subfolder);
-    // Appends without looking for the file first.
+    // Appends without looking for the file first; the list keeps the record's
+    // content, not the object itself: use the reference returned.
     TFileRecord &Append(std::unique_ptr<TFileRecord> record);
     // Appends a copy of every record of other, in order.
     void AppendCopies(const TFileList &other);
@@ -61,11 +68,15 @@ private:
     bool holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder, std::string_view name) const;
     // The index entry of the first listed record of the file; npos when none.
     std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const;
-    TFileRecord &appendHashed(std::unique_ptr<TFileRecord> record, std::uint32_t hash);
+    TFileRecord &appendRecord(TFileRecord &&record);
+    TFileRecord &appendHashed(TFileRecord &&record, std::uint32_t hash);
     void insertEntry(IndexEntry entry);
     void eraseEntry(std::size_t at);
 
-    std::vector<std::unique_ptr<TFileRecord>> slots_;
+    // Records are held in place, not each on its own allocation; a deque never
+    // moves them, so references stay valid while the list grows. Mutable as
+    // pointers would be: a const list still hands out changeable records.
+    mutable std::deque<std::optional<TFileRecord>> slots_;
     std::vector<IndexEntry> index_; // size a power of two, at most half used
     std::size_t indexed_ = 0;
 };

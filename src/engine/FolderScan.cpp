@@ -19,6 +19,15 @@ bool isOn(const TStringList &filter, std::string_view name)
     return filter.Values(name) == "1";
 }
 
+// verb + path + name in one allocation: the scan logs a line per file.
+std::string fileLogLine(std::string_view verb, const std::string &path, const std::string &name)
+{
+    std::string line;
+    line.reserve(verb.size() + path.size() + name.size());
+    line.append(verb).append(path).append(name);
+    return line;
+}
+
 } // namespace
 
 bool TThreadWithFileFilter::MatchesAnyMask(const std::string &text, const TStringList &masks, bool caseSensitive,
@@ -79,7 +88,7 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
             AddFileRecord(path, entry.Name, subfolder, entry.Size, date, entry.Attr);
             ++count;
         }
-        Log(ok ? LogSuccess : LogDetail, (ok ? "Using " : "Dismissed ") + path + entry.Name);
+        Log(ok ? LogSuccess : LogDetail, fileLogLine(ok ? "Using " : "Dismissed ", path, entry.Name));
         SetStepText(FileStep, std::to_string(++FileCount));
     }
     return count;
