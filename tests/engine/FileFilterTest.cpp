@@ -235,6 +235,23 @@ TEST(FileMatchesFilter, RelativeDates)
     });
 }
 
+// A filter prepared once tests file after file; a bound that does not convert
+// stops only the test of a file that gets as far as that bound.
+TEST(PreparedFileFilter, ServesManyFilesAndThrowsOnlyWhereABrokenBoundIsReached)
+{
+    TStringList values = nameFilter("*.txt");
+    values.AddStrings(sizeFilter("ten", "0", "", ""));
+    const TPreparedFileFilter filter(values, true, true, true);
+    EXPECT_FALSE(filter.Matches("/in/", "a.doc", 1, packed(1, 0, 0), 0));
+    EXPECT_THROW(filter.Matches("/in/", "a.txt", 1, packed(1, 0, 0), 0), EConvertError);
+    EXPECT_FALSE(filter.Matches("/in/txt/", "b.doc", 1, packed(1, 0, 0), 0));
+
+    const TPreparedFileFilter names(nameFilter("a*"), false, false, false);
+    EXPECT_TRUE(names.Matches("/in/", "ab", 1, 0, 0));
+    EXPECT_FALSE(names.Matches("/a/", "b", 1, 0, 0));
+    EXPECT_TRUE(names.Matches("/b/", "a", 1, 0, 0));
+}
+
 TEST(FileMatchesFilter, PrefixedValuesOnly)
 {
     const TStringList filter{"FilterFilenameEnabled=1", "FilterFilename=*.doc", "ZIP_FilterFilenameEnabled=1",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,42 @@ TEST(FileList, AppendCopiesSkipsEmptySlots)
     TFileList list;
     list.AppendCopies(newFiles);
     EXPECT_EQ(listedNames(list), std::vector<std::string>{"b.txt"});
+}
+
+// Removing files from crowded stretches of the index must leave every other
+// file findable, duplicates in list order, and the freed entries reusable.
+TEST(FileList, RemovalsKeepEveryOtherFileFindable)
+{
+    constexpr int files = 5000;
+    const auto folder = [](int i) { return "/d" + std::to_string(i % (files / 2) % 7) + "/"; };
+    const auto name = [](int i) { return "f" + std::to_string(i % (files / 2)); };
+    TFileList list;
+    for (int i = 0; i < files; ++i) // each file twice: slots i and i + files / 2
+        list.Append(std::make_unique<TFileRecord>(TFileRecord{"Folder=" + folder(i), "Name=" + name(i)}));
+    for (int i = 0; i < files / 2; i += 3)
+        ASSERT_TRUE(list.Remove(folder(i), name(i)));
+    for (int i = 0; i < files / 2; ++i) {
+        const int first = i % 3 == 0 ? i + files / 2 : i;
+        ASSERT_EQ(list.Find(folder(i), name(i)), list.Records(first)) << i;
+    }
+    for (int i = 0; i < files / 2; i += 3) {
+        ASSERT_TRUE(list.Remove(folder(i), name(i)));
+        ASSERT_EQ(list.Find(folder(i), name(i)), nullptr);
+        list.Add(folder(i), name(i), "again");
+    }
+    for (int i = 0; i < files / 2; ++i)
+        ASSERT_EQ(list.Find(folder(i), name(i))->Values("Subfolder"), i % 3 == 0 ? "again" : "") << i;
+}
+
+TEST(FileList, RecordsStayInPlaceWhileTheListGrows)
+{
+    TFileList list;
+    TFileRecord &first = list.Add("/in/", "first.txt", "");
+    first.SetValue("Note", "kept");
+    for (int i = 0; i < 10000; ++i)
+        list.Add("/in/", "file" + std::to_string(i), "");
+    EXPECT_EQ(&first, list.Records(0));
+    EXPECT_EQ(first.Values("Note"), "kept");
 }
 
 // A run over 100,000 files adds and finds each of them; with a search through

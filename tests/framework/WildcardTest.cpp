@@ -1,5 +1,7 @@
 #include "framework/Wildcard.h"
 
+#include "regex/Regex.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +58,23 @@ TEST(Wildcard, MatchMasksAndRegularExpressions)
     for (const Case &c : cases)
         EXPECT_EQ(WildcardMatch(c.mask, c.text, c.caseSensitive, c.isRegex), c.expected)
             << c.mask << " ~ " << c.text << " cs=" << c.caseSensitive << " re=" << c.isRegex;
+}
+
+// The match pattern leaves out groups and a leading "^(.*)"; it must still
+// fit exactly the texts the anchored replacement pattern fits.
+TEST(Wildcard, MatchPatternFitsWhatTheAnchoredPatternFits)
+{
+    const char *masks[] = {"", "*", "**", "*a", "**a", "a*", "*a*", "?", "*?", "?*", "*/*.txt", "*.t?t", "a*b*c"};
+    const char *texts[] = {"", "a", "\n", "a\n", "ba", "ab", "abc", "axbxc", "/in/r.txt", "/in/r.txt/x",
+                           "r.txt", "\xC3\xA9", "x\xC3\xA9", "\n/r.tXt"};
+    for (const char *mask : masks) {
+        EXPECT_EQ(WildcardMatchRegEx(mask).find('('), std::string::npos) << mask;
+        for (const char *text : texts)
+            for (bool caseLess : {false, true})
+                EXPECT_EQ(RegExMatch(WildcardMatchRegEx(mask), text, caseLess),
+                          RegExMatch(WildcardToRegEx(mask, true), text, caseLess))
+                    << mask << " ~ " << text << " caseLess=" << caseLess;
+    }
 }
 
 TEST(Wildcard, ReplaceRenamesByMasks)
