@@ -1,5 +1,6 @@
 #include "engine/FileList.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qv {
