@@ -129,8 +129,9 @@ TEST_F(FolderSourceTest, ExcludeMasksSeeFullPaths)
         {"*/B", false, {"a.txt", "x.txt"}},
         // A bare name never fits a full path as a mask...
         {"B", false, {"a.txt", "x.txt", "y.txt", "z.txt"}},
-        // ...but as an expression it is found anywhere in the path.
-        {"B", true, {"a.txt", "x.txt"}},
+        // ...but as an expression it is found anywhere in the path. ("/B", not
+        // "B": letter case is ignored, and the random test folder may hold a "b".)
+        {"/B", true, {"a.txt", "x.txt"}},
         {"/x\n*/C", false, {"a.txt", "x.txt", "y.txt"}},
     };
     for (const Case &c : cases) {
