@@ -244,6 +244,9 @@ void TXProgressThread::writeLogLine(int level, const std::string &text) const
 
 void TXProgressThread::Log(int level, const std::string &text)
 {
+    // Without a window a line the log mode drops costs nothing: scans log every file.
+    if (!Form && (LogFile.empty() || !LogModeAllows(LogMode, level)))
+        return;
     callMainThread([&] {
         if (!Form)
             writeLogLine(level, text);
