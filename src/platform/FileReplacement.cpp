@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -106,13 +107,21 @@ void FileReplacement::Sync()
 // taken.
 int FileReplacement::linkAs(const std::string &path)
 {
+    // Naming the open file itself spares the lookup through /proc. Kernels
+    // before 6.10 allow it only to privileged callers and answer ENOENT.
+    static std::atomic<bool> emptyPathWorks{true};
+    if (emptyPathWorks.load(std::memory_order_relaxed)) {
+        if (linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+    }
     char procPath[32];
     std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_);
-    if (linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    if (errno == ENOENT && linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-        return 0; // no /proc mounted
-    return errno;
+    if (linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno; // also ENOENT when the folder is gone
+    emptyPathWorks.store(false, std::memory_order_relaxed);
+    return 0;
 }
 
 // Names the file as the target unless that name is taken, in one step; the
