@@ -6,8 +6,11 @@
 #include "framework/StringUtils.h"
 #include "platform/DirListing.h"
 #include "platform/Exception.h"
+#include "platform/FileError.h"
 
+#include <cerrno>
 #include <exception>
+#include <optional>
 
 namespace qv {
 
@@ -73,8 +76,28 @@ void TActionThread::Execute()
     Finish();
 }
 
+namespace {
+
+// The file's entry as the disk has it now, reading only fields; nothing when
+// it is gone or cannot be read.
+std::optional<DirEntry> currentEntry(const std::string &path, unsigned fields)
+{
+    try {
+        if (std::optional<DirEntry> entry = FindEntry(path, fields))
+            return entry;
+        SetLastError(ENOENT);
+    } catch (const FileError &) {
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void TActionThread::walkFileList()
 {
+    // Each listed file is looked at again, for no more than the filter tests
+    // and the action uses: one stat when that is no attribute.
+    const unsigned fields = ScanFields(true, true) | ProcessFields();
     for (int i = 0; FileList && i < FileList->Count() && !Terminated(); ++i) {
         const TFileRecord *record = FileList->Records(i);
         if (!record)
@@ -82,16 +105,18 @@ void TActionThread::walkFileList()
         // Copies: processing the file may remove its record.
         const std::string folder = record->Values("Folder");
         const std::string subfolder = record->Values("Subfolder");
-        const DirEntry entry = GetFileSearchRec(folder + record->Values("Name"));
-        if (entry.Name.empty() || !entry.IsFile()) {
+        const std::string path = folder + record->Values("Name");
+        const std::optional<DirEntry> entry = currentEntry(path, fields);
+        if (!entry || !entry->IsFile()) {
             // Gone since it was listed (an earlier action moved or deleted it).
-            Log(LogDetail, "Dismissed " + folder + record->Values("Name"));
+            Log(LogDetail, "Dismissed " + path);
             continue;
         }
-        if (FileMatchesFilter(Filter, folder, entry.Name, entry.Size, entry.Time, entry.Attr, true, true, true))
-            ProcessFile(nullptr, folder, entry.Name, subfolder, entry.Size, FileDateOrNull(entry.Time), entry.Attr);
+        if (FileMatchesFilter(Filter, folder, entry->Name, entry->Size, entry->Time, entry->Attr, true, true, true))
+            ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size, FileDateOrNull(entry->Time),
+                        entry->Attr);
         else
-            Log(LogDetail, "Dismissed " + folder + entry.Name);
+            Log(LogDetail, "Dismissed " + folder + entry->Name);
     }
 }
 

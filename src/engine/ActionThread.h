@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/JobItemThread.h"
+#include "platform/DirListing.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,10 @@ public:
     // base sets the record's FullFilename; each action does its work after.
     virtual void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                              const std::string &subfolder, std::int64_t size, TDateTime date, int attr);
+    // What ProcessFile reads of the size, date and attributes it is given,
+    // as DirFields: a job's walk reads no more from disk than that and what
+    // the filter tests.
+    virtual unsigned ProcessFields() const { return ListAll; }
     // False skips the whole run (nothing to work with).
     virtual bool BeforeRun() { return true; }
     // After the last file, whether or not the run succeeded.

@@ -100,8 +100,11 @@ std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
 
 std::optional<DirEntry> FindEntry(const std::string &path, unsigned fields)
 {
+    // The entry itself first: only a link needs a second look at its target.
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
+    const bool found = lstat(path.c_str(), &st) == 0;
+    const bool isLink = found && S_ISLNK(st.st_mode);
+    if (!found || (isLink && stat(path.c_str(), &st) != 0)) {
         if (errno == ENOENT || errno == ENOTDIR)
             return std::nullopt;
         ThrowFileError(errno, "Cannot read", path);
@@ -110,8 +113,7 @@ std::optional<DirEntry> FindEntry(const std::string &path, unsigned fields)
     const std::string_view trimmed(path.data(), path.find_last_not_of('/') + 1);
     const auto slash = trimmed.find_last_of('/');
     entry.Name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-    struct stat own;
-    entry.IsLink = lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+    entry.IsLink = isLink;
     const bool wantAttributes = (fields & ListAttributes) == ListAttributes;
     fillDetails(entry, st, wantAttributes ? StoredAttributes(path.c_str()) : -1);
     return entry;

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,23 +116,40 @@ int copyData(int in, int out, off_t size)
     }
 }
 
+// What a copy finds at its target before it starts: nothing (the common case,
+// which then needs no second look), or the target's lstat.
+std::optional<struct stat> existingTarget(const std::string &target)
+{
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
 // The copy half of CopyFile and of a move across file systems.
-void copyInto(const std::string &source, const std::string &target, ReplaceRule rule, bool sync)
+void copyInto(const std::string &source, const std::string &target, ReplaceRule rule, bool sync,
+              const std::optional<struct stat> &existing)
 {
     struct stat st;
     const Fd in = openSource(source, st);
-    CheckReplaceRule(target, rule);
+    if (existing)
+        CheckReplaceRule(target, *existing, rule);
     FileReplacement out(target);
     if (const int error = copyData(in.get(), out.Fd(), st.st_size))
         ThrowFileError(error, "Cannot copy to", target);
-    fchmod(out.Fd(), st.st_mode & 07777);
+    // The attributes go first: an owner who is not root cannot write them
+    // once the copy is read-only.
     CopyStoredAttributes(in.get(), out.Fd());
+    fchmod(out.Fd(), st.st_mode & 07777);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.Fd(), times) != 0)
         ThrowFileError(errno, "Cannot copy to", target);
     if (sync)
         out.Sync();
-    out.Commit(rule);
+    if (existing)
+        out.Commit(rule);
+    else
+        out.CommitNew(rule);
 }
 
 int renameFault(const std::string &source, const std::string &target, unsigned flags)
@@ -164,10 +182,13 @@ bool DirectoryExists(const std::string &path)
 
 void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule)
 {
+    const std::optional<struct stat> existing = existingTarget(target);
     struct stat st;
-    if (rule != ReplaceRule::Never && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (existing && rule != ReplaceRule::Never &&
+        (S_ISDIR(existing->st_mode) ||
+         (S_ISLNK(existing->st_mode) && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
         ThrowFileError(EISDIR, "Cannot copy to", target);
-    copyInto(source, target, rule, false);
+    copyInto(source, target, rule, false, existing);
 }
 
 void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule)
@@ -182,7 +203,7 @@ void MoveFile(const std::string &source, const std::string &target, ReplaceRule 
         return;
     if (error != EXDEV || !S_ISREG(st.st_mode))
         ThrowFileError(error, "Cannot move", source);
-    copyInto(source, target, rule, true);
+    copyInto(source, target, rule, true, existingTarget(target));
     if (unlink(source.c_str()) != 0)
         ThrowFileError(errno, "Cannot remove the moved file", source);
 }

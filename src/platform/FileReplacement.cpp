@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -29,35 +30,38 @@ bool CheckReplaceRule(const std::string &target, ReplaceRule rule)
     struct stat st;
     if (lstat(target.c_str(), &st) != 0)
         return false;
+    CheckReplaceRule(target, st, rule);
+    return true;
+}
+
+void CheckReplaceRule(const std::string &target, const struct stat &existing, ReplaceRule rule)
+{
     if (rule == ReplaceRule::Never)
         ThrowFileError(EEXIST, "Cannot replace", target);
     // Root ignores permission bits, so the read-only rule is checked here.
-    if (rule == ReplaceRule::UnlessReadOnly && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+    if (rule == ReplaceRule::UnlessReadOnly && S_ISREG(existing.st_mode) && !(existing.st_mode & S_IWUSR))
         ThrowFileError(EACCES, "Cannot replace", target);
-    return true;
 }
 
 FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
 {
     const auto slash = target_.find_last_of('/');
     folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
-    name_ = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    prefix_ = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    name_ = target_.substr(prefix_.size());
     if (name_.empty() || name_ == "." || name_ == "..")
         ThrowFileError(EISDIR, "Cannot write", target_);
-    dirFd_ = open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd_ < 0)
-        ThrowFileError(errno, "Cannot write", target_);
     // An unnamed file leaves nothing behind if the program dies mid-write.
-    fd_ = openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-        tempName_ = randomTempName(name_);
-        fd_ = openat(dirFd_, tempName_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+        tempPath_ = prefix_ + randomTempName(name_);
+        fd_ = open(tempPath_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
     if (fd_ < 0) {
         const int error = errno;
-        close(dirFd_);
+        tempPath_.clear();
         ThrowFileError(error, "Cannot write", target_);
     }
 }
@@ -69,16 +73,12 @@ FileReplacement::~FileReplacement()
 
 void FileReplacement::discard()
 {
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-        if (!tempName_.empty())
-            unlinkat(dirFd_, tempName_.c_str(), 0);
-    }
-    if (dirFd_ >= 0) {
-        close(dirFd_);
-        dirFd_ = -1;
-    }
+    if (fd_ < 0)
+        return;
+    close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty())
+        unlink(tempPath_.c_str());
 }
 
 void FileReplacement::Write(std::string_view bytes)
@@ -103,50 +103,86 @@ void FileReplacement::Sync()
     synced_ = true;
 }
 
-// Gives the unnamed file the name; EEXIST when the name is taken.
-void FileReplacement::linkAs(const std::string &name)
+// Gives the unnamed file the name path; the errno, EEXIST when the name is
+// taken.
+int FileReplacement::linkAs(const std::string &path)
 {
-    const std::string procPath = "/proc/self/fd/" + std::to_string(fd_);
-    if (linkat(AT_FDCWD, procPath.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return;
-    if (errno == ENOENT && linkat(fd_, "", dirFd_, name.c_str(), AT_EMPTY_PATH) == 0)
-        return; // no /proc mounted
-    ThrowFileError(errno, "Cannot write", target_);
+    // Naming the open file itself spares the lookup through /proc. Kernels
+    // before 6.10 allow it only to privileged callers and answer ENOENT.
+    static std::atomic<bool> emptyPathWorks{true};
+    if (emptyPathWorks.load(std::memory_order_relaxed)) {
+        if (linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT)
+            return errno;
+    }
+    char procPath[32];
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_);
+    if (linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno; // also ENOENT when the folder is gone
+    emptyPathWorks.store(false, std::memory_order_relaxed);
+    return 0;
+}
+
+// Names the file as the target unless that name is taken, in one step; the
+// errno, EEXIST when the target exists.
+int FileReplacement::placeNew()
+{
+    if (tempPath_.empty())
+        return linkAs(target_);
+    if (renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL)
+            return errno;
+        // File systems without the flag get the closest check we can make.
+        struct stat st;
+        if (lstat(target_.c_str(), &st) == 0)
+            return EEXIST;
+        if (rename(tempPath_.c_str(), target_.c_str()) != 0)
+            return errno;
+    }
+    tempPath_.clear();
+    return 0;
 }
 
 void FileReplacement::Commit(ReplaceRule rule)
 {
-    const bool exists = CheckReplaceRule(target_, rule);
-    if (exists && !synced_)
-        Sync();
-    if (rule == ReplaceRule::Never) {
-        if (tempName_.empty()) {
-            linkAs(name_); // atomic: fails with EEXIST when the target appeared meanwhile
-        } else if (renameat2(dirFd_, tempName_.c_str(), dirFd_, name_.c_str(), RENAME_NOREPLACE) != 0) {
-            // File systems without the flag get the closest check we can make.
-            if (errno != EINVAL || CheckReplaceRule(target_, rule) ||
-                renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0)
-                ThrowFileError(errno, "Cannot write", target_);
-        }
-        tempName_.clear();
+    if (CheckReplaceRule(target_, rule))
+        replace();
+    else
+        CommitNew(rule);
+}
+
+void FileReplacement::CommitNew(ReplaceRule rule)
+{
+    const int error = placeNew();
+    if (error == 0) {
         finish();
         return;
     }
-    if (tempName_.empty()) {
-        for (int attempt = 0; tempName_.empty(); ++attempt) {
-            const std::string candidate = randomTempName(name_);
-            try {
-                linkAs(candidate);
-                tempName_ = candidate;
-            } catch (const FileError &e) {
-                if (e.Code() != EEXIST || attempt >= 100)
-                    throw;
-            }
-        }
+    if (error != EEXIST || rule == ReplaceRule::Never)
+        ThrowFileError(error, "Cannot write", target_);
+    // The target turned up after the caller looked for it.
+    CheckReplaceRule(target_, rule);
+    replace();
+}
+
+// Puts the file in place of an existing target: flushed first, then renamed
+// over it, so that a crash leaves the old content or the new, never neither.
+void FileReplacement::replace()
+{
+    if (!synced_)
+        Sync();
+    for (int attempt = 0; tempPath_.empty(); ++attempt) {
+        const std::string candidate = prefix_ + randomTempName(name_);
+        const int error = linkAs(candidate);
+        if (error == 0)
+            tempPath_ = candidate;
+        else if (error != EEXIST || attempt >= 100)
+            ThrowFileError(error, "Cannot write", target_);
     }
-    if (renameat(dirFd_, tempName_.c_str(), dirFd_, name_.c_str()) != 0)
+    if (rename(tempPath_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", target_);
-    tempName_.clear();
+    tempPath_.clear();
     finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace qv {
 
@@ -32,17 +33,23 @@ public:
     // Puts the content in place under the rule; throws FileError (EEXIST,
     // EACCES, ...) and then leaves the target untouched.
     void Commit(ReplaceRule rule);
+    // Commit for a target the caller has just found missing: the file takes
+    // the target's name in one step that fails when the name is taken, and a
+    // target that turned up meanwhile is replaced under the rule as by Commit.
+    void CommitNew(ReplaceRule rule);
 
 private:
-    void linkAs(const std::string &name);
+    int placeNew();
+    void replace();
+    int linkAs(const std::string &path);
     void discard();
     void finish();
 
     std::string target_;
-    std::string folder_;
+    std::string folder_;   // the target's folder, for opening it
+    std::string prefix_;   // the target's path up to and including its last "/"
     std::string name_;
-    std::string tempName_; // empty while the file has no name (O_TMPFILE)
-    int dirFd_ = -1;
+    std::string tempPath_; // empty while the file has no name (O_TMPFILE)
     int fd_ = -1;
     bool synced_ = false;
 };
@@ -51,5 +58,7 @@ private:
 // FileError EEXIST (Never) or EACCES (UnlessReadOnly and read-only). True
 // when the target exists.
 bool CheckReplaceRule(const std::string &target, ReplaceRule rule);
+// The same for a target whose lstat the caller already has.
+void CheckReplaceRule(const std::string &target, const struct stat &existing, ReplaceRule rule);
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "engine/ActionThread.h"
 
 #include "platform/Exception.h"
+#include "platform/FileAttributes.h"
 #include "platform/FileError.h"
 #include "support/TestSupport.h"
 
@@ -69,7 +70,10 @@ public:
     std::string failOn;
     std::optional<bool> afterRun;
 
+    unsigned fields = ListAll; // what ProcessFile says it reads
+
     void LoadFromValues(const TStringList &, const TStringList &) override {}
+    unsigned ProcessFields() const override { return fields; }
     bool BeforeRun() override { return runAllowed; }
     void AfterRun(bool success) override { afterRun = success; }
     void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
@@ -139,6 +143,35 @@ TEST_F(ActionRun, WalksTheListSkippingEmptySlotsAndGoneFiles)
     EXPECT_FALSE(action.view.finished);
     EXPECT_EQ(action.afterRun, true);
     EXPECT_FALSE(job.minorError);
+}
+
+TEST_F(ActionRun, TheWalkReadsStoredAttributesForTheFilterAndForTheAction)
+{
+    SetFileAttributes(folder + "c.txt", faSysFile);
+    const TStringList systemOnly{"FilterFileAttributesEnabled=1", "FilterFileAttributeSystem=1",
+                                 "FilterFileAttributeArchive=-1", "FilterFileAttributeHidden=-1",
+                                 "FilterFileAttributeReadonly=-1"};
+    struct Case {
+        const char *what;
+        unsigned fields;
+        bool attributeFilter;
+        std::vector<std::string> processed;
+    } cases[] = {
+        {"the action reads them", ListAll, false, {"s1:a.txt", "c.txt"}},
+        {"the filter tests them", ListNames, true, {"c.txt"}},
+        {"both", ListAll, true, {"c.txt"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingAction action(&job);
+        action.fields = c.fields;
+        if (c.attributeFilter)
+            action.Filter = systemOnly;
+        action.FileList = &list;
+        action.Execute();
+        EXPECT_EQ(action.names(), c.processed);
+        EXPECT_EQ(action.calls.back().attr, faSysFile);
+    }
 }
 
 TEST_F(ActionRun, NewFilesJoinTheListOnlyAfterSuccess)

@@ -102,6 +102,32 @@ TEST_F(DirListingTest, FindEntryAndErrors)
     EXPECT_FALSE(FindEntry(dir / "missing"));
     EXPECT_FALSE(FindEntry(dir / "b.txt/below")) << "below a file is simply not found";
 
+    // An entry is looked at once; only a link is followed to what it names.
+    struct Case {
+        const char *name;
+        EntryKind kind;
+        bool isLink;
+        int64_t size;
+    } cases[] = {
+        {"b.txt", EntryKind::File, false, 5},
+        {"linkfile", EntryKind::File, true, 5},
+        {"linkdir", EntryKind::Directory, true, 0},
+        {"sub", EntryKind::Directory, false, 0},
+        {"pipe", EntryKind::Other, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = FindEntry(dir / c.name, ListNames);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->Name, c.name);
+        EXPECT_EQ(found->Kind, c.kind);
+        EXPECT_EQ(found->IsLink, c.isLink);
+        EXPECT_EQ(found->Size, c.size);
+    }
+    EXPECT_FALSE(FindEntry(dir / "dangling")) << "a link to nothing names no file";
+    std::filesystem::create_symlink("loop", dir / "loop");
+    EXPECT_THROW(FindEntry(dir / "loop"), FileError);
+
     try {
         ListDirectory(dir / "missing");
         FAIL();

@@ -10,7 +10,11 @@
 
 #include <cerrno>
 #include <functional>
+#include <grp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +126,54 @@ TEST(FileOperations, FailedCopyLeavesTheOldTarget)
     }
     EXPECT_EQ(qvtest::readFile(target), "old");
     EXPECT_EQ(namesIn(dir.path()), (Names{"src.txt", "target.txt"}));
+}
+
+TEST(FileOperations, AFailedCopyToANewTargetLeavesNothing)
+{
+    qvtest::TempDir dir;
+    const std::string source = makeSource(dir);
+    for (const ReplaceRule rule : {ReplaceRule::Never, ReplaceRule::UnlessReadOnly, ReplaceRule::Always}) {
+        ScopedFileFault diskFull(FileFault::CopyData, ENOSPC);
+        EXPECT_EQ(errorOf([&] { CopyFile(source, dir / "new.txt", rule); }), ENOSPC);
+        EXPECT_EQ(namesIn(dir.path()), (Names{"src.txt"}));
+    }
+}
+
+// An owner who is not root cannot write attributes into a read-only file, so
+// a copy must take them before it takes the mode.
+TEST(FileOperations, ACopyOfAReadOnlyFileKeepsItsAttributesForAnOwnerWhoIsNotRoot)
+{
+    std::string pattern = "/tmp/quorvix-copy-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::filesystem::path dir = pattern;
+    chmod(dir.c_str(), 0777);
+    const std::string source = dir / "src.txt";
+    qvtest::writeFile(source, "content");
+    SetFileAttributes(source, faSysFile | faHidden | faReadOnly);
+    const auto copyAndCheck = [&] {
+        try {
+            CopyFile(source, dir / "copy.txt", ReplaceRule::Never);
+            return GetFileAttributes(dir / "copy.txt") == (faSysFile | faHidden | faReadOnly);
+        } catch (const FileError &) {
+            return false;
+        }
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(copyAndCheck());
+    } else {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                                 setresuid(65534, 65534, 65534) == 0;
+            prctl(PR_SET_DUMPABLE, 1); // keeps /proc/self/fd usable after the change of user
+            _exit(dropped && geteuid() == 65534 && copyAndCheck() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FileOperations, MoveReplaceRules)

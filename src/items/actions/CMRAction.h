@@ -39,6 +39,9 @@ public:
     void LoadFromValues(const TStringList &values, const TStringList &constants) override;
     void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                      const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override;
+    // Size, date and attributes only fill a test run's record, which its own
+    // scan reads in full.
+    unsigned ProcessFields() const override { return ListNames; }
 
     void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
                bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
