@@ -1,7 +1,6 @@
 #include "engine/ActionThread.h"
 
 #include "engine/FileFilter.h"
-#include "framework/FileUtils.h"
 #include "framework/MailUtils.h"
 #include "framework/StringUtils.h"
 #include "platform/DirListing.h"
