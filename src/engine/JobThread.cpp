@@ -60,7 +60,7 @@ void TJobThread::Execute()
         MajorError = true;
     }
     if (stage < 2)
-        markStageFailed(stage);
+        FailSteps(stage, stage, ActionsStep, ErrorMessage);
     Log(LogDetail, "- - - Job completed - - -");
     Log(LogDetail, "");
     Finish();
@@ -106,16 +106,6 @@ void TJobThread::runItem(TItemKind kind, int type, const std::string &name, cons
     Log(LogDetail, "+ + " + name + " " + kindText + " started + +");
     worker->Execute();
     Log(LogDetail, "- - " + name + " " + kindText + " completed - -");
-}
-
-void TJobThread::markStageFailed(int stage)
-{
-    SetStepState(stage, StepFailed);
-    if (!ErrorMessage.empty())
-        SetStepText(stage, ErrorMessage);
-    for (int later = stage + 1; later <= ActionsStep; ++later)
-        if (GetStepState(later) == StepNotSet)
-            SetStepState(later, StepSkipped);
 }
 
 } // namespace qv

@@ -41,7 +41,6 @@ private:
     // Runs one stage; returns normally when all its items ran.
     void runItems(TItemKind kind, const std::vector<TStringList> &items, int step);
     void runItem(TItemKind kind, int type, const std::string &name, const TStringList &values);
-    void markStageFailed(int stage);
 };
 
 } // namespace qv

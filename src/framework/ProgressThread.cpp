@@ -242,6 +242,18 @@ void TXProgressThread::writeLogLine(int level, const std::string &text) const
     AppendLineToFile(LogFile, text.empty() ? text : LogLineText(GetLevelPrefix(level), text));
 }
 
+void TXProgressThread::FailSteps(int firstFailed, int lastFailed, int lastStep, const std::string &text)
+{
+    for (int step = firstFailed; step <= lastFailed; ++step) {
+        SetStepState(step, StepFailed);
+        if (!text.empty())
+            SetStepText(step, text);
+    }
+    for (int step = lastFailed + 1; step <= lastStep; ++step)
+        if (GetStepState(step) == StepNotSet)
+            SetStepState(step, StepSkipped);
+}
+
 void TXProgressThread::Log(int level, const std::string &text)
 {
     // Without a window a line the log mode drops costs nothing: scans log every file.

@@ -132,6 +132,9 @@ public:
     // Forwarded to the window; nothing without one.
     virtual void SetStepState(int step, int state);
     virtual void SetStepText(int step, const std::string &text);
+    // The rows firstFailed..lastFailed failed (with text as their text when
+    // there is one); every later row up to lastStep that was never set is skipped.
+    void FailSteps(int firstFailed, int lastFailed, int lastStep, const std::string &text);
     // Pauses (500 ms) so the last report can be seen, then tells the window
     // that the run is over.
     virtual void Finish();

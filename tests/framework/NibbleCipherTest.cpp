@@ -1,4 +1,5 @@
 #include "framework/NibbleCipher.h"
+#include "RecordReference.h"
 
 #include <gtest/gtest.h>
 
@@ -8,37 +9,11 @@ namespace {
 
 using qv::CipherString;
 
-// A direct transcription of the cipher's rules on plain ints, kept apart from
-// the production code so that a slip in either one shows.
+// The record decoder's own transcription of the cipher, kept apart from the
+// production code so that a slip in either one shows.
 std::string referenceCipher(const std::string &data, const std::string &k1, const std::string &k2, bool enc)
 {
-    int S[16], i = 0, j = 0;
-    for (int k = 0; k < 16; ++k)
-        S[k] = k;
-    auto step = [&](int x, bool dec) {
-        int a = S[i], b = S[j];
-        std::swap(S[i], S[j]);
-        i = (i + 1) % 16;
-        int out = (i ^ x ^ b) & 15;
-        int p = dec ? out : (x & 15);
-        j = ((j + p + a) ^ (i + b)) & 15;
-        return out;
-    };
-    for (unsigned char c : k1) {
-        step(c >> 4, false);
-        step(c & 15, true);
-    }
-    for (unsigned char c : k2) {
-        step(c >> 4, true);
-        step(c & 15, false);
-    }
-    std::string out = data;
-    for (char &ch : out) {
-        unsigned char d = static_cast<unsigned char>(ch);
-        int hi = step(d >> 4, !enc), lo = step(d & 15, !enc);
-        ch = static_cast<char>((hi << 4) | lo);
-    }
-    return out;
+    return recordref::Nibbles(k1, k2).run(data, !enc);
 }
 
 TEST(NibbleCipher, EmptyKeysGiveTheKnownBytes)

@@ -94,7 +94,8 @@ void TFolderSourceThread::Execute()
         if (!Standalone)
             throw Exception(error);
         Log(LogError, error);
-        markFailure(step, error);
+        // The folder and file rows run together, so they fail together.
+        FailSteps(step, step == FolderRow ? FileRow : step, FileRow, error);
     }
     Finish();
 }
@@ -140,20 +141,6 @@ void TFolderSourceThread::scan(const std::string &folder, const std::string &sub
         if (entry.IsDirectory() && !entry.IsLink)
             scan(path + entry.Name, subfolder.empty() ? entry.Name : subfolder + "/" + entry.Name);
     }
-}
-
-void TFolderSourceThread::markFailure(int step, const std::string &error)
-{
-    // The folder and file rows run together, so they fail together.
-    const int lastFailed = step == FolderRow ? FileRow : step;
-    for (int row = step; row <= lastFailed; ++row) {
-        SetStepState(row, StepFailed);
-        if (!error.empty())
-            SetStepText(row, error);
-    }
-    for (int row = lastFailed + 1; row <= FileRow; ++row)
-        if (GetStepState(row) == StepNotSet)
-            SetStepState(row, StepSkipped);
 }
 
 } // namespace qv

@@ -53,8 +53,6 @@ private:
     std::string rootSubfolder() const;
     void scan(const std::string &folder, const std::string &subfolder);
     bool excluded(const std::string &folder) const;
-    // Rows from the failed step on, after an error.
-    void markFailure(int step, const std::string &error);
 
     int folderCount_ = 0;
 };
