@@ -85,29 +85,27 @@ TObjectDescriptor::TObjectDescriptor(std::string tableName, bool hasNameColumn, 
 
 std::string TObjectDescriptor::DeleteWithConfirmation(TUserPrompts &prompts, const std::string &ids)
 {
-    using TAnswer = TUserPrompts::TAnswer;
-    using TMessageKind = TUserPrompts::TMessageKind;
     const std::string question = "Are you sure you want %action% the selected %object%?";
     std::string deleted;
 
     if (ids.find(IdListSeparator) == std::string::npos) {
         const std::string referencing = GetReferencing(ids);
         if (!referencing.empty()) {
-            prompts.ShowMessage(TMessageKind::Error,
-                                TranslateFmt("%D_object% cannot be deleted because there are %referencing% referencing it.",
-                                             {{"object", SingularNameKey}, {"referencing", referencing}}));
+            prompts.ShowErrorMessage(
+                TranslateFmt("%D_object% cannot be deleted because there are %referencing% referencing it.",
+                             {{"object", SingularNameKey}, {"referencing", referencing}}));
             return deleted;
         }
         const std::string text =
             TranslateFmt(question, {{"action", "to delete"}, {"object", SingularNameKey + std::string(kAccusativeMarker)}});
-        if (prompts.AskYesNoCancel(text) == TAnswer::Yes)
+        if (prompts.ConfirmMessage(text, ButtonCancel) == ModalYes)
             deleted = DeleteObject(ids);
         return deleted;
     }
 
     const std::string text =
         TranslateFmt(question, {{"action", "to delete"}, {"object", PluralNameKey + std::string(kAccusativeMarker)}});
-    if (prompts.AskYesNoCancel(text) != TAnswer::Yes)
+    if (prompts.ConfirmMessage(text, ButtonCancel) != ModalYes)
         return deleted;
     std::vector<std::string> referencingKinds;
     int deletedCount = 0;
@@ -126,15 +124,13 @@ std::string TObjectDescriptor::DeleteWithConfirmation(TUserPrompts &prompts, con
     const std::vector<std::pair<std::string, std::string>> params = {
         {"object", PluralNameKey}, {"referencing", joinDistinct(referencingKinds)}};
     if (deletedCount > 0)
-        prompts.ShowMessage(
-            TMessageKind::Warning,
+        prompts.ShowMessageDialog(
             TranslateFmt("Some %o_d_object% could not be deleted because there are %referencing% referencing it.",
-                         params));
+                         params),
+            TMessageKind::Warning, ButtonOk);
     else
-        prompts.ShowMessage(
-            TMessageKind::Error,
-            TranslateFmt("None %o_d_object% could be deleted because there are %referencing% referencing it.",
-                         params));
+        prompts.ShowErrorMessage(
+            TranslateFmt("None %o_d_object% could be deleted because there are %referencing% referencing it.", params));
     return deleted;
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/FilterItem.h"
 #include "framework/TypedValue.h"
+#include "framework/UserPrompts.h"
 #include "framework/ValueObjects.h"
 #include "platform/StringList.h"
 
@@ -17,19 +18,6 @@ struct TFormClass;
 // Which control a list of fields is meant for: combo boxes may show other
 // fields than list views.
 enum class TListControl { ListView, ComboBox };
-
-// How deletion asks the user and reports to them. The windows implement it
-// with the framework's message boxes; tests script it.
-class TUserPrompts {
-public:
-    enum class TAnswer { Yes, No, Cancel };
-    enum class TMessageKind { Error, Warning };
-
-    virtual ~TUserPrompts() = default;
-    virtual TAnswer AskYesNoCancel(const std::string &question) = 0;
-    // A message with the OK button only.
-    virtual void ShowMessage(TMessageKind kind, const std::string &text) = 0;
-};
 
 // One column as a list window sets it up: its caption, its width in pixels,
 // whether the user may resize it (a negative stored width fixes it) and whether

@@ -1,8 +1,8 @@
 #include "framework/ObjectDescriptor.h"
+#include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <map>
 
 using namespace qv;
@@ -32,32 +32,8 @@ public:
     std::vector<std::string> deletedOrder;
 };
 
-// Prompts answered from a script, recording what the user was shown.
-class ScriptedPrompts : public TUserPrompts {
-public:
-    explicit ScriptedPrompts(std::deque<TAnswer> answers) : answers_(std::move(answers)) {}
-
-    TAnswer AskYesNoCancel(const std::string &question) override
-    {
-        questions.push_back(question);
-        TAnswer answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    }
-    void ShowMessage(TMessageKind kind, const std::string &text) override
-    {
-        messages.push_back({kind, text});
-    }
-
-    std::vector<std::string> questions;
-    std::vector<std::pair<TMessageKind, std::string>> messages;
-
-private:
-    std::deque<TAnswer> answers_;
-};
-
-using TAnswer = TUserPrompts::TAnswer;
-using TMessageKind = TUserPrompts::TMessageKind;
+using qv::TMessageKind;
+using qvtest::ScriptedPrompts;
 
 class DeleteWithConfirmationTest : public ::testing::Test {
 protected:
@@ -69,61 +45,55 @@ protected:
 TEST_F(DeleteWithConfirmationTest, OneReferencedObjectIsOnlyReported)
 {
     kind.referencing["A"] = "jobs";
-    ScriptedPrompts prompts({});
+    ScriptedPrompts prompts;
+    prompts.Expect(TMessageKind::Error, "The account cannot be deleted because there are jobs referencing it.");
     EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A"), "");
-    EXPECT_TRUE(prompts.questions.empty());
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].first, TMessageKind::Error);
-    EXPECT_EQ(prompts.messages[0].second,
-              "The account cannot be deleted because there are jobs referencing it.");
     EXPECT_EQ(kind.objects.size(), 3u);
 }
 
 TEST_F(DeleteWithConfirmationTest, OneObjectIsDeletedOnlyOnYes)
 {
-    for (TAnswer answer : {TAnswer::No, TAnswer::Cancel}) {
-        ScriptedPrompts prompts({answer});
+    const std::string question = "Are you sure you want to delete the selected account?";
+    for (int answer : {ModalNo, ModalCancel}) {
+        ScriptedPrompts prompts;
+        prompts.Expect(TMessageKind::Confirmation, question, answer);
         EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "B"), "");
         EXPECT_EQ(kind.objects.count("B"), 1u);
     }
-    ScriptedPrompts prompts({TAnswer::Yes});
+    ScriptedPrompts prompts;
+    prompts.Expect(TMessageKind::Confirmation, question, ModalYes);
     EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "B"), "B");
-    EXPECT_EQ(prompts.questions, std::vector<std::string>{"Are you sure you want to delete the selected account?"});
-    EXPECT_TRUE(prompts.messages.empty());
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].buttons, ButtonYes | ButtonNo | ButtonCancel);
     EXPECT_EQ(kind.objects.count("B"), 0u);
 }
 
 TEST_F(DeleteWithConfirmationTest, SeveralObjectsWithOneReferencedDeleteTheOthersAndWarnOnce)
 {
     kind.referencing["B"] = "jobs";
-    ScriptedPrompts prompts({TAnswer::Yes});
+    ScriptedPrompts prompts;
+    prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected accounts?", ModalYes)
+        .Expect(TMessageKind::Warning, "Some of the accounts could not be deleted because there are jobs referencing it.");
     EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A\r\nB\r\nC"), "A\r\nC");
     EXPECT_EQ(kind.deletedOrder, (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(prompts.questions, std::vector<std::string>{"Are you sure you want to delete the selected accounts?"});
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].first, TMessageKind::Warning);
-    EXPECT_EQ(prompts.messages[0].second,
-              "Some of the accounts could not be deleted because there are jobs referencing it.");
 }
 
 TEST_F(DeleteWithConfirmationTest, AllReferencedNamesEachKindOnceAndDeletesNothing)
 {
     kind.referencing = {{"A", "jobs"}, {"B", "sources"}, {"C", "jobs"}};
-    ScriptedPrompts prompts({TAnswer::Yes});
+    ScriptedPrompts prompts;
+    prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected accounts?", ModalYes)
+        .Expect(TMessageKind::Error, "None of the accounts could be deleted because there are jobs, sources referencing it.");
     EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A\r\nB\r\nC"), "");
-    ASSERT_EQ(prompts.messages.size(), 1u);
-    EXPECT_EQ(prompts.messages[0].first, TMessageKind::Error);
-    EXPECT_EQ(prompts.messages[0].second,
-              "None of the accounts could be deleted because there are jobs, sources referencing it.");
     EXPECT_EQ(kind.objects.size(), 3u);
 }
 
 TEST_F(DeleteWithConfirmationTest, SeveralObjectsAnsweredNoDeleteNothing)
 {
-    ScriptedPrompts prompts({TAnswer::No});
+    ScriptedPrompts prompts;
+    prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected accounts?", ModalNo);
     EXPECT_EQ(kind.DeleteWithConfirmation(prompts, "A\r\nB"), "");
     EXPECT_EQ(kind.objects.size(), 3u);
-    EXPECT_TRUE(prompts.messages.empty());
 }
 
 TEST(ObjectDescriptor, NameColumnConstructorAddsColumnFieldAndKey)

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "framework/Translation.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -26,6 +27,23 @@ const std::filesystem::path &root()
 {
     static const std::filesystem::path path = makeRoot();
     return path;
+}
+
+void isolateEnvironment()
+{
+    std::filesystem::create_directories(root() / "home");
+    setenv("HOME", (root() / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root() / "home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root() / "home/.local/share").c_str(), 1);
+    setenv("QUORVIX_HOME", (root() / "data").c_str(), 1);
+    // The program runs in English; tests that check other languages say so themselves.
+    qv::SetCurrentLanguage("en");
+}
+
+void removeRoot()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(root(), ec);
 }
 
 TempDir::TempDir()

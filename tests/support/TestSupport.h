@@ -10,6 +10,12 @@ namespace qvtest {
 // the real one. Removed when the process ends.
 const std::filesystem::path &root();
 
+// Points HOME, the XDG folders and QUORVIX_HOME below root() and selects the
+// program's language; every test main calls it before anything else.
+void isolateEnvironment();
+// Removes root() with everything below it; the mains call it last.
+void removeRoot();
+
 // A fresh, empty folder below root(), removed with its contents on destruction.
 class TempDir {
 public:

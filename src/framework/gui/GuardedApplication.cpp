@@ -1,0 +1,29 @@
+#include "framework/gui/GuardedApplication.h"
+
+#include "framework/gui/MessageService.h"
+
+#include <exception>
+
+namespace qv {
+
+bool RunGuarded(const std::function<void()> &fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (const std::exception &e) {
+        ShowErrorMessage(e.what());
+    } catch (...) {
+        ShowErrorMessage("Unknown error");
+    }
+    return false;
+}
+
+bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool result = false;
+    RunGuarded([&] { result = QApplication::notify(receiver, event); });
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,135 @@
+#include "framework/gui/MessageService.h"
+
+#include "framework/Translation.h"
+
+#include <QPushButton>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace qv {
+
+namespace {
+
+struct ButtonInfo {
+    TMessageButton button;
+    const char *caption;
+    QMessageBox::ButtonRole role;
+    int modalResult;
+};
+
+// In the order the buttons appear.
+const ButtonInfo kButtons[] = {
+    {ButtonYes, "&Yes", QMessageBox::YesRole, ModalYes},
+    {ButtonNo, "&No", QMessageBox::NoRole, ModalNo},
+    {ButtonOk, "OK", QMessageBox::AcceptRole, ModalOk},
+    {ButtonCancel, "Cancel", QMessageBox::RejectRole, ModalCancel},
+    {ButtonAbort, "&Abort", QMessageBox::RejectRole, ModalAbort},
+    {ButtonRetry, "&Retry", QMessageBox::AcceptRole, ModalRetry},
+    {ButtonIgnore, "&Ignore", QMessageBox::AcceptRole, ModalIgnore},
+};
+
+const char *titleOf(TMessageKind kind)
+{
+    switch (kind) {
+    case TMessageKind::Warning:
+        return "Warning";
+    case TMessageKind::Error:
+        return "Error";
+    case TMessageKind::Information:
+        return "Information";
+    case TMessageKind::Confirmation:
+        return "Confirm";
+    }
+    return "";
+}
+
+QMessageBox::Icon iconOf(TMessageKind kind)
+{
+    switch (kind) {
+    case TMessageKind::Warning:
+        return QMessageBox::Warning;
+    case TMessageKind::Error:
+        return QMessageBox::Critical;
+    case TMessageKind::Information:
+        return QMessageBox::Information;
+    case TMessageKind::Confirmation:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Escape answers Cancel, else No, else OK, else Abort: the button that backs out.
+TMessageButton escapeButtonOf(TMessageButtons buttons)
+{
+    for (TMessageButton b : {ButtonCancel, ButtonNo, ButtonOk, ButtonAbort})
+        if (buttons & b)
+            return b;
+    return ButtonCancel;
+}
+
+void centreOnScreen(QWidget &box)
+{
+    box.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+}
+
+TUserPrompts *installed = nullptr;
+
+} // namespace
+
+int TMessageService::ShowMessageDialog(const std::string &text, TMessageKind kind, TMessageButtons buttons)
+{
+    if ((buttons & (ButtonYes | ButtonNo | ButtonOk | ButtonCancel | ButtonAbort | ButtonRetry | ButtonIgnore)) == 0)
+        buttons = ButtonOk;
+    QMessageBox box(iconOf(kind), QString::fromStdString(Translate(titleOf(kind))), QString::fromStdString(text));
+    box.setTextFormat(Qt::PlainText);
+    const TMessageButton escape = escapeButtonOf(buttons);
+    std::vector<std::pair<QPushButton *, int>> results;
+    for (const ButtonInfo &info : kButtons) {
+        if (!(buttons & info.button))
+            continue;
+        QPushButton *button = box.addButton(QString::fromStdString(Translate(info.caption)), info.role);
+        results.emplace_back(button, info.modalResult);
+        if (info.button == escape)
+            box.setEscapeButton(button);
+    }
+    box.setDefaultButton(results.front().first);
+    centreOnScreen(box);
+    box.exec();
+    for (const auto &[button, result] : results)
+        if (box.clickedButton() == button)
+            return result;
+    return ModalCancel;
+}
+
+TUserPrompts &Prompts()
+{
+    static TMessageService service;
+    return installed ? *installed : service;
+}
+
+TUserPrompts *SetPrompts(TUserPrompts *prompts)
+{
+    TUserPrompts *previous = installed;
+    installed = prompts;
+    return previous;
+}
+
+int ShowMessageDialog(const std::string &text, TMessageKind kind, TMessageButtons buttons)
+{
+    return Prompts().ShowMessageDialog(text, kind, buttons);
+}
+
+void ShowErrorMessage(const std::string &text)
+{
+    Prompts().ShowErrorMessage(text);
+}
+
+int ConfirmMessage(const std::string &text, TMessageButtons buttons)
+{
+    return Prompts().ConfirmMessage(text, buttons);
+}
+
+} // namespace qv

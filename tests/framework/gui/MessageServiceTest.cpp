@@ -1,0 +1,159 @@
+#include "framework/gui/GuardedApplication.h"
+#include "framework/gui/MessageService.h"
+#include "framework/Translation.h"
+#include "platform/Exception.h"
+#include "support/gui/GuiHarness.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::OnModal;
+
+namespace {
+
+// The real service, with the test main's scripted one out of the way.
+class MessageServiceTest : public ::testing::Test {
+protected:
+    MessageServiceTest() : previous_(SetPrompts(&service)) {}
+    ~MessageServiceTest() override
+    {
+        SetPrompts(previous_);
+        SetCurrentLanguage("en");
+    }
+
+    TMessageService service;
+
+private:
+    TUserPrompts *previous_;
+};
+
+QStringList buttonTexts(QMessageBox *box)
+{
+    QStringList texts;
+    for (QAbstractButton *button : box->buttons())
+        texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(MessageServiceTest, BodyIsShownAsComposedWhileTitleAndButtonsAreTranslated)
+{
+    SetCurrentLanguage("hu");
+    QString title, body;
+    QStringList buttons;
+    auto watch = OnModal(qvtest::isA<QMessageBox>(), [&](QWidget *w) {
+        auto *box = static_cast<QMessageBox *>(w);
+        title = box->windowTitle();
+        body = box->text();
+        buttons = buttonTexts(box);
+        buttonWithText(box, "&Nem")->click();
+    });
+    // A job named "Modify prices": the word is in the Hungarian table, yet the
+    // user's name must come back untouched.
+    EXPECT_EQ(ConfirmMessage("Running job Modify prices", ButtonCancel), ModalNo);
+    EXPECT_TRUE(watch->handled());
+    EXPECT_EQ(body.toStdString(), "Running job Modify prices");
+    EXPECT_EQ(title.toStdString(), "Megerősítés");
+    EXPECT_EQ(buttons, (QStringList{"&Igen", "&Nem", "Mégse"}));
+}
+
+TEST_F(MessageServiceTest, EscapeGivesTheClosingButtonsResult)
+{
+    struct Case {
+        TMessageButtons buttons;
+        int expected;
+    };
+    for (const Case &c : {Case{ButtonYes | ButtonNo | ButtonCancel, ModalCancel}, Case{ButtonYes | ButtonNo, ModalNo},
+                          Case{ButtonOk, ModalOk}, Case{ButtonAbort | ButtonRetry | ButtonIgnore, ModalAbort},
+                          Case{0, ModalOk}}) {
+        auto watch = OnModal(qvtest::isA<QMessageBox>(), [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+        EXPECT_EQ(ShowMessageDialog("text", TMessageKind::Warning, c.buttons), c.expected) << c.buttons;
+        EXPECT_TRUE(watch->handled());
+    }
+}
+
+TEST_F(MessageServiceTest, ButtonsGiveTheirModalResults)
+{
+    struct Case {
+        const char *caption;
+        int expected;
+    };
+    for (const Case &c : {Case{"&Abort", ModalAbort}, Case{"&Retry", ModalRetry}, Case{"&Ignore", ModalIgnore}}) {
+        OnModal(qvtest::isA<QMessageBox>(),
+                [&](QWidget *w) { buttonWithText(static_cast<QMessageBox *>(w), c.caption)->click(); });
+        EXPECT_EQ(ShowMessageDialog("text", TMessageKind::Error, ButtonAbort | ButtonRetry | ButtonIgnore), c.expected);
+    }
+}
+
+TEST_F(MessageServiceTest, BoxIsCentredOnTheScreenWithTheKindsTitle)
+{
+    QPoint offset;
+    QString title;
+    OnModal(qvtest::isA<QMessageBox>(), [&](QWidget *w) {
+        offset = w->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+        title = w->windowTitle();
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    ShowErrorMessage("Something failed");
+    EXPECT_LE(offset.manhattanLength(), 40) << offset.x() << "," << offset.y();
+    EXPECT_EQ(title.toStdString(), "Error");
+}
+
+TEST(GuardedHandlers, AnExceptionFromAnEventHandlerEndsInTheErrorBox)
+{
+    qvtest::ScopedPrompts prompts;
+    prompts.Expect(TMessageKind::Error, "Cannot open the job");
+    QPushButton button("Run");
+    QObject::connect(&button, &QPushButton::clicked, [] { throw qv::Exception("Cannot open the job"); });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(prompts.Done());
+
+    prompts.Expect(TMessageKind::Error, "late");
+    QTimer::singleShot(0, [] { throw std::runtime_error("late"); });
+    QTest::qWait(20);
+    EXPECT_TRUE(prompts.Done());
+}
+
+TEST(Harness, AnUnexpectedBoxFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(ShowErrorMessage("nobody expects this"), "unexpected error box");
+    qvtest::ScopedPrompts prompts;
+    prompts.Expect(TMessageKind::Warning, "exact text");
+    EXPECT_NONFATAL_FAILURE(ShowErrorMessage("exact text"), "expected warning box");
+}
+
+TEST(Harness, AModalWindowThatNeverComesFailsAtTheDeadline)
+{
+    const auto waitInVain = [] {
+        auto watch = OnModal(qvtest::isA<QMessageBox>(), [](QWidget *) {}, std::chrono::milliseconds(30));
+        QTest::qWait(200);
+    };
+    EXPECT_NONFATAL_FAILURE(waitInVain(), "no matching modal window");
+}
+
+TEST(Harness, DesktopServicesAreRecordedNotOpened)
+{
+    EXPECT_TRUE(DesktopServices().OpenAddress("https://example.org/help/12.html"));
+    EXPECT_TRUE(DesktopServices().OpenFile("/tmp/ABCDEFGHIJKLMNOP.log"));
+    EXPECT_EQ(qvtest::desktop().calls,
+              (std::vector<qvtest::RecordingDesktopServices::Call>{{"address", "https://example.org/help/12.html"},
+                                                                    {"file", "/tmp/ABCDEFGHIJKLMNOP.log"}}));
+}
