@@ -1,5 +1,5 @@
 // Throughput of the file cipher and of CRC-32 over file-sized buffers.
-#include "framework/NibbleCipher.h"
+#include "framework/store/NibbleCipher.h"
 
 #include <benchmark/benchmark.h>
 

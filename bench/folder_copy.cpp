@@ -4,7 +4,7 @@
 //
 //   build/bench/bench_folder_copy [work folder]   (default: a new folder in /tmp)
 #include "engine/Job.h"
-#include "framework/RegistryObjectDescriptor.h"
+#include "framework/store/RegistryObjectDescriptor.h"
 
 #include <chrono>
 #include <cstdio>

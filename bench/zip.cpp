@@ -2,7 +2,7 @@
 // small files) with TZipFile, on all cores and on one, and with `zip -r -6`
 // (single-threaded), and prints the times, sizes and ratios.
 // Usage: bench_zip [megabytes, default 200]
-#include "framework/ZipFile.h"
+#include "framework/zip/ZipFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "engine/ActionThread.h"
 
 #include "engine/FileFilter.h"
-#include "framework/MailUtils.h"
-#include "framework/StringUtils.h"
+#include "framework/text/ErrorText.h"
+#include "framework/text/StringUtils.h"
 #include "platform/DirListing.h"
 #include "platform/Exception.h"
 #include "platform/FileError.h"

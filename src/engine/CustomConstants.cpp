@@ -1,6 +1,6 @@
 #include "engine/CustomConstants.h"
 
-#include "framework/RegistryObjectDescriptor.h"
+#include "framework/store/RegistryObjectDescriptor.h"
 #include "regex/QvRegEx.h"
 #include "regex/Regex.h"
 

@@ -1,8 +1,8 @@
 #include "engine/FileFilter.h"
 
 #include "engine/JobItems.h"
-#include "framework/TypedValue.h"
-#include "framework/Wildcard.h"
+#include "framework/values/TypedValue.h"
+#include "framework/text/Wildcard.h"
 #include "regex/Regex.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/TypedValueDateTime.h"
+#include "framework/values/TypedValueDateTime.h"
 #include "platform/StringList.h"
 
 #include <array>

@@ -3,9 +3,9 @@
 
 #include "engine/FileFilter.h"
 #include "engine/ThreadWithFileFilter.h"
-#include "framework/StringUtils.h"
-#include "framework/Translation.h"
-#include "framework/Wildcard.h"
+#include "framework/text/StringUtils.h"
+#include "framework/text/Translation.h"
+#include "framework/text/Wildcard.h"
 #include "platform/Exception.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"

@@ -1,7 +1,7 @@
 #include "engine/ItemDisplayValues.h"
 
-#include "framework/StringUtils.h"
-#include "framework/TypedValue.h"
+#include "framework/text/StringUtils.h"
+#include "framework/values/TypedValue.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/RegistryObjectDescriptor.h"
-#include "framework/TypedValueDateTime.h"
+#include "framework/store/RegistryObjectDescriptor.h"
+#include "framework/values/TypedValueDateTime.h"
 #include "platform/StringList.h"
 
 #include <string>

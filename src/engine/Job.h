@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/QuorvixObjectDescriptor.h"
-#include "framework/TypedValueDateTime.h"
+#include "framework/values/TypedValueDateTime.h"
 #include "platform/TaskScheduler.h"
 
 #include <memory>

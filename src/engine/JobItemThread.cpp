@@ -1,6 +1,6 @@
 #include "engine/JobItemThread.h"
 
-#include "framework/FileUtils.h"
+#include "framework/files/FileUtils.h"
 
 #include <chrono>
 #include <thread>

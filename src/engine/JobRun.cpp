@@ -2,7 +2,7 @@
 
 #include "engine/Job.h"
 #include "engine/JobThread.h"
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 #include "platform/DataFolder.h"
 #include "platform/RunLock.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/Job.h"
 #include "engine/JobItemThread.h"
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 
 #include <exception>
 

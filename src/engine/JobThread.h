@@ -3,7 +3,7 @@
 #include "engine/FileList.h"
 #include "engine/ItemWorkerFactory.h"
 #include "engine/JobItemThread.h"
-#include "framework/ProgressThread.h"
+#include "framework/worker/ProgressThread.h"
 #include "platform/StringList.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "engine/MakeNewName.h"
 
-#include "framework/StringUtils.h"
-#include "framework/Wildcard.h"
+#include "framework/text/StringUtils.h"
+#include "framework/text/Wildcard.h"
 #include "regex/Regex.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "engine/ProgramLanguage.h"
 
-#include "framework/Translation.h"
+#include "framework/text/Translation.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/RegistryObjectDescriptor.h"
+#include "framework/store/RegistryObjectDescriptor.h"
 
 #include <string>
 

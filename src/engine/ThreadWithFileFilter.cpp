@@ -2,9 +2,9 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
-#include "framework/FileUtils.h"
-#include "framework/StringUtils.h"
-#include "framework/TypedValue.h"
+#include "framework/files/FileUtils.h"
+#include "framework/text/StringUtils.h"
+#include "framework/values/TypedValue.h"
 
 namespace qv {
 

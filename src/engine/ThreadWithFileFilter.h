@@ -2,8 +2,8 @@
 
 #include "engine/FileList.h"
 #include "platform/DirListing.h"
-#include "framework/ProgressThread.h"
-#include "framework/TypedValueDateTime.h"
+#include "framework/worker/ProgressThread.h"
+#include "framework/values/TypedValueDateTime.h"
 
 #include <cstdint>
 #include <memory>

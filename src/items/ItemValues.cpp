@@ -1,7 +1,7 @@
 #include "items/ItemValues.h"
 
-#include "framework/TypedValue.h"
-#include "framework/TypedValueError.h"
+#include "framework/values/TypedValue.h"
+#include "framework/values/TypedValueError.h"
 
 namespace qv {
 

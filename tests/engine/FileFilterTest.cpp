@@ -1,6 +1,6 @@
 #include "engine/FileFilter.h"
 
-#include "framework/TypedValueError.h"
+#include "framework/values/TypedValueError.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 

@@ -1,7 +1,7 @@
 #include "engine/ItemDisplayValues.h"
 
 #include "engine/QuorvixObjectDescriptor.h"
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/Job.h"
 
-#include "framework/StringUtils.h"
+#include "framework/text/StringUtils.h"
 
 #include <gtest/gtest.h>
 

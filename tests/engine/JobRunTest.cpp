@@ -4,7 +4,7 @@
 #include "engine/JobRun.h"
 #include "engine/JobThread.h"
 #include "engine/ThreadWithFileFilter.h"
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

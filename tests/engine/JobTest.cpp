@@ -1,8 +1,8 @@
 #include "engine/Job.h"
 
 #include "engine/JobItems.h"
-#include "framework/StringUtils.h"
-#include "framework/TypedValue.h"
+#include "framework/text/StringUtils.h"
+#include "framework/values/TypedValue.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
 #include "support/TestSupport.h"

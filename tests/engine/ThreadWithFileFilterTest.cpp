@@ -1,7 +1,7 @@
 #include "engine/FileFilter.h"
 #include "engine/ThreadWithFileFilter.h"
 
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 #include "support/TestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/JobItemThread.h"
-#include "framework/ProgressThread.h"
+#include "framework/worker/ProgressThread.h"
 
 #include <chrono>
 #include <map>

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "framework/Translation.h"
+#include "framework/text/Translation.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "framework/gui/MessageService.h"
 
-#include "framework/Translation.h"
+#include "framework/text/Translation.h"
 
 #include <QPushButton>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/UserPrompts.h"
+#include "framework/worker/UserPrompts.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 #include "items/sources/FileSource.h"
 
 #include "engine/FileFilter.h"
-#include "framework/MailUtils.h"
-#include "framework/StringUtils.h"
-#include "framework/Translation.h"
+#include "framework/text/ErrorText.h"
+#include "framework/text/StringUtils.h"
+#include "framework/text/Translation.h"
 #include "items/ItemValues.h"
 #include "platform/Exception.h"
 #include "platform/FileOperations.h"

@@ -2,8 +2,8 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
-#include "framework/StringUtils.h"
-#include "framework/Translation.h"
+#include "framework/text/StringUtils.h"
+#include "framework/text/Translation.h"
 #include "items/ItemValues.h"
 #include "platform/DirListing.h"
 #include "platform/Exception.h"

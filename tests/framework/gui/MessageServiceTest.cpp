@@ -1,6 +1,6 @@
 #include "framework/gui/GuardedApplication.h"
 #include "framework/gui/MessageService.h"
-#include "framework/Translation.h"
+#include "framework/text/Translation.h"
 #include "platform/Exception.h"
 #include "support/gui/GuiHarness.h"
 

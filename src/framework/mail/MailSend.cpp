@@ -1,0 +1,227 @@
+#include "framework/mail/MailSend.h"
+
+#include "framework/text/ErrorText.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+void initCurl()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlCleanup {
+    void operator()(CURL *curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistFree {
+    void operator()(curl_slist *list) const { curl_slist_free_all(list); }
+};
+struct UrlCleanup {
+    void operator()(CURLU *url) const { curl_url_cleanup(url); }
+};
+struct FileClose {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+// Remembers the server's last complete reply, so that a refusal reaches the user
+// in the server's own words rather than as a bare reply code.
+class ReplyTracker {
+public:
+    static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
+    {
+        if (type == CURLINFO_HEADER_IN)
+            static_cast<ReplyTracker *>(self)->feed(std::string_view(data, size));
+        return 0;
+    }
+
+    int code() const { return code_; }
+    const std::string &text() const { return text_; }
+
+private:
+    void feed(std::string_view data)
+    {
+        partial_.append(data);
+        for (auto end = partial_.find('\n'); end != std::string::npos; end = partial_.find('\n')) {
+            std::string line = partial_.substr(0, end);
+            partial_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            takeLine(line);
+        }
+    }
+
+    // "250-first" continues a reply, "250 last" (or a bare "250") ends it.
+    void takeLine(const std::string &line)
+    {
+        if (line.size() < 3 || !std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+            return;
+        if (line.size() > 4) {
+            if (!pending_.empty())
+                pending_ += ' ';
+            pending_ += line.substr(4);
+        }
+        if (line.size() == 3 || line[3] != '-') {
+            code_ = std::stoi(line.substr(0, 3));
+            text_ = std::move(pending_);
+            pending_.clear();
+        }
+    }
+
+    std::string partial_;
+    std::string pending_;
+    int code_ = 0;
+    std::string text_;
+};
+
+std::string localHostName()
+{
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !*name)
+        return "localhost";
+    return name;
+}
+
+// "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address.
+void splitHostPort(const std::string &server, std::string &host, std::string &port)
+{
+    if (!server.empty() && server.front() == '[') {
+        const auto close = server.find(']');
+        host = server.substr(0, close == std::string::npos ? server.size() : close + 1);
+        if (close != std::string::npos && close + 1 < server.size() && server[close + 1] == ':')
+            port = server.substr(close + 2);
+        return;
+    }
+    const auto colon = server.find(':');
+    if (colon != std::string::npos && server.find(':', colon + 1) != std::string::npos) {
+        host = "[" + server + "]";
+        return;
+    }
+    host = server.substr(0, colon);
+    if (colon != std::string::npos)
+        port = server.substr(colon + 1);
+}
+
+// The URL for the server, built part by part so that nothing in the host text can
+// add a user, a path or another scheme. Throws the reason when it is no host.
+std::string smtpUrl(const std::string &server)
+{
+    std::string host;
+    std::string port;
+    splitHostPort(server, host, port);
+    std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
+    // The path names the domain announced with EHLO.
+    const std::string path = "/" + localHostName();
+    CURLUcode rc = curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0);
+    if (!rc)
+        rc = curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0);
+    if (!rc && !port.empty())
+        rc = curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0);
+    if (!rc)
+        rc = curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), CURLU_URLENCODE);
+    char *text = nullptr;
+    if (!rc)
+        rc = curl_url_get(url.get(), CURLUPART_URL, &text, 0);
+    if (rc)
+        throw std::runtime_error("Invalid server \"" + server + "\": " + curl_url_strerror(rc));
+    std::string out = text;
+    curl_free(text);
+    return out;
+}
+
+std::string failureText(CURLcode rc, CURL *curl, const ReplyTracker &reply, const char *errorBuffer)
+{
+    const bool timedOut = rc == CURLE_OPERATION_TIMEDOUT;
+    if (!timedOut && reply.code() >= 400 && !reply.text().empty())
+        return reply.text();
+    long osError = 0;
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
+    if (!timedOut && osError != 0)
+        return SocketErrorMessage(int(osError));
+    return *errorBuffer ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
+}
+
+std::unique_ptr<std::FILE, FileClose> spooledMessage(const TMailMessage &message)
+{
+    std::unique_ptr<std::FILE, FileClose> spool(std::tmpfile());
+    if (!spool)
+        throw std::runtime_error("Cannot create a temporary file for the message.");
+    WriteMailMessage(message, spool.get());
+    std::rewind(spool.get());
+    return spool;
+}
+
+// The exchange itself; the raw error text, empty on success.
+std::string send(const std::string &server, const std::string &username, const std::string &password,
+                 const TMailMessage &message, const TMailTimeouts &timeouts)
+{
+    const std::string url = smtpUrl(server);
+    std::unique_ptr<curl_slist, SlistFree> recipients;
+    for (const std::string &address : message.RecipientAddresses())
+        recipients.reset(curl_slist_append(recipients.release(), ("<" + address + ">").c_str()));
+    if (!recipients)
+        return "No recipient address given.";
+    // Spooled to a file first: attachments may be large, and an unreadable one
+    // fails before the server is contacted.
+    const auto spool = spooledMessage(message);
+
+    initCurl();
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl)
+        return "Cannot start an SMTP session.";
+    CURL *c = curl.get();
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    ReplyTracker reply;
+    const std::string mailFrom = "<" + message.From.Address + ">";
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &ReplyTracker::onDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.Connect.count()));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.Response.count()));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(timeouts.LowSpeed.count()));
+    if (!password.empty()) {
+        // A user name without a password logs in with nothing at all.
+        curl_easy_setopt(c, CURLOPT_USERNAME, username.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.c_str());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READDATA, spool.get());
+
+    const CURLcode rc = curl_easy_perform(c);
+    return rc == CURLE_OK ? std::string() : failureText(rc, c, reply, errorBuffer);
+}
+
+} // namespace
+
+std::string SendMailSMTP(const std::string &host, const std::string &username, const std::string &password,
+                         const TMailMessage &message, const TMailTimeouts &timeouts)
+{
+    std::string error;
+    try {
+        error = send(host, username, password, message, timeouts);
+    } catch (const std::exception &e) {
+        error = e.what();
+        if (error.empty())
+            error = "Unknown Error";
+    }
+    return error.empty() ? error : CleanErrorMessage(error);
+}
+
+} // namespace qv

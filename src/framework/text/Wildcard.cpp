@@ -1,0 +1,124 @@
+#include "framework/text/Wildcard.h"
+
+#include "regex/Regex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Characters with a meaning in patterns and in replacement templates.
+bool isMetaCharacter(char c)
+{
+    return c != '\0' && std::strchr("$()+.[\\]^{|}", c) != nullptr;
+}
+
+// "?" is one character of a UTF-8 name: a byte that does not continue a sequence
+// with the continuation bytes after it. A bare "." would take half of an "é", so
+// "?.txt" would miss "é.txt" and a rename could split a character.
+const char *const oneCharacter = "[^\\x80-\\xBF][\\x80-\\xBF]*";
+
+// Appends the pattern of each character of mask; with groups, every wildcard is
+// a capturing group, for replacements to refer to.
+void appendMaskPattern(std::string &pattern, std::string_view mask, bool groups)
+{
+    for (char c : mask) {
+        if (c == '*' || c == '?') {
+            const char *wildcard = c == '*' ? ".*" : oneCharacter;
+            pattern += groups ? "(" + std::string(wildcard) + ")" : std::string(wildcard);
+        } else {
+            if (isMetaCharacter(c))
+                pattern += '\\';
+            pattern += c;
+        }
+    }
+}
+
+struct WildcardGroups {
+    std::vector<int> stars;     // group numbers of the "*" wildcards, left to right
+    std::vector<int> questions; // the same for "?"
+};
+
+WildcardGroups numberWildcards(const std::string &mask)
+{
+    WildcardGroups groups;
+    int number = 0;
+    for (char c : mask) {
+        if (c == '*')
+            groups.stars.push_back(++number);
+        else if (c == '?')
+            groups.questions.push_back(++number);
+    }
+    return groups;
+}
+
+// The replacement template of newMask: its wildcards refer to the source groups,
+// everything else is literal text.
+std::string replacementTemplate(const std::string &newMask, const WildcardGroups &source)
+{
+    std::string result;
+    size_t stars = 0;
+    size_t questions = 0;
+    // Tracks the template, not the mask: a wildcard without a source group adds
+    // nothing, and a digit after it must still not extend the previous reference.
+    bool endsInReference = false;
+    for (char c : newMask) {
+        if (c == '*' || c == '?') {
+            const std::vector<int> &groups = c == '*' ? source.stars : source.questions;
+            size_t &used = c == '*' ? stars : questions;
+            if (used < groups.size()) {
+                result += '$' + std::to_string(groups[used]);
+                endsInReference = true;
+            }
+            ++used;
+            continue;
+        }
+        if (isMetaCharacter(c) || (endsInReference && c >= '0' && c <= '9'))
+            result += '\\';
+        result += c;
+        endsInReference = false;
+    }
+    return result;
+}
+
+} // namespace
+
+std::string WildcardToRegEx(const std::string &mask, bool anchored)
+{
+    std::string pattern = anchored ? "^" : "";
+    appendMaskPattern(pattern, mask, true);
+    if (anchored)
+        pattern += '$';
+    return pattern;
+}
+
+std::string WildcardMatchRegEx(const std::string &mask)
+{
+    // "^.*" followed by anything fits exactly where an unanchored search of
+    // the rest does ("." takes line breaks too), without the engine stepping
+    // back through the whole text.
+    const size_t stars = std::min(mask.find_first_not_of('*'), mask.size());
+    std::string pattern = stars == 0 ? "^" : "";
+    appendMaskPattern(pattern, std::string_view(mask).substr(stars), false);
+    return pattern + '$';
+}
+
+bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex)
+{
+    return RegExMatch(isRegex ? mask : WildcardMatchRegEx(mask), text, !caseSensitive);
+}
+
+std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
+                            const std::string &subject, bool caseSensitive, bool anchored, bool greedy,
+                            int &count)
+{
+    const std::string mask = sourceMask.empty() ? "*" : sourceMask;
+    return RegExReplace(WildcardToRegEx(mask, anchored), subject,
+                        replacementTemplate(newMask, numberWildcards(mask)), count, !caseSensitive, !greedy);
+}
+
+} // namespace qv

@@ -1,0 +1,68 @@
+#include "framework/files/LogFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(AppendLineToFile, CreatesTheFileThenAppendsLinesWithCrLf)
+{
+    qvtest::TempDir dir;
+    const auto file = dir / "job.log";
+    EXPECT_TRUE(qv::AppendLineToFile(file.string(), "first"));
+    EXPECT_EQ(qvtest::readFile(file), "first\r\n");
+    EXPECT_TRUE(qv::AppendLineToFile(file.string(), ""));
+    EXPECT_TRUE(qv::AppendLineToFile(file.string(), "dritte Zeile \xC3\xA4"));
+    EXPECT_EQ(qvtest::readFile(file), "first\r\n\r\ndritte Zeile \xC3\xA4\r\n");
+}
+
+TEST(AppendLineToFile, FailsQuietlyWhereItCannotWrite)
+{
+    qvtest::TempDir dir;
+    EXPECT_FALSE(qv::AppendLineToFile((dir / "missing/job.log").string(), "line"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_FALSE(qv::AppendLineToFile(dir.path().string(), "line")); // a folder
+}
+
+TEST(TruncateTextFile, EmptiesAnExistingFileAndKeepsItsMode)
+{
+    qvtest::TempDir dir;
+    const auto file = dir / "job.log";
+    qvtest::writeFile(file, "old line\r\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(qv::TruncateTextFile(file.string()));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+        << "no temporary file is left behind";
+}
+
+TEST(TruncateTextFile, LeavesAMissingFileMissing)
+{
+    qvtest::TempDir dir;
+    EXPECT_TRUE(qv::TruncateTextFile((dir / "job.log").string()));
+    EXPECT_FALSE(fs::exists(dir / "job.log"));
+    EXPECT_TRUE(qv::TruncateTextFile((dir / "no/such/folder.log").string()));
+}
+
+TEST(TruncateTextFile, FailsOnAFolderOrAnUnwritableFolder)
+{
+    qvtest::TempDir dir;
+    EXPECT_FALSE(qv::TruncateTextFile(dir.path().string()));
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root ignores folder permissions";
+    const auto locked = dir / "locked";
+    qvtest::writeFile(locked / "job.log", "keep me\r\n");
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(qv::TruncateTextFile((locked / "job.log").string()));
+    EXPECT_EQ(qvtest::readFile(locked / "job.log"), "keep me\r\n");
+}
+
+} // namespace

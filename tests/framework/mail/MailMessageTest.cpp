@@ -1,0 +1,213 @@
+#include "framework/mail/MailMessage.h"
+
+#include "platform/Exception.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+using namespace qv;
+
+namespace {
+
+std::string fixture(const std::string &name)
+{
+    return qvtest::readFile(std::filesystem::path(QUORVIX_TESTS_DIR) / "framework/mail/fixtures" / name);
+}
+
+// The header block of a formatted message, unfolded.
+std::string headerBlock(const std::string &raw)
+{
+    const std::string block = raw.substr(0, raw.find("\r\n\r\n") + 2);
+    return std::regex_replace(block, std::regex("\r\n[ \t]+"), " ");
+}
+
+bool hasBareLineFeed(const std::string &raw)
+{
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r'))
+            return true;
+    return false;
+}
+
+std::vector<const TMailPart *> attachmentsOf(const TMailMessage &message)
+{
+    std::vector<const TMailPart *> out;
+    for (const TMailPart &part : message.Parts)
+        if (part.Kind == TMailPartKind::Attachment)
+            out.push_back(&part);
+    return out;
+}
+
+} // namespace
+
+TEST(ParseAddressList, SplitsAtCommasAndSemicolons)
+{
+    const struct {
+        std::string text;
+        TMailAddressList addresses;
+    } cases[] = {
+        {"a@x.com", {{"", "a@x.com"}}},
+        {"a@x.com; b@y.org, c@z.net", {{"", "a@x.com"}, {"", "b@y.org"}, {"", "c@z.net"}}},
+        {"a@x.com ;; b@y.org;", {{"", "a@x.com"}, {"", "b@y.org"}}},
+        {"Ann Lee <ann@x.com>", {{"Ann Lee", "ann@x.com"}}},
+        // Separators inside a quoted name belong to the name.
+        {"\"Lee, Ann; Ops\" <ann@x.com>;bob@y.org", {{"Lee, Ann; Ops", "ann@x.com"}, {"", "bob@y.org"}}},
+        {"", {}},
+        {" ; , ", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ParseAddressList(c.text), c.addresses) << c.text;
+}
+
+TEST(MailMessage, FormatsForSmtpAndParsesBack)
+{
+    qvtest::TempDir files;
+    qvtest::writeFile(files / "report.csv", "a;b\n1;2\n");
+    const std::string binary("\x00\x01\xff\r\n.\r\nend", 12);
+    qvtest::writeFile(files / "Übersicht März.bin", binary);
+
+    TMailMessage message;
+    message.From = {"Jörg Quorvix", "jobs@example.org"};
+    message.To = ParseAddressList("ops@example.com; Desk <desk@example.com>");
+    message.CC = ParseAddressList("audit@example.com");
+    message.BCC = ParseAddressList("hidden@example.com");
+    message.Subject = "Nightly report — März";
+    message.Date = 1709716200;
+    message.Body = "Grüße,\nthe files are attached.\n.\nA line with only a dot above.";
+    message.Headers = {{"X-Job", "nightly"}};
+    message.AddAttachment(files / "report.csv");
+    message.AddAttachment(files / "Übersicht März.bin");
+    ASSERT_TRUE(message.HasAttachment());
+
+    const std::string raw = FormatMailMessage(message);
+    EXPECT_FALSE(hasBareLineFeed(raw));
+    const std::string headers = headerBlock(raw);
+    EXPECT_EQ(headers.find("Bcc:"), std::string::npos) << headers;
+    EXPECT_EQ(raw.find("hidden@example.com"), std::string::npos);
+    // Nothing but ASCII travels in headers.
+    for (unsigned char c : headers)
+        ASSERT_LT(c, 0x80) << headers;
+    EXPECT_NE(headers.find("Message-Id: <"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("X-Job: nightly"), std::string::npos) << headers;
+
+    qvtest::TempDir saved;
+    const TMailMessage back = ParseMailMessage(raw, saved.path());
+    EXPECT_EQ(back.From, message.From);
+    EXPECT_EQ(back.To, message.To);
+    EXPECT_EQ(back.CC, message.CC);
+    EXPECT_TRUE(back.BCC.empty());
+    EXPECT_EQ(back.Subject, message.Subject);
+    EXPECT_EQ(back.Date, message.Date);
+    ASSERT_EQ(back.Parts.size(), 3u);
+    EXPECT_EQ(back.Parts[0].Kind, TMailPartKind::Text);
+    EXPECT_EQ(back.Parts[0].Text, "Grüße,\r\nthe files are attached.\r\n.\r\nA line with only a dot above.");
+    const auto attachments = attachmentsOf(back);
+    ASSERT_EQ(attachments.size(), 2u);
+    EXPECT_EQ(attachments[0]->FileName, "report.csv");
+    EXPECT_EQ(qvtest::readFile(attachments[0]->StoredPathName), "a;b\n1;2\n");
+    EXPECT_EQ(attachments[1]->FileName, "Übersicht März.bin");
+    EXPECT_EQ(qvtest::readFile(attachments[1]->StoredPathName), binary);
+    for (const TMailPart *attachment : attachments)
+        EXPECT_EQ(std::filesystem::path(attachment->StoredPathName).parent_path(), saved.path());
+}
+
+TEST(MailMessage, MessageWithoutAttachmentsIsOnePlainPart)
+{
+    TMailMessage message;
+    message.From = {"", "jobs@example.org"};
+    message.To = {{"", "ops@example.com"}};
+    message.Body = "Only text";
+    const std::string raw = FormatMailMessage(message);
+    EXPECT_NE(headerBlock(raw).find("Content-Type: text/plain; charset=utf-8"), std::string::npos) << raw;
+
+    qvtest::TempDir saved;
+    const TMailMessage back = ParseMailMessage(raw, saved.path());
+    EXPECT_TRUE(back.Parts.empty());
+    EXPECT_EQ(back.Body, "Only text\r\n");
+    EXPECT_TRUE(back.Date.has_value());
+}
+
+TEST(MailMessage, UnreadableAttachmentFailsFormatting)
+{
+    qvtest::TempDir files;
+    TMailMessage message;
+    message.To = {{"", "ops@example.com"}};
+    message.AddAttachment(files / "missing.txt");
+    try {
+        FormatMailMessage(message);
+        FAIL() << "formatted a message whose attachment is missing";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find((files / "missing.txt").string()), std::string::npos) << e.what();
+    }
+}
+
+TEST(MailMessage, ParsesNestedPartsAndHeaders)
+{
+    qvtest::TempDir saved;
+    const TMailMessage message = ParseMailMessage(fixture("nested.eml"), saved.path());
+    EXPECT_EQ(message.From, (TMailAddress{"Reports, Daily", "reports@example.org"}));
+    EXPECT_EQ(message.To, (TMailAddressList{{"", "ops@example.com"}, {"Second Desk", "desk@example.com"}}));
+    EXPECT_EQ(message.CC, (TMailAddressList{{"", "audit@example.com"}}));
+    EXPECT_EQ(message.Subject, "Nested");
+    EXPECT_EQ(message.Date, 1709749800);
+    EXPECT_EQ(message.Headers,
+              (std::vector<std::pair<std::string, std::string>>{{"Message-Id", "<nested-1@example.org>"},
+                                                                {"X-Job", "nightly"}}));
+
+    const struct {
+        TMailPartKind kind;
+        std::string contentTypeStart;
+        std::string fileName;
+        std::string content; // text, or the saved file's bytes
+    } expected[] = {
+        {TMailPartKind::Text, "text/plain", "", "First plain"},
+        {TMailPartKind::Text, "text/html", "", "<p>First plain</p>"},
+        {TMailPartKind::Text, "text/plain", "", "Second plain"},
+        {TMailPartKind::Attachment, "application/pdf", "résumé.pdf", "%PDF-1.4\n%\xc3\xa4\xc3\xbc\xc3\xb6\xc3\x9f\n"},
+        {TMailPartKind::Attachment, "text/plain", "Übersicht.txt", "Not body text"},
+        {TMailPartKind::Attachment, "message/rfc822", "", ""},
+    };
+    ASSERT_EQ(message.Parts.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const TMailPart &part = message.Parts[i];
+        const auto &want = expected[i];
+        SCOPED_TRACE("part " + std::to_string(i));
+        EXPECT_EQ(part.Kind, want.kind);
+        EXPECT_EQ(part.ContentType.rfind(want.contentTypeStart, 0), 0u) << part.ContentType;
+        EXPECT_EQ(part.FileName, want.fileName);
+        if (want.kind == TMailPartKind::Text) {
+            EXPECT_EQ(part.Text.substr(0, part.Text.find_last_not_of("\r\n") + 1), want.content);
+        } else if (!want.content.empty()) {
+            EXPECT_EQ(qvtest::readFile(part.StoredPathName).substr(0, want.content.size()), want.content);
+        }
+    }
+    // The forwarded message is saved whole.
+    EXPECT_NE(qvtest::readFile(message.Parts[5].StoredPathName).find("Subject: Forwarded"), std::string::npos);
+}
+
+TEST(MailMessage, ParsesHeaderBlockAlone)
+{
+    qvtest::TempDir saved;
+    const std::string raw = fixture("nested.eml");
+    const TMailMessage header = ParseMailMessage(raw.substr(0, raw.find("\n\n") + 2), saved.path());
+    EXPECT_EQ(header.Subject, "Nested");
+    EXPECT_EQ(header.From.Address, "reports@example.org");
+    EXPECT_FALSE(header.HasAttachment());
+    EXPECT_TRUE(std::filesystem::is_empty(saved.path()));
+}
+
+TEST(MailMessage, AttachmentsNeedAWritableFolder)
+{
+    qvtest::TempDir saved;
+    EXPECT_THROW(ParseMailMessage(fixture("nested.eml"), saved / "missing"), Exception);
+}
+
+TEST(MailMessage, TextThatIsNoMessageIsRefused)
+{
+    qvtest::TempDir saved;
+    for (const std::string &raw : {std::string(), std::string("no header here"), std::string("\x00\xff", 2)})
+        EXPECT_THROW(ParseMailMessage(raw, saved.path()), Exception) << raw;
+}

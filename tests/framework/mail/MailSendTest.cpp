@@ -1,0 +1,169 @@
+#include "framework/mail/MailSend.h"
+
+#include "support/NetServerSmtp.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace qv;
+
+namespace {
+
+const qvtest::SmtpLogin Login{"bob", "s3cret"};
+
+TMailMessage shortMessage()
+{
+    TMailMessage message;
+    message.From = {"Jobs", "jobs@example.org"};
+    message.To = ParseAddressList("ops@example.com");
+    message.Subject = "Test";
+    message.Body = "Hello";
+    return message;
+}
+
+} // namespace
+
+TEST(SendMailSMTP, DeliversEnvelopeAndMessageWithAttachments)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start(Login));
+    qvtest::TempDir files;
+    qvtest::writeFile(files / "report.csv", "a;b\r\n1;2\r\n");
+    qvtest::writeFile(files / "Übersicht März.txt", "Grüße\n.\nEnde\n");
+
+    TMailMessage message;
+    message.From = {"Quorvix Jobs", "jobs@example.org"};
+    message.To = ParseAddressList("ops@example.com; Desk <desk@example.com>");
+    message.CC = ParseAddressList("audit@example.com");
+    message.BCC = ParseAddressList("hidden@example.com");
+    message.Subject = "Nightly files";
+    message.Body = "Two files attached.\n.\nEnd.";
+    message.AddAttachment(files / "report.csv");
+    message.AddAttachment(files / "Übersicht März.txt");
+
+    EXPECT_EQ(SendMailSMTP(smtp.address(), "", "", message), "");
+
+    const auto received = smtp.messages();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].mailFrom, "jobs@example.org");
+    EXPECT_EQ(received[0].rcptTos, (std::vector<std::string>{"ops@example.com", "desk@example.com",
+                                                             "audit@example.com", "hidden@example.com"}));
+    const std::string &data = received[0].data;
+    EXPECT_EQ(data.find("hidden@example.com"), std::string::npos) << data;
+    EXPECT_EQ(data.find("\nBcc:"), std::string::npos) << data;
+    for (std::size_t i = data.find('\n'); i != std::string::npos; i = data.find('\n', i + 1))
+        ASSERT_EQ(data[i - 1], '\r') << "bare line feed at " << i;
+
+    qvtest::TempDir saved;
+    const TMailMessage back = ParseMailMessage(data, saved.path());
+    EXPECT_EQ(back.From, message.From);
+    EXPECT_EQ(back.To, message.To);
+    EXPECT_EQ(back.CC, message.CC);
+    EXPECT_TRUE(back.BCC.empty());
+    EXPECT_EQ(back.Subject, "Nightly files");
+    ASSERT_EQ(back.Parts.size(), 3u);
+    // The lone dot survived the SMTP transfer.
+    EXPECT_EQ(back.Parts[0].Text, "Two files attached.\r\n.\r\nEnd.");
+    EXPECT_EQ(back.Parts[1].FileName, "report.csv");
+    EXPECT_EQ(qvtest::readFile(back.Parts[1].StoredPathName), "a;b\r\n1;2\r\n");
+    EXPECT_EQ(back.Parts[2].FileName, "Übersicht März.txt");
+    EXPECT_EQ(qvtest::readFile(back.Parts[2].StoredPathName), "Grüße\n.\nEnde\n");
+}
+
+TEST(SendMailSMTP, LogsInWithLoginOnlyWhenAPasswordIsGiven)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start(Login));
+
+    // A user name without a password sends no AUTH at all.
+    EXPECT_EQ(SendMailSMTP(smtp.address(), "bob", "", shortMessage()), "");
+    EXPECT_TRUE(smtp.authAttempts().empty());
+
+    EXPECT_EQ(SendMailSMTP(smtp.address(), "bob", "s3cret", shortMessage()), "");
+    const auto attempts = smtp.authAttempts();
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].mechanism, "LOGIN");
+    EXPECT_EQ(attempts[0].login, "bob");
+    EXPECT_TRUE(attempts[0].accepted);
+
+    const auto received = smtp.messages();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].login, "");
+    EXPECT_EQ(received[1].login, "bob");
+}
+
+TEST(SendMailSMTP, FailuresComeBackAsCleanedText)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start(Login));
+
+    EXPECT_EQ(SendMailSMTP(smtp.address(), "bob", "wrong", shortMessage()),
+              "5.7.8 Authentication credentials invalid");
+    EXPECT_EQ(SendMailSMTP("127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort()), "", "", shortMessage()),
+              "Connection refused.");
+    EXPECT_TRUE(smtp.messages().empty());
+}
+
+TEST(SendMailSMTP, GivesUpOnAServerThatNeverGreets)
+{
+    qvtest::SilentListener silent;
+    TMailTimeouts timeouts;
+    timeouts.Connect = std::chrono::seconds(2);
+    timeouts.Response = std::chrono::seconds(1);
+    timeouts.LowSpeed = std::chrono::seconds(1);
+
+    const auto started = std::chrono::steady_clock::now();
+    const std::string error = SendMailSMTP(silent.address(), "", "", shortMessage(), timeouts);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_NE(error.find("timeout"), std::string::npos) << error;
+    EXPECT_LT(took, std::chrono::seconds(10)) << error;
+}
+
+TEST(SendMailSMTP, RefusesBeforeConnecting)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start());
+    qvtest::TempDir files;
+
+    TMailMessage unreadable = shortMessage();
+    unreadable.AddAttachment(files / "gone.txt");
+    const std::string error = SendMailSMTP(smtp.address(), "", "", unreadable);
+    EXPECT_NE(error.find("gone.txt"), std::string::npos) << error;
+
+    TMailMessage nobody = shortMessage();
+    nobody.To.clear();
+    EXPECT_NE(SendMailSMTP(smtp.address(), "", "", nobody), "");
+
+    // Nothing in the server text can smuggle in a user, a path or a bad port.
+    for (const std::string &server : {smtp.host() + ":port", smtp.host() + ":70000", "user@" + smtp.address(),
+                                     smtp.address() + "/x", std::string()})
+        EXPECT_EQ(SendMailSMTP(server, "", "", shortMessage()).rfind("Invalid server \"" + server + "\"", 0), 0u)
+            << server;
+    EXPECT_TRUE(smtp.messages().empty());
+}
+
+TEST(SendMailSMTP, AcceptsHostNamesWithAndWithoutPort)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start());
+    EXPECT_EQ(SendMailSMTP("localhost:" + std::to_string(smtp.port()), "", "", shortMessage()), "");
+    // Without a port the standard one is used: nothing of ours listens there.
+    EXPECT_NE(SendMailSMTP(smtp.host(), "", "", shortMessage()), "");
+    EXPECT_EQ(smtp.messages().size(), 1u);
+}
+
+TEST(NetServerHarness, StopEndsTheServerAndRemovesItsFolder)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start());
+    const std::filesystem::path folder = smtp.dir();
+    const std::string address = smtp.address();
+    ASSERT_TRUE(std::filesystem::exists(folder));
+    smtp.stop();
+    EXPECT_FALSE(smtp.running());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(SendMailSMTP(address, "", "", shortMessage()), "Connection refused.");
+}

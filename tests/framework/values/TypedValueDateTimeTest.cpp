@@ -1,0 +1,61 @@
+#include "TypedValueFixtures.h"
+#include "framework/values/TypedValueDateTime.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace typedfixtures;
+
+TEST(DayNumbers, CountDaysFromTheLastDaysOf1899)
+{
+    EXPECT_EQ(At(1899, 12, 30), 0.0);
+    EXPECT_EQ(At(1900, 1, 1), 2.0);
+    EXPECT_EQ(At(2024, 1, 31), 45322.0);
+    EXPECT_DOUBLE_EQ(At(2024, 1, 31, 18), 45322.75);
+    // Before day 0 the time still counts forward from midnight.
+    EXPECT_DOUBLE_EQ(At(1899, 12, 29, 6), -1.25);
+    const qv::TDateParts parts = qv::DecodeDateTime(-1.25);
+    EXPECT_EQ(parts.Day, 29);
+    EXPECT_EQ(parts.Hour, 6);
+
+    qv::TDateTime unused = 0;
+    EXPECT_FALSE(qv::TryEncodeDate(2023, 2, 29, unused));
+    EXPECT_FALSE(qv::TryEncodeDate(0, 1, 1, unused));
+    EXPECT_FALSE(qv::TryEncodeTime(24, 0, 0, 0, unused));
+}
+
+TEST(DayNumbers, DecodeRoundsToTheMillisecond)
+{
+    const qv::TDateTime almostMidnight = At(2024, 1, 31) + 0.99999999999;
+    const qv::TDateParts parts = qv::DecodeDateTime(almostMidnight);
+    EXPECT_EQ(parts.Day, 1);
+    EXPECT_EQ(parts.Month, 2);
+    EXPECT_EQ(parts.Hour, 0);
+    EXPECT_EQ(qv::DateOf(At(2024, 1, 31, 13, 5)), At(2024, 1, 31));
+    EXPECT_DOUBLE_EQ(qv::TimeOf(At(2024, 1, 31, 12)), 0.5);
+}
+
+TEST(DayNumbers, TheNullDate)
+{
+    EXPECT_TRUE(qv::IsNullDate(-0.1));
+    EXPECT_TRUE(qv::IsNullDate(qv::NullDate + 0.5 / 86400000));
+    EXPECT_FALSE(qv::IsNullDate(qv::NullDate + 2.0 / 86400000));
+    EXPECT_FALSE(qv::IsNullDate(0));
+}
+
+TEST(DayNumbers, FollowTheLocalClock)
+{
+    const auto now = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    EXPECT_EQ(qv::TimePointFromDateTime(qv::DateTimeFromTimePoint(now)), now);
+
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const qv::TDateParts parts = qv::DecodeDateTime(qv::DateTimeFromTimePoint(now));
+    EXPECT_EQ(parts.Year, local.tm_year + 1900);
+    EXPECT_EQ(parts.Hour, local.tm_hour);
+    EXPECT_EQ(parts.Minute, local.tm_min);
+}
+
+} // namespace
