@@ -6,6 +6,7 @@
 #include "platform/DirListing.h"
 #include "platform/Exception.h"
 #include "platform/FileError.h"
+#include "platform/FileOperations.h"
 
 #include <cerrno>
 #include <exception>
@@ -148,9 +149,10 @@ void TActionThread::scanFolder(const std::string &folder, const std::string &sub
         SetStepText(FileStep, std::to_string(++FileCount));
     }
     SetStepText(FolderStep, std::to_string(++folderCount_));
-    if (!IncludeSubfolders)
+    // Listed again: the files just processed may have made new folders, or
+    // removed this one with its last file.
+    if (!IncludeSubfolders || !DirectoryExists(path))
         return;
-    // Listed again: the files just processed may have made new folders.
     for (const DirEntry &entry : ListDirectory(path, ListNames)) {
         if (Terminated())
             return;

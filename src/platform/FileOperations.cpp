@@ -217,6 +217,8 @@ void DeleteFile(const std::string &path, bool evenReadOnly)
         ThrowFileError(EISDIR, "Cannot delete", path);
     if (!evenReadOnly && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         ThrowFileError(EACCES, "Cannot delete", path);
+    if (const int injected = InjectedFileFault(FileFault::Delete))
+        ThrowFileError(injected, "Cannot delete", path);
     if (unlink(path.c_str()) != 0)
         ThrowFileError(errno, "Cannot delete", path);
 }

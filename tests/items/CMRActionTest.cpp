@@ -1,7 +1,6 @@
 #include "items/actions/CMRAction.h"
 
 #include "ItemTestSupport.h"
-#include "platform/Exception.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileFaults.h"
 #include "support/TestSupport.h"
@@ -11,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 namespace {
 
@@ -21,16 +19,6 @@ namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 using ActionRun = JobItemRun<TCMRActionThread>;
-
-// Folder + Name (and the Subfolder in brackets) of every occupied slot.
-Lines listed(const TFileList &list)
-{
-    Lines result;
-    for (int i = 0; i < list.Count(); ++i)
-        if (const TFileRecord *r = list.Records(i))
-            result.push_back(r->Values("Folder") + r->Values("Name") + " [" + r->Values("Subfolder") + "]");
-    return result;
-}
 
 class CMRActionTest : public ::testing::Test {
 protected:
@@ -249,20 +237,8 @@ TEST_F(CMRActionTest, AnAbortDuringARetryWaitStopsTheAction)
     TFileList files;
     files.Add(inPath, "a.txt", "");
     ActionRun run(files, {"Type=1", "Path=" + outPath, "Retry=1", "RetryCount=3", "RetryDelay=5"});
-    std::string error;
     const auto start = std::chrono::steady_clock::now();
-    std::thread worker([&] {
-        ScopedFileFault busy(FileFault::Rename, EBUSY);
-        try {
-            run.worker.Execute();
-        } catch (const Exception &e) {
-            error = e.what();
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    run.worker.Terminate();
-    worker.join();
-    EXPECT_EQ(error, "Aborted");
+    EXPECT_EQ(abortedWhileBusy(run.worker, FileFault::Rename), "Aborted");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 

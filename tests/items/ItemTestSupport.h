@@ -1,11 +1,17 @@
 #pragma once
 
+#include "engine/FileList.h"
 #include "engine/JobItemThread.h"
 #include "framework/worker/ProgressThread.h"
 
+#include "platform/Exception.h"
+#include "platform/FileFaults.h"
+
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,5 +72,42 @@ template <typename Worker> struct JobItemRun {
         worker.FileList = &list;
     }
 };
+
+// A test run of one worker alone, as an editor's Test button starts it.
+template <typename Worker> struct TestItemRun {
+    RecordingView view;
+    Worker worker{nullptr};
+
+    TestItemRun() { attach(worker, view, true); }
+};
+
+// Runs worker on a thread of its own where every operation faulted fails as
+// a file in use, and aborts it 200 ms later: the message the run ended with.
+template <typename Worker> std::string abortedWhileBusy(Worker &worker, qv::FileFault faulted)
+{
+    std::string error;
+    std::thread thread([&] {
+        qv::ScopedFileFault busy(faulted, EBUSY);
+        try {
+            worker.Execute();
+        } catch (const qv::Exception &e) {
+            error = e.what();
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    worker.Terminate();
+    thread.join();
+    return error;
+}
+
+// Folder + Name (and the Subfolder in brackets) of every occupied slot.
+inline std::vector<std::string> listed(const qv::TFileList &list)
+{
+    std::vector<std::string> result;
+    for (int i = 0; i < list.Count(); ++i)
+        if (const qv::TFileRecord *r = list.Records(i))
+            result.push_back(r->Values("Folder") + r->Values("Name") + " [" + r->Values("Subfolder") + "]");
+    return result;
+}
 
 } // namespace itemtest

@@ -264,6 +264,25 @@ TEST(FileOperations, DeleteRespectsReadOnly)
     EXPECT_EQ(namesIn(dir.path()), Names{});
 }
 
+// Linux never reports a file in use when it is unlinked: the retry of the
+// delete action is tested through this fault.
+TEST(FileOperations, AFileInUseIsNotDeleted)
+{
+    qvtest::TempDir dir;
+    const std::string file = dir / "busy.txt";
+    qvtest::writeFile(file, "x");
+    {
+        ScopedFileFault busy(FileFault::Delete, EBUSY);
+        EXPECT_EQ(errorOf([&] { DeleteFile(file); }), EBUSY);
+        EXPECT_TRUE(FileExists(file));
+        chmod(file.c_str(), 0444);
+        EXPECT_EQ(errorOf([&] { DeleteFile(file); }), EACCES) << "read-only is refused before the attempt";
+        chmod(file.c_str(), 0644);
+    }
+    DeleteFile(file);
+    EXPECT_FALSE(FileExists(file));
+}
+
 TEST(FileOperations, WriteFileBytesIsAtomicAndKeepsTheFile)
 {
     qvtest::TempDir dir;

@@ -1,0 +1,104 @@
+#include "items/actions/DeleteAction.h"
+
+#include "engine/FileFilter.h"
+#include "framework/FileUtils.h"
+#include "framework/StringUtils.h"
+#include "items/ItemValues.h"
+#include "items/actions/RetryIfBusy.h"
+#include "platform/FileError.h"
+#include "platform/FileOperations.h"
+
+namespace qv {
+
+TDeleteSettings TDeleteSettings::FromValues(const TStringList &values)
+{
+    TDeleteSettings settings;
+    settings.RemoveCurrent = FlagValue(values, "RemoveCurrent");
+    settings.RemoveParent = FlagValue(values, "RemoveParent");
+    settings.RemoveEmptySubfolders = FlagValue(values, "RemoveEmptySubfolders");
+    settings.Retry = FlagValue(values, "Retry");
+    settings.RetryCount = settings.Retry ? IntValue(values, "RetryCount", 0) : 0;
+    settings.RetryDelay = settings.Retry ? IntValue(values, "RetryDelay", 0) : 0;
+    return settings;
+}
+
+void TDeleteActionThread::Init()
+{
+    TActionThread::Init();
+    Settings = TDeleteSettings();
+}
+
+void TDeleteActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup("", filter, constants, false, IntValue(values, "Type", 0), false, false, false,
+          TDeleteSettings::FromValues(values));
+}
+
+void TDeleteActionThread::Setup(const std::string &folder, const TStringList &filterValues,
+                                const TStringList &constants, bool deleteSource, int itemType,
+                                bool includeSubfolders, bool keepFolderStructure, bool keepRootFolder,
+                                const TDeleteSettings &settings)
+{
+    TActionThread::Setup(folder, filterValues, constants, deleteSource, itemType, includeSubfolders,
+                         keepFolderStructure, keepRootFolder);
+    Settings = settings;
+}
+
+void TDeleteActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                                      const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
+{
+    TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
+    const std::string path = folder + name;
+    const std::string error = deleteFile(path);
+    const bool ok = error.empty();
+    if (ok && record)
+        record->SetValue("FullFilename", "");
+    else if (ok)
+        RemoveFileRecord(folder, name);
+    LogOperation(ok, "Deleted", "delete", path, error);
+    if (record)
+        SetExecutionResult(*record, ok, error);
+    // Also after a failure: the folder may have been emptied by others.
+    if (Settings.RemoveCurrent)
+        removeEmptyFolders(folder, subfolder);
+}
+
+std::string TDeleteActionThread::deleteFile(const std::string &path)
+{
+    const int error = RetryIfBusy(
+        Settings.RetryCount,
+        [&] {
+            try {
+                DeleteFile(path);
+                return 0;
+            } catch (const FileError &e) {
+                return e.Code();
+            }
+        },
+        [this] { Delay(Settings.RetryDelay); });
+    return error == 0 ? "" : SystemErrorText(error);
+}
+
+std::string TDeleteActionThread::StopFolder(const std::string &folder, const std::string &subfolder) const
+{
+    const std::string dir = RemoveSuffix(folder, "/");
+    const std::string sub = RemoveSuffix(subfolder, "/");
+    // Whole components only: a subfolder "b" is no part of the folder "/in/ab".
+    if (!Settings.RemoveParent || sub.empty() || !dir.ends_with("/" + sub))
+        return dir;
+    // With its "/": the folder the subfolder is relative to stays.
+    return dir.substr(0, dir.size() - sub.size());
+}
+
+void TDeleteActionThread::removeEmptyFolders(const std::string &folder, const std::string &subfolder)
+{
+    // A folder that cannot be removed is no failure of the file's.
+    const std::string removed =
+        RemoveEmptyFolders(RemoveSuffix(folder, "/"), StopFolder(folder, subfolder), Settings.RemoveEmptySubfolders);
+    if (!removed.empty())
+        Log(LogSuccess, "Removed folder " + removed);
+}
+
+} // namespace qv
