@@ -30,13 +30,6 @@ protected:
         qvtest::writeFile(dir / "In/sub/b.txt", "b");
     }
 
-    void run(const std::string &key)
-    {
-        const qvtest::ProgramResult result = qvtest::runQuorvix({key});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.err, "");
-    }
-
     // The folder source over In with "*.txt", subfolders and their structure.
     TStringList folderSource() const
     {
@@ -52,7 +45,7 @@ protected:
 TEST_F(FolderCopyJob, AFolderSourceWithACopyAction)
 {
     qvtest::storeJob(JobA, {"Name=Copy"}, {folderSource()}, {TStringList{"Type=0", "Path=" + out + "/"}});
-    run(JobA);
+    qvtest::runJob(JobA);
     EXPECT_EQ(logLines(JobA), (Lines{
                                   "+ + + Job started + + +",
                                   "+ + Folder source started + +",
@@ -80,7 +73,7 @@ TEST_F(FolderCopyJob, MoveThenRenameSeesTheMovedFiles)
 {
     qvtest::storeJob(JobA, {"Name=Move and rename"}, {folderSource()},
                      {TStringList{"Type=1", "Path=" + out}, TStringList{"Type=2", "Path=*.bak"}});
-    run(JobA);
+    qvtest::runJob(JobA);
     const Lines log = logLines(JobA);
     const Lines actions(log.begin() + 8, log.end() - 2);
     EXPECT_EQ(actions, (Lines{
@@ -108,7 +101,7 @@ TEST_F(FolderCopyJob, AFailedCopyIsAMinorError)
                      {folderSource()}, {TStringList{"Type=0", "Path=" + out, "Overwrite=0"}});
     qvtest::storeJob(JobB, {"Name=B"});
     qvtest::storeJob(JobC, {"Name=C"});
-    run(JobA);
+    qvtest::runJob(JobA);
     const Lines log = logLines(JobA);
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "ERROR! Failed to copy " + in + "/a.txt to " + out + "/In/a.txt File exists"),
@@ -132,7 +125,7 @@ TEST_F(FolderCopyJob, AMissingFileIsAMajorError)
                      {TStringList{"Type=0", "Path=" + out}});
     qvtest::storeJob(JobB, {"Name=B"});
     qvtest::storeJob(JobC, {"Name=C"});
-    run(JobA);
+    qvtest::runJob(JobA);
     const std::string error = "File doesn't exist " + in + "/missing.txt";
     EXPECT_EQ(logLines(JobA), (Lines{
                                   "+ + + Job started + + +",

@@ -4,6 +4,8 @@
 #include "engine/JobRun.h"
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -29,6 +31,14 @@ ProgramResult runQuorvix(const std::vector<std::string> &args)
         throw std::runtime_error("quorvix did not finish");
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+}
+
+void runJob(const std::string &key)
+{
+    const ProgramResult result = runQuorvix({key});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
 }
 
 void storeJob(const std::string &key, const qv::TStringList &values, const std::vector<qv::TStringList> &sources,

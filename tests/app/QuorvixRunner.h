@@ -17,6 +17,9 @@ struct ProgramResult {
 // Runs the program as a separate process, the way cron starts it: the test's
 // data folder and HOME, no display, no locale.
 ProgramResult runQuorvix(const std::vector<std::string> &args);
+// Runs the job stored under key (and its follow-ups) that way, expecting it
+// to end with status 0 and nothing written to the terminal.
+void runJob(const std::string &key);
 
 // Stores a job record under key with the given values; sources and actions
 // are item value lists stored as the job's nested rows.
