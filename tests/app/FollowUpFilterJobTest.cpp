@@ -2,7 +2,7 @@
 // finds exactly those by its filter. Run as cron runs them.
 #include "QuorvixRunner.h"
 
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "items/actions/DateAction.h"
 
 #include "ItemTestSupport.h"
-#include "framework/TypedValue.h"
-#include "framework/TypedValueError.h"
+#include "framework/values/TypedValue.h"
+#include "framework/values/TypedValueError.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 #include "items/actions/DateAction.h"
 
 #include "engine/FileFilter.h"
-#include "framework/Translation.h"
-#include "framework/TypedValue.h"
+#include "framework/text/Translation.h"
+#include "framework/values/TypedValue.h"
 #include "items/ItemValues.h"
 #include "platform/FileError.h"
 #include "platform/FileTimes.h"

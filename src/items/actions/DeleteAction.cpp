@@ -1,8 +1,8 @@
 #include "items/actions/DeleteAction.h"
 
 #include "engine/FileFilter.h"
-#include "framework/FileUtils.h"
-#include "framework/StringUtils.h"
+#include "framework/files/FileUtils.h"
+#include "framework/text/StringUtils.h"
 #include "items/ItemValues.h"
 #include "items/actions/RetryIfBusy.h"
 #include "platform/FileError.h"
