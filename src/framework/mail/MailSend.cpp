@@ -1,6 +1,7 @@
 #include "framework/mail/MailSend.h"
 
 #include "framework/text/ErrorText.h"
+#include "platform/net/HostPort.h"
 
 #include <curl/curl.h>
 
@@ -13,6 +14,8 @@
 namespace qv {
 
 namespace {
+
+constexpr int SmtpPort = 25;
 
 void initCurl()
 {
@@ -91,40 +94,25 @@ std::string localHostName()
     return name;
 }
 
-// "host", "host:port", "[v6]", "[v6]:port" or a bare IPv6 address.
-void splitHostPort(const std::string &server, std::string &host, std::string &port)
-{
-    if (!server.empty() && server.front() == '[') {
-        const auto close = server.find(']');
-        host = server.substr(0, close == std::string::npos ? server.size() : close + 1);
-        if (close != std::string::npos && close + 1 < server.size() && server[close + 1] == ':')
-            port = server.substr(close + 2);
-        return;
-    }
-    const auto colon = server.find(':');
-    if (colon != std::string::npos && server.find(':', colon + 1) != std::string::npos) {
-        host = "[" + server + "]";
-        return;
-    }
-    host = server.substr(0, colon);
-    if (colon != std::string::npos)
-        port = server.substr(colon + 1);
-}
-
 // The URL for the server, built part by part so that nothing in the host text can
 // add a user, a path or another scheme. Throws the reason when it is no host.
 std::string smtpUrl(const std::string &server)
 {
-    std::string host;
-    std::string port;
-    splitHostPort(server, host, port);
+    HostPort address;
+    try {
+        address = ParseHostPort(server, SmtpPort);
+    } catch (const std::exception &e) {
+        throw std::runtime_error("Invalid server \"" + server + "\": " + e.what());
+    }
+    const std::string host = address.UrlHost();
+    const std::string port = std::to_string(address.Port);
     std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
     // The path names the domain announced with EHLO.
     const std::string path = "/" + localHostName();
     CURLUcode rc = curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0);
     if (!rc)
         rc = curl_url_set(url.get(), CURLUPART_HOST, host.c_str(), 0);
-    if (!rc && !port.empty())
+    if (!rc)
         rc = curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0);
     if (!rc)
         rc = curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), CURLU_URLENCODE);

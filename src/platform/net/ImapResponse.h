@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/net/TcpConnection.h"
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// One value of an IMAP response: an atom (also NIL and bracketed parts such
+// as BODY[HEADER]), a string (quoted or literal, its bytes exactly), or a
+// parenthesised list.
+struct ImapValue {
+    enum class Kind { Atom, String, List };
+    Kind Type = Kind::Atom;
+    std::string Text; // atom or string
+    std::vector<ImapValue> Items; // list
+
+    bool IsAtom(const char *atom) const; // without regard to ASCII case
+    // A list's value following the atom key ("UID", "FLAGS", "BODY[]"), or null.
+    const ImapValue *Find(const char *key) const;
+};
+
+// One response: its values, and its text (literals left out) for messages.
+struct ImapResponse {
+    std::vector<ImapValue> Values;
+    std::string Line;
+
+    bool Untagged() const { return !Values.empty() && Values[0].IsAtom("*"); }
+    bool Continuation() const { return !Values.empty() && Values[0].IsAtom("+"); }
+    // The text after the first count words, e.g. after "a1 NO" for count 2.
+    std::string TextAfter(int count) const;
+};
+
+// Reads the next response, its literals included.
+ImapResponse ReadImapResponse(TcpConnection &connection);
+// Parses a response line whose literals have been read: the literal markers
+// "{n}" at the given offsets of line stand for the strings in literals.
+ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::size_t> &literalOffsets,
+                               const std::vector<std::string> &literals);
+
+} // namespace qv

@@ -1,0 +1,233 @@
+#include "platform/net/ImapSession.h"
+
+#include "platform/Exception.h"
+#include "platform/net/HostPort.h"
+#include "platform/net/ModifiedUtf7.h"
+#include "platform/net/ProtocolText.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace qv {
+
+namespace {
+
+constexpr int ImapPort = 143;
+
+// A literal is a part of its own: command() sends "{n}" and waits for the
+// server's go-ahead before the bytes.
+const std::string LiteralMark("\0literal", 8);
+
+bool quotable(const std::string &text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+// A string argument: quoted when it is plain ASCII, otherwise a literal.
+std::vector<std::string> argument(const std::string &text)
+{
+    if (!quotable(text))
+        return {LiteralMark + text};
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+    }
+    return {quoted + "\""};
+}
+
+std::string joinedSet(const std::vector<std::uint32_t> &uids)
+{
+    std::string out;
+    for (std::uint32_t u : uids)
+        out += (out.empty() ? "" : ",") + std::to_string(u);
+    return out;
+}
+
+std::uint32_t numberValue(const ImapValue *value)
+{
+    if (!value || value->Type != ImapValue::Kind::Atom)
+        return 0;
+    try {
+        return std::uint32_t(std::stoul(value->Text));
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+bool isFetch(const ImapResponse &r)
+{
+    return r.Untagged() && r.Values.size() >= 4 && r.Values[2].IsAtom("FETCH") &&
+           r.Values[3].Type == ImapValue::Kind::List;
+}
+
+} // namespace
+
+ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
+    : connection_(ParseHostPort(login.Server, ImapPort), timeouts, std::move(abort))
+{
+    const ImapResponse greeting = ReadImapResponse(connection_);
+    if (!greeting.Untagged() || greeting.Values.size() < 2 ||
+        !(greeting.Values[1].IsAtom("OK") || greeting.Values[1].IsAtom("PREAUTH")))
+        throw Exception(greeting.Untagged() && greeting.Values.size() >= 2 && greeting.Values[1].IsAtom("BYE")
+                            ? greeting.TextAfter(2)
+                            : "The server " + connection_.Server().Text() + " gave no IMAP greeting.");
+    if (greeting.Values[1].IsAtom("PREAUTH"))
+        return;
+    std::vector<std::string> parts{"LOGIN "};
+    for (const std::string &part : argument(login.Username))
+        parts.push_back(part);
+    parts.push_back(" ");
+    for (const std::string &part : argument(login.Password))
+        parts.push_back(part);
+    command(parts);
+}
+
+std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &parts)
+{
+    if (loggedOut_)
+        throw Exception("The IMAP session has ended.");
+    const std::string tag = "a" + std::to_string(nextTag_++);
+    std::string pending = tag + " ";
+    for (const std::string &part : parts) {
+        if (part.rfind(LiteralMark, 0) != 0) {
+            pending += part;
+            continue;
+        }
+        const std::string bytes = part.substr(LiteralMark.size());
+        connection_.Send(pending + "{" + std::to_string(bytes.size()) + "}\r\n");
+        const ImapResponse goAhead = ReadImapResponse(connection_);
+        if (!goAhead.Continuation())
+            throw Exception(goAhead.TextAfter(2));
+        pending = bytes;
+    }
+    connection_.Send(pending + "\r\n");
+
+    std::vector<ImapResponse> untagged;
+    for (;;) {
+        ImapResponse response = ReadImapResponse(connection_);
+        if (response.Values.empty() || response.Continuation())
+            continue;
+        if (response.Untagged()) {
+            if (response.Values.size() >= 2 && response.Values[1].IsAtom("BYE") && parts[0] != "LOGOUT")
+                throw Exception(response.TextAfter(2));
+            untagged.push_back(std::move(response));
+            continue;
+        }
+        if (response.Values[0].Text != tag)
+            continue;
+        if (response.Values.size() >= 2 && response.Values[1].IsAtom("OK"))
+            return untagged;
+        const std::string text = response.TextAfter(2);
+        throw Exception(text.empty() ? "The IMAP server refused the command." : text);
+    }
+}
+
+void ImapSession::SelectMailbox(const std::string &name, bool readOnly)
+{
+    RefuseLineBreaks("mailbox name", name);
+    uids_.clear();
+    deleted_.clear();
+    std::vector<std::string> parts{readOnly ? "EXAMINE " : "SELECT "};
+    for (const std::string &part : argument(EncodeModifiedUtf7(name)))
+        parts.push_back(part);
+    int exists = 0;
+    for (const ImapResponse &r : command(parts))
+        if (r.Values.size() >= 3 && r.Values[2].IsAtom("EXISTS"))
+            exists = int(numberValue(&r.Values[1]));
+    mapUids(exists);
+}
+
+void ImapSession::mapUids(int count)
+{
+    uids_.assign(std::size_t(count), 0);
+    if (count == 0)
+        return;
+    for (const ImapResponse &r : command("FETCH 1:" + std::to_string(count) + " (UID)")) {
+        if (!isFetch(r))
+            continue;
+        const std::uint32_t number = numberValue(&r.Values[1]);
+        if (number >= 1 && number <= std::uint32_t(count))
+            uids_[number - 1] = numberValue(r.Values[3].Find("UID"));
+    }
+}
+
+std::uint32_t ImapSession::uid(int number) const
+{
+    if (number < 1 || std::size_t(number) > uids_.size())
+        throw Exception("There is no message " + std::to_string(number) + " in the selected mailbox.");
+    const std::uint32_t u = uids_[std::size_t(number) - 1];
+    if (u == 0)
+        throw Exception("Message " + std::to_string(number) + " no longer exists on the server.");
+    return u;
+}
+
+ImapValue ImapSession::fetch(int number, const std::string &items)
+{
+    const std::uint32_t u = uid(number);
+    for (ImapResponse &r : command("UID FETCH " + std::to_string(u) + " " + items))
+        if (isFetch(r) && numberValue(r.Values[3].Find("UID")) == u)
+            return std::move(r.Values[3]);
+    throw Exception("Message " + std::to_string(number) + " no longer exists on the server.");
+}
+
+MailHeader ImapSession::Header(int number)
+{
+    const ImapValue data = fetch(number, "(FLAGS BODY.PEEK[HEADER])");
+    MailHeader header;
+    if (const ImapValue *text = data.Find("BODY[HEADER]"); text && text->Type == ImapValue::Kind::String)
+        header.Text = text->Text;
+    if (const ImapValue *flags = data.Find("FLAGS"))
+        for (const ImapValue &flag : flags->Items)
+            header.Flags.push_back(flag.Text);
+    return header;
+}
+
+std::string ImapSession::Message(int number)
+{
+    const ImapValue data = fetch(number, "BODY[]");
+    const ImapValue *body = data.Find("BODY[]");
+    if (!body || body->Type != ImapValue::Kind::String)
+        throw Exception("Message " + std::to_string(number) + " came without its content.");
+    return body->Text;
+}
+
+void ImapSession::Delete(int number)
+{
+    const std::uint32_t u = uid(number);
+    command("UID STORE " + std::to_string(u) + " +FLAGS.SILENT (\\Deleted)");
+    deleted_.push_back(u);
+}
+
+bool ImapSession::offers(const char *capability)
+{
+    for (const ImapResponse &r : command("CAPABILITY"))
+        if (r.Values.size() >= 2 && r.Values[1].IsAtom("CAPABILITY"))
+            for (std::size_t i = 2; i < r.Values.size(); ++i)
+                if (r.Values[i].IsAtom(capability))
+                    return true;
+    return false;
+}
+
+void ImapSession::Expunge()
+{
+    if (deleted_.empty())
+        return;
+    // Without UIDPLUS, EXPUNGE also removes what other clients flagged.
+    command(offers("UIDPLUS") ? "UID EXPUNGE " + joinedSet(deleted_) : std::string("EXPUNGE"));
+    deleted_.clear();
+}
+
+void ImapSession::Noop()
+{
+    command("NOOP");
+}
+
+void ImapSession::Logout()
+{
+    command("LOGOUT");
+    loggedOut_ = true;
+}
+
+} // namespace qv

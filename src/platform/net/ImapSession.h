@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/net/ImapResponse.h"
+#include "platform/net/MailSession.h"
+#include "platform/net/TcpConnection.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// IMAP4rev1 over plain TCP. Numbers map to the UIDs the selection found, and
+// every message command is a UID command: a message another session removed
+// meanwhile is an error, never a neighbour. Headers are fetched with
+// BODY.PEEK, which leaves the seen flag alone; the whole message with BODY[],
+// which sets it.
+class ImapSession final : public MailSession {
+public:
+    ImapSession(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort);
+
+    void SelectMailbox(const std::string &name, bool readOnly) override;
+    int MessageCount() override { return int(uids_.size()); }
+    MailHeader Header(int number) override;
+    std::string Message(int number) override;
+    void Delete(int number) override;
+    void Expunge() override;
+    void Noop() override;
+    void Logout() override;
+
+private:
+    // A command's untagged responses; throws the server's text unless the
+    // tagged reply is OK. Arguments are already quoted (see Argument).
+    std::vector<ImapResponse> command(const std::vector<std::string> &parts);
+    std::vector<ImapResponse> command(const std::string &line) { return command(std::vector<std::string>{line}); }
+    // The FETCH response for one UID, or a "no longer exists" error.
+    ImapValue fetch(int number, const std::string &items);
+    std::uint32_t uid(int number) const;
+    void mapUids(int count);
+    bool offers(const char *capability);
+
+    TcpConnection connection_;
+    int nextTag_ = 1;
+    bool loggedOut_ = false;
+    std::vector<std::uint32_t> uids_; // uids_[n - 1] is message n's UID; 0: gone before mapping
+    std::vector<std::uint32_t> deleted_;
+};
+
+} // namespace qv

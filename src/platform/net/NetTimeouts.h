@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace qv {
+
+// Limits that keep a dead or stalled server from holding a run forever. One set
+// for every network session (mail, FTP, HTTP).
+struct NetTimeouts {
+    // Establishing the TCP connection.
+    std::chrono::milliseconds Connect{std::chrono::seconds(30)};
+    // Waiting for the start of any one server reply, the greeting included.
+    std::chrono::milliseconds Response{std::chrono::seconds(60)};
+    // Giving up when a transfer already under way receives nothing this long.
+    std::chrono::milliseconds LowSpeed{std::chrono::seconds(60)};
+};
+
+// Called between reads and during transfers; throws (the worker's "Aborted")
+// to end the session. An empty function never aborts.
+using AbortCheck = std::function<void()>;
+
+} // namespace qv

@@ -1,0 +1,107 @@
+#include "platform/net/Pop3Session.h"
+
+#include "platform/Exception.h"
+#include "platform/net/HostPort.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int Pop3Port = 110;
+
+} // namespace
+
+Pop3Session::Pop3Session(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
+    : connection_(ParseHostPort(login.Server, Pop3Port), timeouts, std::move(abort))
+{
+    statusReply(); // the greeting
+    command("USER " + login.Username);
+    command("PASS " + login.Password);
+}
+
+std::string Pop3Session::statusReply()
+{
+    const std::string line = connection_.ReadLine(TcpConnection::Wait::Reply);
+    if (line.rfind("+OK", 0) == 0)
+        return line.size() > 4 ? line.substr(4) : std::string();
+    if (line.rfind("-ERR", 0) == 0) {
+        const std::string text = line.size() > 5 ? line.substr(5) : std::string();
+        throw Exception(text.empty() ? "The POP3 server refused the command." : text);
+    }
+    throw Exception("The server " + connection_.Server().Text() + " gave no POP3 reply: " + line);
+}
+
+std::string Pop3Session::command(const std::string &line)
+{
+    if (loggedOut_)
+        throw Exception("The POP3 session has ended.");
+    connection_.Send(line + "\r\n");
+    return statusReply();
+}
+
+std::string Pop3Session::multiLine()
+{
+    std::string out;
+    for (;;) {
+        std::string line = connection_.ReadLine(TcpConnection::Wait::Data);
+        if (line == ".")
+            return out;
+        if (!line.empty() && line.front() == '.')
+            line.erase(0, 1);
+        out += line;
+        out += "\r\n";
+    }
+}
+
+std::string Pop3Session::numbered(const char *verb, int number) const
+{
+    if (number < 1)
+        throw Exception("There is no message " + std::to_string(number) + ".");
+    return std::string(verb) + " " + std::to_string(number);
+}
+
+void Pop3Session::SelectMailbox(const std::string &name, bool)
+{
+    throw Exception("A POP3 server has no mailbox \"" + name + "\" to select.");
+}
+
+int Pop3Session::MessageCount()
+{
+    const std::string reply = command("STAT");
+    try {
+        return std::stoi(reply);
+    } catch (const std::exception &) {
+        throw Exception("The POP3 server's message count \"" + reply + "\" is no number.");
+    }
+}
+
+MailHeader Pop3Session::Header(int number)
+{
+    command(numbered("TOP", number) + " 0");
+    return {multiLine(), {}};
+}
+
+std::string Pop3Session::Message(int number)
+{
+    command(numbered("RETR", number));
+    return multiLine();
+}
+
+void Pop3Session::Delete(int number)
+{
+    command(numbered("DELE", number));
+}
+
+void Pop3Session::Noop()
+{
+    command("NOOP");
+}
+
+void Pop3Session::Logout()
+{
+    connection_.Send("QUIT\r\n");
+    loggedOut_ = true; // whatever the reply, the session is over
+    statusReply();
+}
+
+} // namespace qv

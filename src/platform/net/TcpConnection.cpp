@@ -1,0 +1,170 @@
+#include "platform/net/TcpConnection.h"
+
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Short enough that an abort is noticed at once, long enough to cost nothing.
+constexpr std::chrono::milliseconds AbortSlice{100};
+// Replies put bulk data in literals or many short lines; a longer line is a
+// broken or hostile server, not something to buffer without bound.
+constexpr std::size_t MaxLine = 8 * 1024 * 1024;
+
+std::string systemText(int error)
+{
+    return std::error_code(error, std::system_category()).message() + ".";
+}
+
+struct AddrInfoFree {
+    void operator()(addrinfo *info) const { freeaddrinfo(info); }
+};
+
+std::unique_ptr<addrinfo, AddrInfoFree> resolve(const HostPort &server)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const std::string port = std::to_string(server.Port);
+    const int rc = getaddrinfo(server.Host.c_str(), port.c_str(), &hints, &found);
+    if (rc != 0)
+        throw Exception("Cannot find the server " + server.Host + ": " + gai_strerror(rc) + ".");
+    return std::unique_ptr<addrinfo, AddrInfoFree>(found);
+}
+
+} // namespace
+
+TcpConnection::TcpConnection(const HostPort &server, const NetTimeouts &timeouts, AbortCheck abort)
+    : server_(server), timeouts_(timeouts), abort_(std::move(abort))
+{
+    const auto addresses = resolve(server_);
+    int lastError = ECONNREFUSED;
+    for (const addrinfo *a = addresses.get(); a; a = a->ai_next) {
+        fd_ = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd_ < 0) {
+            lastError = errno;
+            continue;
+        }
+        if (connect(fd_, a->ai_addr, a->ai_addrlen) == 0)
+            return;
+        lastError = errno;
+        if (lastError == EINPROGRESS) {
+            try {
+                waitFor(POLLOUT, timeouts_.Connect, "connect");
+            } catch (...) {
+                close(fd_);
+                fd_ = -1;
+                throw;
+            }
+            socklen_t length = sizeof lastError;
+            getsockopt(fd_, SOL_SOCKET, SO_ERROR, &lastError, &length);
+            if (lastError == 0)
+                return;
+        }
+        close(fd_);
+        fd_ = -1;
+    }
+    throw Exception(systemText(lastError));
+}
+
+TcpConnection::~TcpConnection()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+void TcpConnection::waitFor(short events, std::chrono::milliseconds limit, const char *doing)
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (abort_)
+            abort_();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            throw Exception("The server " + server_.Text() + " did not " + doing + " in time.");
+        pollfd wait{fd_, events, 0};
+        const int ready = poll(&wait, 1, int(std::min(left, AbortSlice).count()));
+        if (ready > 0)
+            return;
+        if (ready < 0 && errno != EINTR)
+            throw Exception(systemText(errno));
+    }
+}
+
+void TcpConnection::Send(const std::string &bytes)
+{
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += std::size_t(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            waitFor(POLLOUT, timeouts_.LowSpeed, "take data");
+        } else if (n < 0 && errno != EINTR) {
+            throw Exception(systemText(errno));
+        }
+    }
+}
+
+void TcpConnection::fill(Wait wait)
+{
+    if (start_ > 0 && start_ >= buffer_.size() / 2) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    waitFor(POLLIN, wait == Wait::Reply ? timeouts_.Response : timeouts_.LowSpeed, "answer");
+    char chunk[16384];
+    const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    if (n == 0)
+        throw Exception("The server " + server_.Text() + " closed the connection.");
+    if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR)
+            return;
+        throw Exception(systemText(errno));
+    }
+    buffer_.append(chunk, std::size_t(n));
+}
+
+std::string TcpConnection::ReadLine(Wait wait)
+{
+    std::size_t end;
+    while ((end = buffer_.find('\n', start_)) == std::string::npos) {
+        if (buffer_.size() - start_ > MaxLine)
+            throw Exception("The server " + server_.Text() + " sent a line without end.");
+        fill(wait);
+        wait = Wait::Data;
+    }
+    std::string line = buffer_.substr(start_, end - start_);
+    start_ = end + 1;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
+}
+
+std::string TcpConnection::Read(std::size_t count, Wait wait)
+{
+    while (buffer_.size() - start_ < count) {
+        fill(wait);
+        wait = Wait::Data;
+    }
+    std::string bytes = buffer_.substr(start_, count);
+    start_ += count;
+    return bytes;
+}
+
+} // namespace qv

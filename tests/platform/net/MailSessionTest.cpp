@@ -1,0 +1,232 @@
+#include "platform/net/MailSession.h"
+
+#include "platform/Exception.h"
+#include "support/NetServerDovecot.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace qv;
+using Protocol = qvtest::DovecotServer::Protocol;
+
+namespace {
+
+std::string mail(const std::string &subject, const std::string &body = "Hello.\r\n")
+{
+    return "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: " + subject + "\r\n\r\n" + body;
+}
+
+std::string headerOf(const std::string &message)
+{
+    return message.substr(0, message.find("\r\n\r\n") + 4);
+}
+
+MailProtocol mailProtocol(Protocol p)
+{
+    return p == Protocol::Pop3 ? MailProtocol::Pop3 : MailProtocol::Imap;
+}
+
+// A server seeded with three messages ("one" read, "two", "three") and sessions
+// that see them numbered 1 to 3.
+class MailSessionTest : public ::testing::TestWithParam<Protocol> {
+protected:
+    void SetUp() override
+    {
+        why = server.start(GetParam());
+        if (!why.empty())
+            return;
+        server.addMessage(mail("one"), "S");
+        server.addMessage(mail("two", "Line\r\n.dotted\r\n..two dots\r\n.\r\nend\r\n"));
+        server.addMessage(mail("three"));
+    }
+
+    std::unique_ptr<MailSession> open(const std::string &password = qvtest::DovecotServer::Password)
+    {
+        auto session = OpenMailSession(mailProtocol(GetParam()), {server.address(), qvtest::DovecotServer::User, password});
+        if (GetParam() == Protocol::Imap)
+            session->SelectMailbox("INBOX");
+        return session;
+    }
+
+    bool imap() const { return GetParam() == Protocol::Imap; }
+
+    qvtest::DovecotServer server;
+    std::string why;
+};
+
+std::string protocolName(const ::testing::TestParamInfo<Protocol> &info)
+{
+    return info.param == Protocol::Pop3 ? "Pop3" : "Imap";
+}
+
+} // namespace
+
+TEST_P(MailSessionTest, CountsHeadersAndWholeMessages)
+{
+    QVTEST_START_SERVER(why);
+    auto session = open();
+    EXPECT_EQ(session->MessageCount(), 3);
+
+    const MailHeader header = session->Header(3);
+    EXPECT_EQ(header.Text, headerOf(mail("three")));
+    EXPECT_FALSE(header.Seen());
+    EXPECT_EQ(session->Header(1).Seen(), imap()); // POP3 knows no flags
+    // Reading headers marks nothing seen.
+    EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"S", "", ""}));
+
+    // Dot-stuffed lines come back as they were sent.
+    EXPECT_EQ(session->Message(2), mail("two", "Line\r\n.dotted\r\n..two dots\r\n.\r\nend\r\n"));
+    session->Noop();
+    session->Logout();
+    // Reading the whole message marks it seen (dovecot does so for POP3 too).
+    EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"S", "S", ""}));
+}
+
+TEST_P(MailSessionTest, DeletionsTakeEffectOnlyWhenCommitted)
+{
+    QVTEST_START_SERVER(why);
+    {
+        auto session = open();
+        session->Delete(2);
+        // Dropped without logging out: nothing is removed.
+    }
+    EXPECT_EQ(server.messageFlags().size(), 3u);
+
+    auto session = open();
+    session->Delete(2);
+    EXPECT_EQ(server.messageFlags().size(), 3u);
+    session->Expunge();
+    EXPECT_EQ(server.messageFlags().size(), imap() ? 2u : 3u);
+    session->Logout();
+    EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"S", ""}));
+}
+
+TEST_P(MailSessionTest, AnotherSessionRemovingMessagesNeverShiftsOurNumbers)
+{
+    QVTEST_START_SERVER(why);
+    auto ours = open();
+    ASSERT_EQ(ours->MessageCount(), 3);
+    {
+        auto other = open();
+        other->Delete(1);
+        other->Expunge();
+        other->Logout();
+    }
+    ASSERT_EQ(server.messageFlags(), (std::vector<std::string>{"", ""}));
+
+    // Message 2 is still "two" for us, and deleting it deletes "two".
+    EXPECT_EQ(ours->Header(2).Text, headerOf(mail("two")));
+    ours->Delete(2);
+    ours->Expunge();
+    ours->Logout();
+    ASSERT_EQ(server.messageFlags().size(), 1u);
+    auto after = open();
+    ASSERT_EQ(after->MessageCount(), 1);
+    EXPECT_EQ(after->Header(1).Text, headerOf(mail("three")));
+}
+
+TEST_P(MailSessionTest, ServerRefusalsCarryTheServersTextButNeverThePassword)
+{
+    QVTEST_START_SERVER(why);
+    try {
+        open("wrong-Secret");
+        FAIL() << "login with a wrong password succeeded";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("uthentication failed"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("wrong-Secret"), std::string::npos) << e.what();
+    }
+
+    auto session = open();
+    EXPECT_THROW(session->Header(4), Exception);
+    EXPECT_THROW(session->Message(0), Exception);
+    // An error reply leaves the session as it was.
+    EXPECT_EQ(session->Header(1).Text, headerOf(mail("one")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dovecot, MailSessionTest, ::testing::Values(Protocol::Pop3, Protocol::Imap), protocolName);
+
+TEST(ImapSession, MailboxesAreSelectedByTheirUnicodeNames)
+{
+    qvtest::DovecotServer server;
+    QVTEST_START_SERVER(server.start(Protocol::Imap));
+    server.addMessage(mail("inbox"));
+    server.addMessage(mail("green 1"), "", "Gr&APw-n");
+    server.addMessage(mail("green 2"), "", "Gr&APw-n");
+    auto session = OpenMailSession(MailProtocol::Imap, {server.address(), "bob", "s3cret"});
+    // Logging in selects nothing.
+    EXPECT_EQ(session->MessageCount(), 0);
+    session->SelectMailbox("Grün");
+    EXPECT_EQ(session->MessageCount(), 2);
+    EXPECT_EQ(session->Header(2).Text, headerOf(mail("green 2")));
+    try {
+        session->SelectMailbox("Archive");
+        FAIL() << "a missing mailbox was selected";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("Archive"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(session->MessageCount(), 0);
+}
+
+TEST(ImapSession, ExpungeLeavesWhatOtherClientsFlagged)
+{
+    qvtest::DovecotServer server;
+    QVTEST_START_SERVER(server.start(Protocol::Imap));
+    server.addMessage(mail("flagged elsewhere"), "T");
+    server.addMessage(mail("ours"));
+    auto session = OpenMailSession(MailProtocol::Imap, {server.address(), "bob", "s3cret"});
+    session->SelectMailbox("INBOX");
+    session->Delete(2);
+    session->Expunge();
+    EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"T"}));
+}
+
+TEST(ImapSession, LogsInWithPasswordsThatNeedQuotingOrLiterals)
+{
+    for (const std::string password : {"a \"quoted\" \\pass", "pässwörd"}) {
+        qvtest::DovecotServer server;
+        QVTEST_START_SERVER(server.start(Protocol::Imap, password));
+        auto session = OpenMailSession(MailProtocol::Imap, {server.address(), "bob", password});
+        session->SelectMailbox("INBOX");
+        EXPECT_EQ(session->MessageCount(), 0) << password;
+        session->Logout();
+    }
+}
+
+TEST(MailSession, ASilentServerTimesOutAndAnAbortEndsTheWait)
+{
+    qvtest::SilentListener silent;
+    NetTimeouts quick;
+    quick.Response = std::chrono::milliseconds(300);
+    for (const MailProtocol protocol : {MailProtocol::Pop3, MailProtocol::Imap}) {
+        try {
+            OpenMailSession(protocol, {silent.address(), "bob", "s3cret"}, quick);
+            FAIL() << "a server that never greets was accepted";
+        } catch (const Exception &e) {
+            EXPECT_NE(std::string(e.what()).find("did not answer in time"), std::string::npos) << e.what();
+        }
+        int checks = 0;
+        const AbortCheck abort = [&checks] {
+            if (++checks > 2)
+                throw Exception("Aborted");
+        };
+        try {
+            OpenMailSession(protocol, {silent.address(), "bob", "s3cret"}, {}, abort);
+            FAIL() << "the abort check was never asked";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "Aborted");
+        }
+    }
+}
+
+TEST(MailSession, ARefusedConnectionSaysSo)
+{
+    const std::string closed = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    try {
+        OpenMailSession(MailProtocol::Pop3, {closed, "bob", "s3cret"});
+        FAIL() << "connected to a closed port";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
+    }
+}
