@@ -5,7 +5,7 @@
 #include "engine/JobRun.h"
 #include "engine/ProgramLanguage.h"
 #include "engine/Unschedule.h"
-#include "items/RegisterItemWorkers.h"
+#include "items/ItemKindTable.h"
 
 #include <QString>
 
@@ -17,10 +17,13 @@ namespace {
 int runCommandLine(const std::string &parameter)
 {
     const std::string p = QString::fromUtf8(parameter.c_str()).toUpper().toStdString();
-    if (p == "UNSCHEDULEALLTASKS")
+    if (p == "UNSCHEDULEALLTASKS") {
         qv::UnscheduleAllTasks();
-    else
-        qv::RunJobChain(p);
+        return 0;
+    }
+    qv::TItemKinds kinds;
+    qv::AddItemKinds(kinds);
+    qv::RunJobChain(p, kinds);
     return 0;
 }
 
@@ -31,7 +34,6 @@ int main(int argc, char **argv)
     try {
         qv::CheckPlatform();
         qv::SetupProgramLanguage();
-        qv::RegisterItemWorkers();
         if (argc < 2) {
             std::cerr << "quorvix: the main window is not built yet; run a job with: quorvix KEY\n";
             return 2;

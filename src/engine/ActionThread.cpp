@@ -1,15 +1,12 @@
 #include "engine/ActionThread.h"
 
 #include "engine/FileFilter.h"
-#include "framework/text/ErrorText.h"
 #include "framework/text/StringUtils.h"
 #include "platform/DirListing.h"
-#include "platform/Exception.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 
 #include <cerrno>
-#include <exception>
 #include <optional>
 
 namespace qv {
@@ -49,21 +46,16 @@ void TActionThread::Execute()
         folderCount_ = 0;
         SetStepState(FolderStep, StepRunning);
         SetStepState(FileStep, StepRunning);
-        state = StepFailed;
-        try {
-            if (Standalone)
-                scanTestFolder();
-            else
-                walkFileList();
-            CheckAborted();
-            state = StepDone;
-        } catch (const std::exception &e) {
-            error = CleanErrorMessage(e.what());
-            // The job stops the run on it; a test run shows it and ends.
-            if (!Standalone)
-                throw Exception(error);
-            Log(LogError, error);
-        }
+        const bool done = RunGuarded(
+            [this] {
+                if (Standalone)
+                    scanTestFolder();
+                else
+                    walkFileList();
+                CheckAborted();
+            },
+            [&error](const std::string &message) { error = message; });
+        state = done ? StepDone : StepFailed;
     }
     for (int step : {FolderStep, FileStep}) {
         SetStepState(step, state);

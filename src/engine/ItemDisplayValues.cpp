@@ -1,5 +1,6 @@
 #include "engine/ItemDisplayValues.h"
 
+#include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/values/TypedValue.h"
 
@@ -78,12 +79,12 @@ std::string emailActionPath(const TStringList &values, const TItemAccounts &acco
 
 std::string sourcePath(int type, const TStringList &values, const TItemAccounts &accounts)
 {
-    switch (type) {
-    case 0: case 1: case 4:
+    switch (TSourceType(type)) {
+    case TSourceType::File: case TSourceType::Folder: case TSourceType::Http:
         return values.Values("Path");
-    case 2:
+    case TSourceType::Mail:
         return emailSourcePath(values, accounts);
-    case 3:
+    case TSourceType::Ftp:
         return ftpAccountPath(values, accounts);
     default:
         return {};
@@ -92,10 +93,10 @@ std::string sourcePath(int type, const TStringList &values, const TItemAccounts 
 
 std::string sourceFilename(int type, const TStringList &values)
 {
-    switch (type) {
-    case 0: case 4:
+    switch (TSourceType(type)) {
+    case TSourceType::File: case TSourceType::Http:
         return values.Values("Filename");
-    case 1: case 2: case 3:
+    case TSourceType::Folder: case TSourceType::Mail: case TSourceType::Ftp:
         return filterFilename(values);
     default:
         return {};
@@ -104,18 +105,19 @@ std::string sourceFilename(int type, const TStringList &values)
 
 std::string actionPath(int type, const TStringList &values, const TItemAccounts &accounts)
 {
-    switch (type) {
-    case 0: case 1: case 2: case 6: case 7: case 8:
+    switch (TActionType(type)) {
+    case TActionType::Copy: case TActionType::Move: case TActionType::Rename:
+    case TActionType::Zip: case TActionType::Unzip: case TActionType::Command:
         return values.Values("Path");
-    case 4:
+    case TActionType::Attributes:
         return DescribeAttributeValues(values);
-    case 5:
+    case TActionType::Dates:
         return DescribeDateValues(values);
-    case 9:
+    case TActionType::TextReplace:
         return "replace " + values.Values("Path") + " to " + values.Values("PathReplace");
-    case 10:
+    case TActionType::Email:
         return emailActionPath(values, accounts);
-    case 11:
+    case TActionType::Ftp:
         return ftpAccountPath(values, accounts);
     default:
         return {};

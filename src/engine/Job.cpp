@@ -1,28 +1,18 @@
 #include "engine/Job.h"
 
 #include "engine/ItemDisplayValues.h"
+#include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/values/TypedValue.h"
 #include "platform/Registry.h"
 
-#include <array>
 #include <cmath>
 
 namespace qv {
 
 namespace {
 
-constexpr std::array<const char *, 5> SourceTypeNames{"File", "Folder", "Mail", "Ftp", "Http"};
-constexpr std::array<const char *, 14> ActionTypeNames{
-    "Copy", "Move", "Rename", "Delete", "Set attribute", "Set date", "Zip",
-    "Unzip", "Command", "Text", "E-mail", "Ftp", "Encrypt", "Decrypt"};
-
 constexpr double OneMillisecond = 1.0 / (24.0 * 60 * 60 * 1000);
-
-template <std::size_t N> std::string nameAt(const std::array<const char *, N> &names, int index)
-{
-    return index >= 0 && index < static_cast<int>(N) ? names[index] : "";
-}
 
 // The flag name of the deciding outcome; its job key is the flag name + "Job".
 const char *followUpFlag(const TRunOutcome &outcome)
@@ -168,12 +158,12 @@ std::string TJob::GetFollowUpJob(const TRunOutcome &outcome, const TStringList &
 
 std::string TJob::GetSourceTypeName(int type)
 {
-    return nameAt(SourceTypeNames, type);
+    return ItemTypeName(TItemKind::Source, type);
 }
 
 std::string TJob::GetActionTypeName(int type)
 {
-    return nameAt(ActionTypeNames, type);
+    return ItemTypeName(TItemKind::Action, type);
 }
 
 } // namespace qv

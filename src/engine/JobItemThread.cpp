@@ -1,8 +1,11 @@
 #include "engine/JobItemThread.h"
 
 #include "framework/files/FileUtils.h"
+#include "framework/text/ErrorText.h"
+#include "platform/Exception.h"
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 namespace qv {
@@ -55,6 +58,23 @@ void TJobItemThread::SetExecutionResult(TFileRecord &record, bool ok, const std:
     record.SetValue("ExecutionResult", ok ? "1" : "0");
     if (!ok)
         record.SetValue("ExecutionMessage", message.empty() ? LastErrorText() : message);
+}
+
+bool TJobItemThread::RunGuarded(const std::function<void()> &work,
+                                const std::function<void(const std::string &)> &failed)
+{
+    std::string error;
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        error = CleanErrorMessage(e.what());
+    }
+    if (!Standalone)
+        throw Exception(error);
+    Log(LogError, error);
+    failed(error);
+    return false;
 }
 
 void TJobItemThread::Delay(int seconds)

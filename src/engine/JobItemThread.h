@@ -2,6 +2,7 @@
 
 #include "engine/ThreadWithFileFilter.h"
 
+#include <functional>
 #include <string>
 
 namespace qv {
@@ -54,6 +55,12 @@ public:
     // and, on failure, ExecutionMessage (message or the last system error;
     // never written empty).
     static void SetExecutionResult(TFileRecord &record, bool ok, const std::string &message);
+    // The failure rule every item worker follows: runs work and returns true
+    // when it ends normally. An exception leaving work carries the cleaned
+    // message (CleanErrorMessage) on: inside a job run it is rethrown as
+    // qv::Exception, so it ends the run; in a test run it is logged at error
+    // level, handed to failed (which marks the step rows), and false returned.
+    bool RunGuarded(const std::function<void()> &work, const std::function<void(const std::string &)> &failed);
     // Waits seconds in steps of 100 ms, raising "Aborted" when the run is
     // aborted meanwhile.
     void Delay(int seconds);

@@ -51,7 +51,7 @@ void recordRunResult(TJob &jobs, const std::string &key, const std::string &star
 
 } // namespace
 
-std::string RunJobUnattended(const std::string &key)
+std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds)
 {
     if (!IsValidJobKey(key))
         return {};
@@ -68,6 +68,7 @@ std::string RunJobUnattended(const std::string &key)
     constants.SetText(jobs.GetFieldValue("CustomConstants", fields));
 
     TJobThread run;
+    run.Kinds = &kinds;
     run.Constants = &constants;
     run.LevelPrefixes = &LevelNames();
     run.LogFile = GetLogFileName(key).string();
@@ -91,10 +92,10 @@ std::string RunJobUnattended(const std::string &key)
     return jobs.GetFollowUpJob(outcome, fields);
 }
 
-void RunJobChain(std::string key)
+void RunJobChain(std::string key, const TItemKinds &kinds)
 {
     while (!key.empty())
-        key = RunJobUnattended(key);
+        key = RunJobUnattended(key, kinds);
 }
 
 } // namespace qv

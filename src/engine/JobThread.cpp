@@ -1,6 +1,5 @@
 #include "engine/JobThread.h"
 
-#include "engine/Job.h"
 #include "engine/JobItemThread.h"
 #include "framework/values/TypedValue.h"
 
@@ -21,11 +20,6 @@ StageTexts textsOf(TItemKind kind)
     if (kind == TItemKind::Source)
         return {"No sources are defined.", "* * Unsupported source skipped * *", "source"};
     return {"No actions are defined.", "* * Unsupported action skipped * *", "action"};
-}
-
-std::string typeNameOf(TItemKind kind, int type)
-{
-    return kind == TItemKind::Source ? TJob::GetSourceTypeName(type) : TJob::GetActionTypeName(type);
 }
 
 const TStringList &emptyList()
@@ -77,22 +71,18 @@ void TJobThread::runItems(TItemKind kind, const std::vector<TStringList> &items,
         CheckAborted();
         // A missing or malformed type is a broken record: it ends the run.
         const int type = XStrToInt(items[i].Values("Type"));
-        const std::string name = typeNameOf(kind, type);
-        if (name.empty())
-            Log(LogDetail, texts.unsupported);
+        const TItemKindEntry *entry = Kinds ? Kinds->Find(kind, type) : nullptr;
+        if (entry && entry->MakeWorker)
+            runItem(kind, *entry, items[i]);
         else
-            runItem(kind, type, name, items[i]);
+            Log(LogDetail, texts.unsupported);
         SetStepText(step, std::to_string(i + 1));
     }
 }
 
-void TJobThread::runItem(TItemKind kind, int type, const std::string &name, const TStringList &values)
+void TJobThread::runItem(TItemKind kind, const TItemKindEntry &entry, const TStringList &values)
 {
-    std::unique_ptr<TJobItemThread> worker = CreateItemWorker(kind, type, this);
-    if (!worker) {
-        Log(LogDetail, textsOf(kind).unsupported);
-        return;
-    }
+    std::unique_ptr<TJobItemThread> worker = entry.MakeWorker(this);
     worker->Init();
     worker->LogFile = LogFile;
     worker->LogMode = LogMode;
@@ -103,9 +93,9 @@ void TJobThread::runItem(TItemKind kind, int type, const std::string &name, cons
     CheckAborted();
     TChildThreadScope child(*this, *worker);
     const std::string kindText = textsOf(kind).kind;
-    Log(LogDetail, "+ + " + name + " " + kindText + " started + +");
+    Log(LogDetail, "+ + " + entry.Name + " " + kindText + " started + +");
     worker->Execute();
-    Log(LogDetail, "- - " + name + " " + kindText + " completed - -");
+    Log(LogDetail, "- - " + entry.Name + " " + kindText + " completed - -");
 }
 
 } // namespace qv

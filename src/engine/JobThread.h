@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/FileList.h"
-#include "engine/ItemWorkerFactory.h"
+#include "engine/ItemKinds.h"
 #include "engine/JobItemThread.h"
 #include "framework/worker/ProgressThread.h"
 #include "platform/StringList.h"
@@ -20,6 +20,9 @@ public:
     static constexpr int SourcesStep = 0;
     static constexpr int ActionsStep = 1;
 
+    // The item kinds the run can make workers of; not owned. Without it every
+    // item is skipped as unsupported.
+    const TItemKinds *Kinds = nullptr;
     // Custom-constant values of this run; not owned.
     const TStringList *Constants = nullptr;
     // Item value lists in stored order.
@@ -40,7 +43,7 @@ public:
 private:
     // Runs one stage; returns normally when all its items ran.
     void runItems(TItemKind kind, const std::vector<TStringList> &items, int step);
-    void runItem(TItemKind kind, int type, const std::string &name, const TStringList &values);
+    void runItem(TItemKind kind, const TItemKindEntry &entry, const TStringList &values);
 };
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -318,6 +319,55 @@ TEST(JobItemThread, SetExecutionResult)
     EXPECT_EQ(record.Values("ExecutionMessage"), "Permission denied");
     TJobItemThread::SetExecutionResult(record, true, "");
     EXPECT_EQ(record.Values("ExecutionResult"), "1");
+}
+
+TEST(JobItemThread, RunGuardedFailureRule)
+{
+    const std::string socketError = "Socket Error # 111\r\nConnection refused.";
+    const struct {
+        bool testRun;
+        std::string thrown;  // empty: work ends normally
+        std::string cleaned; // what is logged, handed on or rethrown
+    } cases[] = {
+        {true, "", ""},
+        {false, "", ""},
+        {true, socketError, "Connection refused."},
+        {true, "Folder doesn't exist /in", "Folder doesn't exist /in"},
+        {false, socketError, "Connection refused."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.thrown + (c.testRun ? " in a test run" : " in a job"));
+        FakeJob job;
+        RecordingAction worker(c.testRun ? nullptr : &job, "*.txt", c.testRun);
+        std::vector<std::string> failed;
+        const auto run = [&] {
+            return worker.RunGuarded(
+                [&] {
+                    if (!c.thrown.empty())
+                        throw std::runtime_error(c.thrown);
+                },
+                [&](const std::string &error) { failed.push_back(error); });
+        };
+        if (c.thrown.empty()) {
+            EXPECT_TRUE(run());
+            EXPECT_TRUE(failed.empty());
+        } else if (c.testRun) {
+            EXPECT_FALSE(run());
+            EXPECT_EQ(failed, std::vector<std::string>{c.cleaned});
+            EXPECT_EQ(worker.view.lines, (std::vector<std::pair<int, std::string>>{{LogError, c.cleaned}}));
+        } else {
+            // The job logs it and ends the run; the worker neither logs nor marks rows.
+            try {
+                run();
+                ADD_FAILURE() << "not rethrown";
+            } catch (const Exception &e) {
+                EXPECT_EQ(std::string(e.what()), c.cleaned);
+            }
+            EXPECT_TRUE(failed.empty());
+            EXPECT_TRUE(worker.view.lines.empty());
+            EXPECT_FALSE(job.minorError);
+        }
+    }
 }
 
 TEST(JobItemThread, DelayWaitsAndEndsOnAbort)

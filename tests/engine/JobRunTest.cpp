@@ -51,14 +51,10 @@ private:
 
 class JobRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        for (qv::TItemKind kind : {qv::TItemKind::Source, qv::TItemKind::Action})
-            qv::RegisterItemWorker(kind, 0, [](qv::TJobRun *job) { return std::make_unique<ScriptedWorker>(job); });
-    }
-
     void SetUp() override
     {
+        kinds.AddSource(qv::TSourceType::File, qv::WorkerMaker<ScriptedWorker>());
+        kinds.AddAction(qv::TActionType::Copy, qv::WorkerMaker<ScriptedWorker>());
         ScriptedWorker::hook = nullptr;
         std::filesystem::remove(qv::GetLogFileName(Key));
         qv::TJob().DeleteObject(Key);
@@ -84,6 +80,8 @@ protected:
         return jobs.LoadFields(fields, Key) ? jobs.GetFieldValue(field, fields) : "<no record>";
     }
 
+    std::string runUnattended() { return qv::RunJobUnattended(Key, kinds); }
+
     static Lines log()
     {
         TStringList text;
@@ -98,12 +96,14 @@ protected:
         }
         return lines;
     }
+
+    qv::TItemKinds kinds;
 };
 
 TEST_F(JobRun, FramesEveryItemAndSucceeds)
 {
     store({TStringList{"Type=0", "Add=a.txt"}, TStringList{"Type=7"}}, {TStringList{"Type=0"}});
-    EXPECT_EQ(qv::RunJobUnattended(Key), "");
+    EXPECT_EQ(runUnattended(), "");
     EXPECT_EQ(log(), (Lines{"+ + + Job started + + +", "+ + File source started + +", "- - File source completed - -",
                             "* * Unsupported source skipped * *", "+ + Copy action started + +",
                             "- - Copy action completed - -", "- - - Job completed - - -", ""}));
@@ -116,7 +116,7 @@ TEST_F(JobRun, AFailingFirstSourceStopsTheRun)
 {
     store({TStringList{"Type=0", "Fail=Source broke"}, TStringList{"Type=0", "Add=never.txt"}},
           {TStringList{"Type=0", "Add=never.txt"}});
-    qv::RunJobUnattended(Key);
+    runUnattended();
     EXPECT_EQ(log(), (Lines{"+ + + Job started + + +", "+ + File source started + +", "ERROR! Source broke",
                             "- - - Job completed - - -", ""}));
     EXPECT_EQ(stored("LastExecutionResult"), "Source broke");
@@ -140,7 +140,7 @@ TEST_F(JobRun, OutcomeChoosesTheFollowUp)
                                 "ExecuteOneJob=ONEONEONEONEONEO", "ExecuteNo=1", "ExecuteNoJob=NONONONONONONONO"};
     for (const Case &c : cases) {
         store(c.sources, {}, followUps);
-        EXPECT_EQ(qv::RunJobUnattended(Key), c.expected) << c.name;
+        EXPECT_EQ(runUnattended(), c.expected) << c.name;
     }
 }
 
@@ -155,13 +155,13 @@ TEST_F(JobRun, TheResultGoesIntoTheRecordAsItIsAfterTheRun)
         jobs.SetField("Name", "Renamed meanwhile", fields);
         jobs.SaveFields(fields, Key);
     };
-    qv::RunJobUnattended(Key);
+    runUnattended();
     EXPECT_EQ(stored("Name"), "Renamed meanwhile");
     EXPECT_EQ(stored("LastExecutionResult"), "Success");
 
     // Deleted while running: not brought back.
     ScriptedWorker::hook = [](ScriptedWorker &) { qv::TJob().DeleteObject(Key); };
-    qv::RunJobUnattended(Key);
+    runUnattended();
     EXPECT_EQ(stored("Name"), "<no record>");
 }
 
@@ -169,6 +169,7 @@ TEST_F(JobRun, AbortEndsTheRunWithoutFollowUp)
 {
     // An abort from another thread reaches the running item through the job.
     qv::TJobThread run;
+    run.Kinds = &kinds;
     run.SetFinishPause([](std::chrono::milliseconds) {});
     run.Sources = {TStringList{"Type=0", "Hook=1"}, TStringList{"Type=0", "Add=late.txt"}};
     ScriptedWorker::hook = [&run](ScriptedWorker &worker) {

@@ -17,8 +17,6 @@ namespace qv {
 
 namespace {
 
-enum ActionType { CopyType = 0, MoveType = 1, RenameType = 2 };
-
 // Up to and including the last "/".
 std::string folderPart(const std::string &path)
 {
@@ -70,7 +68,7 @@ void TCMRActionThread::LoadFromValues(const TStringList &values, const TStringLi
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", 0), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::Copy)), false, false, false,
           TCMRSettings::FromValues(values));
 }
 
@@ -112,9 +110,9 @@ void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folde
     const std::string source = folder + name;
     std::string error;
     const std::optional<std::string> newName = newNameOf(source, subfolder, error);
-    Operation operation = ItemType == MoveType     ? moveOperation(folder, name, newName.value_or(""))
-                          : ItemType == RenameType ? renameOperation(folder, name, newName.value_or(""))
-                                                   : copyOperation(source, newName.value_or(""));
+    Operation operation = actionType() == TActionType::Move     ? moveOperation(folder, name, newName.value_or(""))
+                          : actionType() == TActionType::Rename ? renameOperation(folder, name, newName.value_or(""))
+                                                                : copyOperation(source, newName.value_or(""));
     if (!newName)
         operation.TargetText = Settings.Destination;
     else if (operation.Needed)
@@ -133,14 +131,14 @@ std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source
                                                        std::string &error) const
 {
     // An empty destination would name the root folder.
-    if (Settings.Destination.empty() && ItemType != RenameType) {
+    if (Settings.Destination.empty() && actionType() != TActionType::Rename) {
         error = Translate("the destination is empty");
         return std::nullopt;
     }
     std::optional<std::string> newName =
         MakeNewName(NamePattern, Settings.Destination, source, subfolder,
                     FlagValue(Filter, "FilterFilenameCaseSensitive"), Settings.DestinationIsRegex,
-                    ItemType != RenameType);
+                    actionType() != TActionType::Rename);
     if (!newName)
         error = Translate("the destination doesn't fit the file name");
     return newName;
@@ -149,9 +147,9 @@ std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source
 void TCMRActionThread::showResult(TFileRecord &record, const std::optional<std::string> &newName,
                                   const std::string &newPath) const
 {
-    if (newName && ItemType != RenameType)
+    if (newName && actionType() != TActionType::Rename)
         record.SetValue("DestinationFolder", folderPart(*newName));
-    if (newName && ItemType != MoveType)
+    if (newName && actionType() != TActionType::Move)
         record.SetValue("DestinationName", namePart(*newName));
     if (!newPath.empty())
         record.SetValue("FullFilename", newPath);
@@ -161,7 +159,7 @@ void TCMRActionThread::keepListInStep(const std::string &folder, const std::stri
                                       const std::string &subfolder, const std::string &newPath)
 {
     // The new file joins the list only when the whole action succeeds.
-    if (ItemType != CopyType)
+    if (actionType() != TActionType::Copy)
         RemoveFileRecord(folder, name);
     AddNewFilePath(newPath, subfolder, &NewFiles);
 }

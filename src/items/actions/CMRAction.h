@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ActionThread.h"
+#include "engine/ItemTypes.h"
 
 #include <functional>
 #include <optional>
@@ -48,6 +49,7 @@ public:
                bool keepRootFolder, const TCMRSettings &settings);
 
 private:
+    TActionType actionType() const { return TActionType(ItemType); }
     // The file's new full path; nothing, and error set, when there is none.
     std::optional<std::string> newNameOf(const std::string &source, const std::string &subfolder,
                                          std::string &error) const;

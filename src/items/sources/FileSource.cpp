@@ -1,14 +1,13 @@
 #include "items/sources/FileSource.h"
 
 #include "engine/FileFilter.h"
-#include "framework/text/ErrorText.h"
+#include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
 #include "platform/Exception.h"
 #include "platform/FileOperations.h"
 
-#include <exception>
 
 namespace qv {
 
@@ -16,7 +15,8 @@ void TFileSourceThread::LoadFromValues(const TStringList &values, const TStringL
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup(values.Values("Path"), filter, constants, false, IntValue(values, "Type", 0), values.Values("Filename"));
+    Setup(values.Values("Path"), filter, constants, false, IntValue(values, "Type", int(TSourceType::File)),
+          values.Values("Filename"));
 }
 
 void TFileSourceThread::Setup(const std::string &path, const TStringList &filterValues,
@@ -30,29 +30,18 @@ void TFileSourceThread::Setup(const std::string &path, const TStringList &filter
 void TFileSourceThread::Execute()
 {
     FileStep = -1; // no per-file row
-    bool done = false;
-    std::string error;
-    try {
-        SetStepState(0, StepRunning);
-        CheckAborted();
-        const std::string full = EnsureSuffix(Folder, "/") + Filename;
-        if (!FileExists(full))
-            throw Exception(Translate("File doesn't exist ") + full);
-        AddExistingFile(Folder, Filename);
-        Log(LogSuccess, "Using " + full);
-        SetStepState(0, StepDone);
-        done = true;
-    } catch (const std::exception &e) {
-        error = CleanErrorMessage(e.what());
-        if (!Standalone)
-            throw Exception(error);
-        Log(LogError, error);
-    }
-    if (!done) {
-        SetStepState(0, StepFailed);
-        if (!error.empty())
-            SetStepText(0, error);
-    }
+    RunGuarded(
+        [this] {
+            SetStepState(0, StepRunning);
+            CheckAborted();
+            const std::string full = EnsureSuffix(Folder, "/") + Filename;
+            if (!FileExists(full))
+                throw Exception(Translate("File doesn't exist ") + full);
+            AddExistingFile(Folder, Filename);
+            Log(LogSuccess, "Using " + full);
+            SetStepState(0, StepDone);
+        },
+        [this](const std::string &error) { FailSteps(0, 0, 0, error); });
     Finish();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
@@ -10,7 +11,6 @@
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 
-#include <exception>
 
 namespace qv {
 
@@ -54,7 +54,7 @@ void TFolderSourceThread::LoadFromValues(const TStringList &values, const TStrin
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup(values.Values("Path"), filter, constants, false, IntValue(values, "Type", 1),
+    Setup(values.Values("Path"), filter, constants, false, IntValue(values, "Type", int(TSourceType::Folder)),
           TFolderSourceOptions::FromValues(values));
 }
 
@@ -76,27 +76,23 @@ void TFolderSourceThread::Execute()
 {
     int step = RootStep;
     folderCount_ = 0;
-    try {
-        SetStepState(RootStep, StepRunning);
-        if (!DirectoryExists(Folder))
-            throw Exception(Translate("Folder doesn't exist ") + Folder);
-        SetStepState(RootStep, StepDone);
-        step = FolderRow;
-        SetStepState(FolderRow, StepRunning);
-        SetStepState(FileRow, StepRunning);
-        scan(Folder, rootSubfolder());
-        // Also reports a scan that stopped early because the run was aborted.
-        CheckAborted();
-        SetStepState(FolderRow, StepDone);
-        SetStepState(FileRow, StepDone);
-    } catch (const std::exception &e) {
-        const std::string error = e.what();
-        if (!Standalone)
-            throw Exception(error);
-        Log(LogError, error);
+    RunGuarded(
+        [&] {
+            SetStepState(RootStep, StepRunning);
+            if (!DirectoryExists(Folder))
+                throw Exception(Translate("Folder doesn't exist ") + Folder);
+            SetStepState(RootStep, StepDone);
+            step = FolderRow;
+            SetStepState(FolderRow, StepRunning);
+            SetStepState(FileRow, StepRunning);
+            scan(Folder, rootSubfolder());
+            // Also reports a scan that stopped early because the run was aborted.
+            CheckAborted();
+            SetStepState(FolderRow, StepDone);
+            SetStepState(FileRow, StepDone);
+        },
         // The folder and file rows run together, so they fail together.
-        FailSteps(step, step == FolderRow ? FileRow : step, FileRow, error);
-    }
+        [&](const std::string &error) { FailSteps(step, step == FolderRow ? FileRow : step, FileRow, error); });
     Finish();
 }
 

@@ -1,0 +1,24 @@
+#include "items/ItemKindTable.h"
+
+#include "items/actions/AttributeAction.h"
+#include "items/actions/CMRAction.h"
+#include "items/actions/DateAction.h"
+#include "items/actions/DeleteAction.h"
+#include "items/sources/FileSource.h"
+#include "items/sources/FolderSource.h"
+
+namespace qv {
+
+void AddItemKinds(TItemKinds &kinds)
+{
+    kinds.AddSource(TSourceType::File, WorkerMaker<TFileSourceThread>());
+    kinds.AddSource(TSourceType::Folder, WorkerMaker<TFolderSourceThread>());
+    // Copy, move and rename share one worker; the item's type tells them apart.
+    for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
+        kinds.AddAction(type, WorkerMaker<TCMRActionThread>());
+    kinds.AddAction(TActionType::Delete, WorkerMaker<TDeleteActionThread>());
+    kinds.AddAction(TActionType::Attributes, WorkerMaker<TAttributeActionThread>());
+    kinds.AddAction(TActionType::Dates, WorkerMaker<TDateActionThread>());
+}
+
+} // namespace qv
