@@ -2,8 +2,11 @@
 
 #include "items/actions/AttributeAction.h"
 #include "items/actions/CMRAction.h"
+#include "items/actions/CommandLineAction.h"
+#include "items/actions/CryptAction.h"
 #include "items/actions/DateAction.h"
 #include "items/actions/DeleteAction.h"
+#include "items/actions/TextAction.h"
 #include "items/sources/FileSource.h"
 #include "items/sources/FolderSource.h"
 
@@ -19,6 +22,11 @@ void AddItemKinds(TItemKinds &kinds)
     kinds.AddAction(TActionType::Delete, WorkerMaker<TDeleteActionThread>());
     kinds.AddAction(TActionType::Attributes, WorkerMaker<TAttributeActionThread>());
     kinds.AddAction(TActionType::Dates, WorkerMaker<TDateActionThread>());
+    kinds.AddAction(TActionType::Command, WorkerMaker<TCommandLineActionThread>());
+    kinds.AddAction(TActionType::TextReplace, WorkerMaker<TTextActionThread>());
+    // Encrypt and decrypt share one worker too.
+    for (TActionType type : {TActionType::Encrypt, TActionType::Decrypt})
+        kinds.AddAction(type, WorkerMaker<TCryptActionThread>());
 }
 
 } // namespace qv

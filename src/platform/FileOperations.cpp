@@ -262,28 +262,84 @@ std::string ReadFileBytes(const std::string &path)
     return bytes;
 }
 
-void WriteFileBytes(const std::string &path, std::string_view bytes)
+namespace {
+
+// The file a write to path replaces: a symbolic link is written through to
+// its target.
+std::string writeTarget(const std::string &path)
 {
-    std::string target = path;
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
         if (resolved)
-            target = resolved.get();
+            return resolved.get();
     }
+    return path;
+}
+
+// The replaced file's owner, permission bits and attributes go to its new content.
+void keepIdentity(int oldFd, const struct stat &old, const FileReplacement &out)
+{
+    if (geteuid() == 0)
+        (void)fchown(out.Fd(), old.st_uid, old.st_gid);
+    fchmod(out.Fd(), old.st_mode & 07777);
+    CopyStoredAttributes(oldFd, out.Fd());
+}
+
+// Reads until size bytes or the end; the count read.
+size_t readFull(int fd, char *data, size_t size, const std::string &path)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileError(errno, "Cannot read file", path);
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+} // namespace
+
+void WriteFileBytes(const std::string &path, std::string_view bytes)
+{
+    const std::string target = writeTarget(path);
     const bool exists = CheckReplaceRule(target, ReplaceRule::UnlessReadOnly);
+    struct stat st;
     if (exists && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         ThrowFileError(EISDIR, "Cannot create file", target);
     FileReplacement out(target);
     out.Write(bytes);
     if (exists) {
         const Fd old(open(target.c_str(), O_RDONLY | O_CLOEXEC));
-        if (old.get() >= 0 && fstat(old.get(), &st) == 0) {
-            if (geteuid() == 0)
-                (void)fchown(out.Fd(), st.st_uid, st.st_gid);
-            fchmod(out.Fd(), st.st_mode & 07777);
-            CopyStoredAttributes(old.get(), out.Fd());
-        }
+        if (old.get() >= 0 && fstat(old.get(), &st) == 0)
+            keepIdentity(old.get(), st, out);
+    }
+    out.Commit(ReplaceRule::UnlessReadOnly);
+}
+
+void TransformFile(const std::string &path, size_t blockSize, const std::function<void(char *, size_t)> &transform)
+{
+    const std::string target = writeTarget(path);
+    struct stat st;
+    const Fd in = openSource(target, st);
+    CheckReplaceRule(target, st, ReplaceRule::UnlessReadOnly);
+    FileReplacement out(target);
+    keepIdentity(in.get(), st, out);
+    // Many blocks per read: a block may be as small as the cipher's 1 KiB.
+    const size_t blocksPerRead = std::max<size_t>(1, (size_t(1) << 20) / blockSize);
+    std::string buffer(blocksPerRead * blockSize, '\0');
+    for (;;) {
+        const size_t count = readFull(in.get(), buffer.data(), buffer.size(), target);
+        for (size_t offset = 0; offset < count; offset += blockSize)
+            transform(buffer.data() + offset, std::min(blockSize, count - offset));
+        out.Write(std::string_view(buffer.data(), count));
+        if (count < buffer.size())
+            break;
     }
     out.Commit(ReplaceRule::UnlessReadOnly);
 }

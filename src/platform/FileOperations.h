@@ -2,6 +2,8 @@
 
 #include "platform/FileReplacement.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,5 +42,11 @@ std::string ReadFileBytes(const std::string &path);
 // refused (EACCES); a replaced file keeps its permission bits and attributes,
 // and a symbolic link is written through to its target.
 void WriteFileBytes(const std::string &path, std::string_view bytes);
+// Rewrites a file's content as WriteFileBytes does, streamed: transform is
+// given the content in consecutive blocks of blockSize bytes (the last may be
+// shorter) and changes each in place. The file keeps its size. When transform
+// throws, the file is left as it was.
+void TransformFile(const std::string &path, size_t blockSize,
+                   const std::function<void(char *block, size_t size)> &transform);
 
 } // namespace qv

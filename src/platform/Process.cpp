@@ -2,10 +2,13 @@
 
 #include "platform/FileError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -67,7 +70,7 @@ struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 
-    SpawnSetup()
+    explicit SpawnSetup(bool ownGroup)
     {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
@@ -81,7 +84,13 @@ struct SpawnSetup {
         sigfillset(&all);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (ownGroup) {
+            // Its own group, so an abort reaches whatever the program started.
+            posix_spawnattr_setpgroup(&attributes, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attributes, flags);
     }
     ~SpawnSetup()
     {
@@ -90,29 +99,105 @@ struct SpawnSetup {
     }
 };
 
-} // namespace
-
-ProcessResult StartProcess(const std::vector<std::string> &args, bool wait)
+// Starts args; the pid, or 0 with result.Error (and LastError) set.
+pid_t spawn(const std::vector<std::string> &args, bool ownGroup, ProcessResult &result)
 {
-    ProcessResult result;
     if (args.empty() || args.front().empty()) {
         result.Error = ENOENT;
         SetLastError(result.Error);
-        return result;
+        return 0;
     }
     std::vector<char *> argv;
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup;
+    SpawnSetup setup(ownGroup);
     pid_t pid = 0;
     result.Error = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (result.Error != 0) {
         SetLastError(result.Error);
-        return result;
+        return 0;
     }
     result.Started = true;
+    return pid;
+}
+
+// Reaps pid into result.
+void reap(pid_t pid, ProcessResult &result)
+{
+    int status = 0;
+    if (const int error = waitFor(pid, status)) {
+        result.Error = error;
+        SetLastError(error);
+        return;
+    }
+    result.ExitCode = exitCodeOf(status);
+}
+
+// A child that has ended, without reaping it: until it is reaped its pid, and
+// so its process group's id, cannot be given to another process.
+class ChildWatch {
+public:
+    explicit ChildWatch(pid_t pid) : pid_(pid)
+    {
+#ifdef SYS_pidfd_open
+        fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#endif
+    }
+    ~ChildWatch()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    ChildWatch(const ChildWatch &) = delete;
+    ChildWatch &operator=(const ChildWatch &) = delete;
+
+    // True as soon as the child has ended, false after timeout.
+    bool Ended(std::chrono::milliseconds timeout) const
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (;;) {
+            const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                                       std::chrono::milliseconds(0));
+            if (fd_ < 0) {
+                // Kernels without process descriptors: look again shortly.
+                if (endedNow())
+                    return true;
+                if (left.count() == 0)
+                    return false;
+                std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+                continue;
+            }
+            pollfd wanted{fd_, POLLIN, 0};
+            const int ready = poll(&wanted, 1, static_cast<int>(left.count()));
+            if (ready >= 0)
+                return ready > 0;
+            if (errno != EINTR)
+                return endedNow();
+        }
+    }
+
+private:
+    bool endedNow() const
+    {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    }
+
+    pid_t pid_;
+    int fd_ = -1;
+};
+
+} // namespace
+
+ProcessResult StartProcess(const std::vector<std::string> &args, bool wait)
+{
+    ProcessResult result;
+    const pid_t pid = spawn(args, false, result);
+    if (!result.Started)
+        return result;
     if (!wait) {
         result.ExitCode = StillActiveExitCode;
         std::thread([pid] {
@@ -121,13 +206,30 @@ ProcessResult StartProcess(const std::vector<std::string> &args, bool wait)
         }).detach();
         return result;
     }
-    int status = 0;
-    if (const int error = waitFor(pid, status)) {
-        result.Error = error;
-        SetLastError(error);
+    reap(pid, result);
+    return result;
+}
+
+ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const std::function<bool()> &aborted,
+                                    std::chrono::milliseconds killAfter)
+{
+    ProcessResult result;
+    const pid_t pid = spawn(args, true, result);
+    if (!result.Started)
         return result;
+    const ChildWatch child(pid);
+    while (!child.Ended(std::chrono::milliseconds(100))) {
+        if (!aborted())
+            continue;
+        result.Aborted = true;
+        kill(-pid, SIGTERM);
+        child.Ended(killAfter);
+        // Also the group's members that outlived the program or ignore SIGTERM;
+        // the unreaped program keeps the group's id from being reused.
+        kill(-pid, SIGKILL);
+        break;
     }
-    result.ExitCode = exitCodeOf(status);
+    reap(pid, result);
     return result;
 }
 

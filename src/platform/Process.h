@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ struct ProcessResult {
     bool Started = false;
     int Error = 0;          // errno when it could not be started
     uint32_t ExitCode = 0;  // exit status; 128 + signal number when killed; 259 when not waited for
+    bool Aborted = false;   // ended by the caller's abort
 };
 
 // Starts args[0] (looked up in PATH unless it holds a "/") with the
@@ -28,5 +31,12 @@ struct ProcessResult {
 // wait, blocks until it ends; otherwise it is reaped in the background. A
 // failure to start is recorded as the thread's LastError.
 ProcessResult StartProcess(const std::vector<std::string> &args, bool wait);
+
+// Starts args[0] as StartProcess does (waiting), but in a process group of its own, and
+// waits for it while asking aborted every 100 ms. Once aborted answers true the
+// whole group gets SIGTERM, and SIGKILL when the program has not ended after
+// killAfter; the program is reaped and the result is marked Aborted.
+ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const std::function<bool()> &aborted,
+                                    std::chrono::milliseconds killAfter = std::chrono::seconds(3));
 
 } // namespace qv

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <chrono>
 #include <fcntl.h>
@@ -114,6 +116,71 @@ TEST(Process, ChildNotWaitedForIsReaped)
         children = childCount();
     }
     EXPECT_EQ(children, 0) << "the ended child stays a zombie";
+}
+
+// True when no live process has that pid (it may linger as a zombie).
+bool gone(pid_t pid)
+{
+    std::string stat;
+    try {
+        stat = qvtest::readFile("/proc/" + std::to_string(pid) + "/stat");
+    } catch (const std::exception &) {
+        return true;
+    }
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0;
+}
+
+TEST(Process, AnAbortEndsTheWholeProcessGroup)
+{
+    struct Case {
+        const char *script; // starts a member of its group and records its pid in "$0"
+        std::chrono::milliseconds killAfter;
+        uint32_t exitCode;
+    } cases[] = {
+        {"sleep 1000 & echo $! > \"$0\"; wait", std::chrono::seconds(3), 128 + SIGTERM},
+        // Deaf to SIGTERM, as is the member it starts: only SIGKILL ends them.
+        {"trap '' TERM; sleep 1000 & echo $! > \"$0\"; wait", std::chrono::milliseconds(300), 128 + SIGKILL},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        qvtest::TempDir dir;
+        const std::string pidFile = dir / "member";
+        std::atomic<bool> abort{false};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread aborter([&] {
+            // Aborted once the member runs.
+            while (!std::filesystem::exists(pidFile) || qvtest::readFile(pidFile).empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            abort = true;
+        });
+        const ProcessResult result =
+            StartAbortableProcess({"sh", "-c", c.script, pidFile}, [&] { return abort.load(); }, c.killAfter);
+        aborter.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_TRUE(result.Started && result.Aborted);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        const pid_t member = std::stoi(qvtest::readFile(pidFile));
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            ended = gone(member);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << "the program's own child still runs";
+        if (!ended)
+            kill(member, SIGKILL);
+    }
+}
+
+TEST(Process, AnAbortableRunThatIsNotAbortedEndsNormally)
+{
+    const ProcessResult result = StartAbortableProcess({"sh", "-c", "exit 5"}, [] { return false; });
+    EXPECT_TRUE(result.Started);
+    EXPECT_FALSE(result.Aborted);
+    EXPECT_EQ(result.ExitCode, 5u);
+    const ProcessResult missing = StartAbortableProcess({"no-such-program-quorvix"}, [] { return false; });
+    EXPECT_FALSE(missing.Started);
+    EXPECT_EQ(missing.Error, ENOENT);
 }
 
 } // namespace

@@ -36,9 +36,8 @@ std::string utf8ToUtf16(const std::string &text, bool bigEndian)
 
 } // namespace
 
-void LoadTextFile(const std::string &fileName, TextFileEncoding &encoding, std::string &text)
+void DecodeTextFile(const std::string &bytes, TextFileEncoding &encoding, std::string &text)
 {
-    const std::string bytes = ReadFileBytes(fileName);
     const std::string_view view = bytes;
     if (view.starts_with("\xEF\xBB\xBF")) {
         encoding = teUtf8;
@@ -55,16 +54,25 @@ void LoadTextFile(const std::string &fileName, TextFileEncoding &encoding, std::
     }
 }
 
-void SaveTextFile(const std::string &fileName, const std::string &text, TextFileEncoding encoding)
+std::string EncodeTextFile(const std::string &text, TextFileEncoding encoding)
 {
     if (encoding < 0)
-        WriteFileBytes(fileName, text);
-    else if (encoding == teUtf8)
-        WriteFileBytes(fileName, "\xEF\xBB\xBF" + text);
-    else if (encoding == teUtf16LE)
-        WriteFileBytes(fileName, "\xFF\xFE" + utf8ToUtf16(text, false));
-    else
-        WriteFileBytes(fileName, "\xFE\xFF" + utf8ToUtf16(text, true));
+        return text;
+    if (encoding == teUtf8)
+        return "\xEF\xBB\xBF" + text;
+    if (encoding == teUtf16LE)
+        return "\xFF\xFE" + utf8ToUtf16(text, false);
+    return "\xFE\xFF" + utf8ToUtf16(text, true);
+}
+
+void LoadTextFile(const std::string &fileName, TextFileEncoding &encoding, std::string &text)
+{
+    DecodeTextFile(ReadFileBytes(fileName), encoding, text);
+}
+
+void SaveTextFile(const std::string &fileName, const std::string &text, TextFileEncoding encoding)
+{
+    WriteFileBytes(fileName, EncodeTextFile(text, encoding));
 }
 
 } // namespace qv

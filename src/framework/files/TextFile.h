@@ -11,6 +11,11 @@ constexpr TextFileEncoding teUtf8 = 0;     // EF BB BF
 constexpr TextFileEncoding teUtf16LE = 1;  // FF FE
 constexpr TextFileEncoding teUtf16BE = 2;  // FE FF
 
+// The text of a file's bytes and their encoding, as LoadTextFile gives them.
+void DecodeTextFile(const std::string &bytes, TextFileEncoding &encoding, std::string &text);
+// The bytes SaveTextFile writes for text.
+std::string EncodeTextFile(const std::string &text, TextFileEncoding encoding);
+
 // Reads a text file: encoding from its mark; text is UTF-8 for a file with
 // a mark (UTF-16 converted whole, zero characters included) and the raw
 // bytes for one without. Throws FileError when the file cannot be read.

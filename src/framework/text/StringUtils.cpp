@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 
 namespace qv {
 
@@ -162,6 +163,60 @@ int CountOccurrences(std::string_view s, std::string_view sub)
     for (size_t at = s.find(sub); at != std::string_view::npos; at = s.find(sub, at + sub.size()))
         ++count;
     return count;
+}
+
+namespace {
+
+unsigned char asciiLower(char c)
+{
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+struct AsciiCaseLessHash {
+    size_t operator()(char c) const { return asciiLower(c); }
+};
+
+struct AsciiCaseLessEqual {
+    bool operator()(char a, char b) const { return asciiLower(a) == asciiLower(b); }
+};
+
+// Where the next occurrence of find begins, from `from` on; npos when none.
+template <typename Searcher> size_t findFrom(std::string_view s, size_t from, const Searcher &searcher)
+{
+    const auto found = std::search(s.begin() + static_cast<std::ptrdiff_t>(from), s.end(), searcher);
+    return found == s.end() ? std::string_view::npos : static_cast<size_t>(found - s.begin());
+}
+
+template <typename Searcher>
+std::string replaceAll(std::string_view s, size_t findSize, std::string_view replacement, const Searcher &searcher,
+                       int &count)
+{
+    std::string result;
+    size_t done = 0;
+    for (size_t at = findFrom(s, 0, searcher); at != std::string_view::npos;
+         at = findFrom(s, done, searcher)) {
+        result.append(s.substr(done, at - done)).append(replacement);
+        done = at + findSize;
+        ++count;
+    }
+    return result.append(s.substr(done));
+}
+
+} // namespace
+
+std::string ReplaceText(std::string_view s, std::string_view find, std::string_view replacement, bool caseSensitive,
+                        int &count)
+{
+    count = 0;
+    if (find.empty())
+        return std::string(s);
+    if (caseSensitive)
+        return replaceAll(s, find.size(), replacement, std::boyer_moore_horspool_searcher(find.begin(), find.end()),
+                          count);
+    return replaceAll(s, find.size(), replacement,
+                      std::boyer_moore_horspool_searcher(find.begin(), find.end(), AsciiCaseLessHash(),
+                                                         AsciiCaseLessEqual()),
+                      count);
 }
 
 std::string CutFirst(std::string &s, std::string_view sep)

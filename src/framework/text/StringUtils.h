@@ -27,6 +27,13 @@ int LastPos(std::string_view sub, std::string_view s);
 // Non-overlapping occurrences of sub in s, left to right; 0 for an empty sub.
 int CountOccurrences(std::string_view s, std::string_view sub);
 
+// s with every occurrence of find replaced by replacement, left to right and
+// without overlap; count is the number replaced (0 for an empty find). Unless
+// caseSensitive, ASCII letters match in either case; other characters match
+// only themselves.
+std::string ReplaceText(std::string_view s, std::string_view find, std::string_view replacement, bool caseSensitive,
+                        int &count);
+
 // Returns the text before the first sep and leaves the text after it in s;
 // without sep (or with an empty sep) returns all of s and empties it.
 std::string CutFirst(std::string &s, std::string_view sep);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/ActionThread.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Encrypted files: the plain file's bytes in blocks of CryptBlockSize, each
+// enciphered by the nibble cipher from a freshly keyed state, so the file
+// keeps its length and has no header.
+constexpr size_t CryptBlockSize = 1024;
+// The name's suffix that encryption adds and decryption removes.
+constexpr char CryptExtension[] = ".qvx";
+
+// Enciphers (or deciphers) one block in place with the password's key.
+void CipherFileBlock(char *block, size_t size, std::string_view password, bool encipher);
+
+// The encrypt and decrypt actions' own values, as stored with the item.
+struct TCryptSettings {
+    std::string Password; // constants not yet expanded
+    // Encryption adds CryptExtension, decryption removes it.
+    bool AutoExtension = true;
+
+    static TCryptSettings FromValues(const TStringList &values);
+};
+
+// Action types 12 (encrypt) and 13 (decrypt): rewrites each file that passes
+// the filter with the cipher and, with AutoExtension, renames it. The new
+// content is written beside the file and put in place whole, so an
+// interrupted run leaves the old content or the new one, never a mix.
+class TCryptActionThread : public TActionThread {
+public:
+    using TActionThread::TActionThread;
+
+    TCryptSettings Settings; // Password with its constants expanded
+
+    void Init() override;
+    void LoadFromValues(const TStringList &values, const TStringList &constants) override;
+    void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                     const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override;
+    unsigned ProcessFields() const override { return ListNames; }
+
+    void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
+               bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
+               bool keepRootFolder, const TCryptSettings &settings);
+
+private:
+    bool encrypting() const;
+    // The file's name once done; empty when there would be no name left.
+    std::string newNameOf(const std::string &name) const;
+    // Rewrites the file and renames it to newName; the error text, empty on
+    // success. renamed tells whether the name changed.
+    std::string transform(const std::string &folder, const std::string &name, const std::string &newName,
+                          bool &renamed);
+    // A job's list after a rename: the old name's record and that of a file
+    // the new name replaced go, the new name's record comes.
+    void keepListInStep(const std::string &folder, const std::string &name, const std::string &subfolder,
+                        const std::string &newName);
+};
+
+} // namespace qv

@@ -1,0 +1,136 @@
+#include "items/actions/TextAction.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "framework/text/StringUtils.h"
+#include "framework/files/TextFile.h"
+#include "framework/text/Translation.h"
+#include "framework/text/Wildcard.h"
+#include "items/ItemValues.h"
+#include "platform/FileError.h"
+#include "platform/FileOperations.h"
+#include "regex/Regex.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char PlainText[] = "1";
+constexpr char Wildcards[] = "2";
+constexpr char RegularExpression[] = "3";
+
+// A constant's value in a replacement template stands for itself: "$" and "\"
+// are escaped so that they are not read as group references or escapes.
+std::string templateLiteral(const std::string &value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '$' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+TStringList templateLiterals(const TStringList &constants)
+{
+    TStringList escaped;
+    for (int i = 0; i < constants.Count(); ++i)
+        escaped.Add(constants.Names(i) + TStringList::NameValueSeparator + templateLiteral(constants.ValueFromIndex(i)));
+    return escaped;
+}
+
+} // namespace
+
+TTextSettings TTextSettings::FromValues(const TStringList &values)
+{
+    TTextSettings settings;
+    settings.Find = values.Values("Path");
+    settings.Replace = values.Values("PathReplace");
+    settings.CaseSensitive = FlagValue(values, "PathCaseSensitive");
+    settings.MatchType = DefaultIfEmpty(values.Values("PathMatchType"), Wildcards);
+    return settings;
+}
+
+void TTextActionThread::Init()
+{
+    TActionThread::Init();
+    Settings = TTextSettings();
+}
+
+void TTextActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup("", filter, constants, false, IntValue(values, "Type", 9), false, false, false,
+          TTextSettings::FromValues(values));
+}
+
+void TTextActionThread::Setup(const std::string &folder, const TStringList &filterValues,
+                              const TStringList &constants, bool deleteSource, int itemType, bool includeSubfolders,
+                              bool keepFolderStructure, bool keepRootFolder, const TTextSettings &settings)
+{
+    TActionThread::Setup(folder, filterValues, constants, deleteSource, itemType, includeSubfolders,
+                         keepFolderStructure, keepRootFolder);
+    Settings = settings;
+    Settings.Find = ExpandConstants(settings.Find, constants);
+    Settings.Replace = ExpandConstants(
+        settings.Replace, settings.MatchType == RegularExpression ? templateLiterals(constants) : constants);
+}
+
+void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                                    const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
+{
+    TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
+    const std::string path = folder + name;
+    int count = 0;
+    std::string error;
+    try {
+        error = replaceIn(path, count);
+    } catch (const FileError &e) {
+        error = e.SystemText();
+    }
+    const bool ok = error.empty();
+    LogOperation(ok, "Done " + std::to_string(count), "do", "replacements in " + path, error);
+    if (!record)
+        return;
+    if (ok)
+        record->SetValue("Replacements", std::to_string(count));
+    SetExecutionResult(*record, ok, error);
+}
+
+std::string TTextActionThread::replaceIn(const std::string &path, int &count) const
+{
+    const std::string bytes = ReadFileBytes(path);
+    TextFileEncoding encoding = teNone;
+    std::string text;
+    DecodeTextFile(bytes, encoding, text);
+    const std::string newText = Replaced(text, count);
+    if (count == 0)
+        return "";
+    // A lone surrogate or an odd last byte would not come back as it was.
+    if (EncodeTextFile(text, encoding) != bytes) {
+        count = 0;
+        return Translate("the file's UTF-16 text is damaged and cannot be written back unchanged");
+    }
+    WriteFileBytes(path, EncodeTextFile(newText, encoding));
+    return "";
+}
+
+std::string TTextActionThread::Replaced(const std::string &text, int &count) const
+{
+    count = 0;
+    // An empty mask or pattern would match between every two characters.
+    if (Settings.Find.empty())
+        return text;
+    std::string result;
+    if (Settings.MatchType == PlainText)
+        result = ReplaceText(text, Settings.Find, Settings.Replace, Settings.CaseSensitive, count);
+    else if (Settings.MatchType == Wildcards)
+        result = WildcardReplace(Settings.Find, Settings.Replace, text, Settings.CaseSensitive, false, false, count);
+    else if (Settings.MatchType == RegularExpression)
+        result = RegExReplace(Settings.Find, text, Settings.Replace, count, !Settings.CaseSensitive, false);
+    return count > 0 ? result : text;
+}
+
+} // namespace qv

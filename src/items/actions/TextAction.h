@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/ActionThread.h"
+
+#include <string>
+
+namespace qv {
+
+// The text replace action's own values, as stored with the item.
+struct TTextSettings {
+    // Text, mask or pattern to find, and its replacement; constants not yet
+    // expanded.
+    std::string Find;
+    std::string Replace;
+    bool CaseSensitive = false;
+    // "1" plain text, "2" wildcards, "3" regular expression; anything else
+    // replaces nothing.
+    std::string MatchType = "2";
+
+    static TTextSettings FromValues(const TStringList &values);
+};
+
+// Action type 9: replaces text inside each file that passes the filter and
+// writes it back in the form it had (byte-order mark and encoding). A file
+// without a match is left as it is, byte for byte.
+class TTextActionThread : public TActionThread {
+public:
+    using TActionThread::TActionThread;
+
+    TTextSettings Settings; // Find and Replace with their constants expanded
+
+    void Init() override;
+    void LoadFromValues(const TStringList &values, const TStringList &constants) override;
+    void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                     const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override;
+    unsigned ProcessFields() const override { return ListNames; }
+
+    void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
+               bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
+               bool keepRootFolder, const TTextSettings &settings);
+
+    // The text with every match replaced; count is the number of matches.
+    std::string Replaced(const std::string &text, int &count) const;
+
+private:
+    // Makes the replacements in one file; the error text when that cannot be
+    // done without damage, and the file then stays as it was. Throws
+    // FileError.
+    std::string replaceIn(const std::string &path, int &count) const;
+};
+
+} // namespace qv

@@ -1,0 +1,239 @@
+#include "items/actions/TextAction.h"
+
+#include "ItemTestSupport.h"
+#include "platform/FileAttributes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace qv;
+using namespace itemtest;
+namespace fs = std::filesystem;
+using LevelLines = std::vector<std::pair<int, std::string>>;
+
+using ActionRun = JobItemRun<TTextActionThread>;
+using namespace std::literals;
+
+// UTF-16 bytes of an ASCII or BMP text given as UTF-16 units.
+std::string utf16(std::u16string_view units, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : units) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+struct RunResult {
+    LevelLines lines;
+    std::string bytes;
+};
+
+RunResult replaceIn(const std::string &content, const TStringList &item, const TStringList &constants = {})
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "t.txt", content);
+    TFileList list;
+    list.Add(dir.path().string() + "/", "t.txt", "");
+    TStringList values = item;
+    values.SetValue("Type", "9");
+    ActionRun run(list, values, constants);
+    run.worker.Execute();
+    RunResult result{run.view.lines, qvtest::readFile(dir / "t.txt")};
+    // The path differs per run: the tables compare the rest.
+    for (auto &line : result.lines)
+        line.second.replace(line.second.find(dir.path().string()), dir.path().string().size(), "<dir>");
+    return result;
+}
+
+TEST(TextAction, ModesCaseAndEncodings)
+{
+    struct Case {
+        const char *what;
+        std::string content;
+        TStringList item;
+        std::string expected;
+        int count;
+    };
+    const Case cases[] = {
+        {"plain, case ignored", "AB ab aB", {"Path=ab", "PathReplace=x", "PathMatchType=1"}, "x x x", 3},
+        {"plain, case counts", "AB ab aB", {"Path=ab", "PathReplace=x", "PathMatchType=1", "PathCaseSensitive=1"},
+         "AB x aB", 1},
+        {"plain, only ASCII letters fold", "Ä ä", {"Path=ä", "PathReplace=a", "PathMatchType=1"}, "Ä a", 1},
+        {"plain, no overlap", "aaaa", {"Path=aa", "PathReplace=b", "PathMatchType=1"}, "bb", 2},
+        {"wildcards, shortest match", "abcabc", {"Path=a*c", "PathReplace=x"}, "xx", 2},
+        {"wildcards, case ignored", "xABCx", {"Path=a?c", "PathReplace=<?>", "PathMatchType=2"}, "x<B>x", 1},
+        {"wildcards, case counts", "ABC abc", {"Path=a?c", "PathReplace=-", "PathCaseSensitive=1"}, "ABC -", 1},
+        {"regex, greedy", "<a><b>", {"Path=<.*>", "PathReplace=x", "PathMatchType=3"}, "x", 1},
+        {"regex, groups", "a1 b22", {"Path=([a-z])(\\d+)", "PathReplace=$2$1", "PathMatchType=3"}, "1a 22b", 2},
+        {"regex, case ignored", "Hello HELLO", {"Path=hello", "PathReplace=bye", "PathMatchType=3"}, "bye bye", 2},
+        {"regex, case counts", "Hello hello",
+         {"Path=hello", "PathReplace=bye", "PathMatchType=3", "PathCaseSensitive=1"}, "Hello bye", 1},
+        {"UTF-8 with mark", Bom + "Grüße ü", {"Path=ü", "PathReplace=ue", "PathMatchType=1"}, Bom + "Grueße ue", 2},
+        {"UTF-8 with mark, regex", Bom + "é1", {"Path=é\\d", "PathReplace=e", "PathMatchType=3"}, Bom + "e", 1},
+        {"UTF-16 LE with a zero character", utf16(u"a\0b a"sv, false), {"Path=a", "PathReplace=xy", "PathMatchType=1"},
+         utf16(u"xy\0b xy"sv, false), 2},
+        {"UTF-16 BE", utf16(u"Straße", true), {"Path=ß", "PathReplace=ss", "PathMatchType=1"},
+         utf16(u"Strasse", true), 1},
+        {"UTF-16 BE, wildcards", utf16(u"Straße", true), {"Path=a?e", "PathReplace=[?]"}, utf16(u"Str[ß]", true), 1},
+        {"Latin-1, regex", "caf\xE9 caf\xE9", {"Path=c.f", "PathReplace=CAF", "PathMatchType=3"},
+         "CAF\xE9 CAF\xE9", 2},
+        {"Latin-1, plain", "caf\xE9", {"Path=caf\xE9", "PathReplace=tea", "PathMatchType=1"}, "tea", 1},
+    };
+    for (const Case &c : cases) {
+        const RunResult result = replaceIn(c.content, c.item);
+        EXPECT_EQ(result.bytes, c.expected) << c.what;
+        EXPECT_EQ(result.lines,
+                  (LevelLines{{1, "Done " + std::to_string(c.count) + " replacements in <dir>/t.txt"}}))
+            << c.what;
+    }
+}
+
+// Nothing to replace: the file is not written at all.
+TEST(TextAction, AFileWithoutAMatchIsLeftAsItWas)
+{
+    const std::string lone = utf16(u"a\xD800" u"b", false);
+    struct Case {
+        const char *what;
+        std::string content;
+        TStringList item;
+    };
+    const Case cases[] = {
+        {"plain", "abc", {"Path=x", "PathMatchType=1"}},
+        {"wildcards", "abc", {"Path=x*y"}},
+        {"regex", "abc", {"Path=\\d", "PathMatchType=3"}},
+        {"invalid regex", "abc", {"Path=(", "PathMatchType=3"}},
+        {"unknown match type", "abc", {"Path=a", "PathMatchType=4"}},
+        {"empty find text", "abc", {"Path=%const_Empty%"}},
+        {"lone surrogate", lone, {"Path=x", "PathMatchType=1"}},
+    };
+    for (const Case &c : cases) {
+        qvtest::TempDir dir;
+        const fs::path file = dir / "t.txt";
+        qvtest::writeFile(file, c.content);
+        const auto past = fs::last_write_time(file) - std::chrono::hours(1);
+        fs::last_write_time(file, past);
+        TFileList list;
+        list.Add(dir.path().string() + "/", "t.txt", "");
+        TStringList values = c.item;
+        values.SetValue("Type", "9");
+        ActionRun run(list, values);
+        run.worker.Execute();
+        EXPECT_EQ(qvtest::readFile(file), c.content) << c.what;
+        EXPECT_EQ(fs::last_write_time(file), past) << c.what;
+        EXPECT_EQ(run.view.lines, (LevelLines{{1, "Done 0 replacements in " + file.string()}})) << c.what;
+    }
+}
+
+// The text of such a file would not come back as it was: a replacement
+// elsewhere must not damage the rest.
+TEST(TextAction, AFileThatCannotBeWrittenBackUnchangedFails)
+{
+    for (const std::string &content : {utf16(u"a\xD800" u"b", false), utf16(u"ab", true) + "c"}) {
+        qvtest::TempDir dir;
+        const fs::path file = dir / "t.txt";
+        qvtest::writeFile(file, content);
+        TFileList list;
+        list.Add(dir.path().string() + "/", "t.txt", "");
+        ActionRun run(list, {"Type=9", "Path=a", "PathReplace=x", "PathMatchType=1"});
+        run.worker.Execute();
+        EXPECT_EQ(qvtest::readFile(file), content);
+        EXPECT_EQ(run.view.lines,
+                  (LevelLines{{2, "Failed to do replacements in " + file.string() +
+                                      " the file's UTF-16 text is damaged and cannot be written back unchanged"}}));
+        EXPECT_TRUE(run.job.minorError);
+    }
+}
+
+TEST(TextAction, AReadOnlyFileIsRefusedAndKeptAsItWas)
+{
+    qvtest::TempDir dir;
+    const fs::path file = dir / "t.txt";
+    qvtest::writeFile(file, "abc");
+    SetFileAttributes(file.string(), faReadOnly);
+    TFileList list;
+    list.Add(dir.path().string() + "/", "t.txt", "");
+    ActionRun run(list, {"Type=9", "Path=b", "PathReplace=x", "PathMatchType=1"});
+    run.worker.Execute();
+    EXPECT_EQ(qvtest::readFile(file), "abc");
+    EXPECT_EQ(run.view.lines,
+              (LevelLines{{2, "Failed to do replacements in " + file.string() + " Permission denied"}}));
+}
+
+TEST(TextAction, ARewriteKeepsThePermissionBits)
+{
+    qvtest::TempDir dir;
+    const fs::path file = dir / "t.txt";
+    qvtest::writeFile(file, "abc");
+    chmod(file.c_str(), 0640);
+    TFileList list;
+    list.Add(dir.path().string() + "/", "t.txt", "");
+    ActionRun(list, {"Type=9", "Path=b", "PathReplace=x", "PathMatchType=1"}).worker.Execute();
+    EXPECT_EQ(qvtest::readFile(file), "axc");
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(TextAction, ConstantsInTheReplacementAreInsertedLiterally)
+{
+    struct Case {
+        std::string matchType, find, expected;
+    };
+    const Case cases[] = {
+        {"1", "b", "a$1\\n%c"},
+        {"2", "b", "a$1\\n%c"},
+        // A template's "$1" and "\n" of the constant stay as they are.
+        {"3", "(b)", "a$1\\n%c"},
+    };
+    for (const Case &c : cases) {
+        const RunResult result = replaceIn(
+            "abc", {"Path=%const_Find%", "PathReplace=%const_R%%", "PathMatchType=" + c.matchType},
+            {"Find=" + c.find, "R=$1\\n"});
+        EXPECT_EQ(result.bytes, c.expected) << c.matchType;
+    }
+    // The template's own references still work beside a constant.
+    EXPECT_EQ(replaceIn("abc", {"Path=(b)", "PathReplace=[$1%const_R%]", "PathMatchType=3"}, {"R=$"}).bytes,
+              "a[b$]c");
+}
+
+TEST(TextAction, ATestRunCountsTheReplacementsOnEachRecord)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "a.txt", "x x x");
+    qvtest::writeFile(dir / "b.txt", "y");
+    RecordingView view;
+    TTextActionThread worker(nullptr);
+    attach(worker, view, true);
+    worker.Setup(dir.path().string(), {}, {}, false, 9, false, false, false, {"x", "z", false, "1"});
+    worker.Execute();
+    ASSERT_NE(worker.FileList, nullptr);
+    ASSERT_EQ(worker.FileList->Count(), 2);
+    EXPECT_EQ(worker.FileList->Records(0)->Values("Replacements"), "3");
+    EXPECT_EQ(worker.FileList->Records(1)->Values("Replacements"), "0");
+    EXPECT_EQ(worker.FileList->Records(0)->Values("ExecutionResult"), "1");
+    EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "z z z");
+}
+
+TEST(TextSettings, StoredValues)
+{
+    const TTextSettings defaults = TTextSettings::FromValues({"Path=a"});
+    EXPECT_EQ(defaults.MatchType, "2");
+    EXPECT_FALSE(defaults.CaseSensitive);
+    const TTextSettings set =
+        TTextSettings::FromValues({"Path=a", "PathReplace=b", "PathMatchType=3", "PathCaseSensitive=1"});
+    EXPECT_EQ(set.Replace, "b");
+    EXPECT_EQ(set.MatchType, "3");
+    EXPECT_TRUE(set.CaseSensitive);
+}
+
+} // namespace
