@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <grp.h>
@@ -313,6 +314,67 @@ TEST(FileOperations, WriteFileBytesIsAtomicAndKeepsTheFile)
     EXPECT_EQ(errorOf([&] { WriteFileBytes(dir.path(), "x"); }), EISDIR);
     EXPECT_EQ(errorOf([&] { ReadFileBytes(dir / "missing"); }), ENOENT);
     EXPECT_EQ(namesIn(dir.path()), (Names{"data.bin", "link"}));
+}
+
+TEST(FileOperations, TransformFileStreamsBlocksAndKeepsTheFile)
+{
+    qvtest::TempDir dir;
+    const std::string file = dir / "data.bin";
+    // More than one read of the layer's buffer, ending in a short block.
+    std::string bytes(3 * 1024 * 1024 + 5, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    qvtest::writeFile(file, bytes);
+    chmod(file.c_str(), 0640);
+    SetFileAttributes(file, faSysFile);
+
+    std::vector<size_t> sizes;
+    TransformFile(file, 1024, [&](char *block, size_t size) {
+        sizes.push_back(size);
+        for (size_t i = 0; i < size; ++i)
+            block[i] = static_cast<char>(~block[i]);
+    });
+    ASSERT_EQ(sizes.size(), 3u * 1024 + 1);
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end() - 1, 1024u), 3 * 1024);
+    EXPECT_EQ(sizes.back(), 5u);
+    std::string expected = bytes;
+    for (char &c : expected)
+        c = static_cast<char>(~c);
+    EXPECT_EQ(ReadFileBytes(file), expected);
+    EXPECT_EQ(modeOf(file), 0640u);
+    EXPECT_EQ(GetFileAttributes(file), faSysFile);
+
+    qvtest::writeFile(dir / "small", "abc");
+    std::filesystem::create_symlink(dir / "small", dir / "link");
+    TransformFile(dir / "link", 2, [](char *block, size_t size) { block[0] = static_cast<char>(size + '0'); });
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_EQ(ReadFileBytes(dir / "small"), "2b1");
+}
+
+TEST(FileOperations, AFailedTransformLeavesTheFileAsItWas)
+{
+    qvtest::TempDir dir;
+    const std::string file = dir / "data.txt";
+    qvtest::writeFile(file, std::string(5000, 'a'));
+    int blocks = 0;
+    EXPECT_THROW(TransformFile(file, 1024,
+                               [&](char *block, size_t) {
+                                   block[0] = 'b';
+                                   if (++blocks == 3)
+                                       throw std::runtime_error("stop");
+                               }),
+                 std::runtime_error);
+    {
+        ScopedFileFault fault(FileFault::Sync, EIO);
+        EXPECT_EQ(errorOf([&] { TransformFile(file, 1024, [](char *block, size_t) { block[0] = 'b'; }); }), EIO);
+    }
+    EXPECT_EQ(ReadFileBytes(file), std::string(5000, 'a'));
+
+    chmod(file.c_str(), 0444);
+    EXPECT_EQ(errorOf([&] { TransformFile(file, 1024, [](char *, size_t) {}); }), EACCES);
+    EXPECT_EQ(errorOf([&] { TransformFile(dir / "missing", 1024, [](char *, size_t) {}); }), ENOENT);
+    EXPECT_EQ(errorOf([&] { TransformFile(dir.path(), 1024, [](char *, size_t) {}); }), EISDIR);
+    EXPECT_EQ(namesIn(dir.path()), (Names{"data.txt"}));
 }
 
 TEST(FileOperations, FoldersAndErrorText)

@@ -74,6 +74,34 @@ TEST(StringUtils, PositionsAndCounts)
     EXPECT_EQ(DefaultIfEmpty("a", "x"), "a");
 }
 
+TEST(StringUtils, ReplaceTextLeftToRightWithoutOverlap)
+{
+    struct Case {
+        std::string s, find, replacement;
+        bool caseSensitive;
+        std::string result;
+        int count;
+    } cases[] = {
+        {"AB ab aB", "ab", "x", false, "x x x", 3},
+        {"AB ab aB", "ab", "x", true, "AB x aB", 1},
+        {"aaaa", "aa", "a", true, "aa", 2},
+        {"aaa", "aa", "b", true, "ba", 1},
+        // Replacements are not searched again.
+        {"ab", "a", "aa", false, "aab", 1},
+        {"abc", "", "x", false, "abc", 0},
+        {"", "a", "x", false, "", 0},
+        {std::string("a\0b\0", 4), std::string("\0", 1), "-", true, "a-b-", 2},
+        // Only ASCII letters fold.
+        {"Ä ä", "ä", "a", false, "Ä a", 1},
+        {"%FileName% x", "%filename%", "f", false, "f x", 1},
+    };
+    for (const Case &c : cases) {
+        int count = -1;
+        EXPECT_EQ(ReplaceText(c.s, c.find, c.replacement, c.caseSensitive, count), c.result) << c.s << "/" << c.find;
+        EXPECT_EQ(count, c.count) << c.s << "/" << c.find;
+    }
+}
+
 TEST(StringUtils, FindCasedLetterExaminesEveryCharacter)
 {
     struct Case {

@@ -1,0 +1,257 @@
+#include "items/actions/CryptAction.h"
+
+#include "ItemTestSupport.h"
+#include "platform/Exception.h"
+#include "platform/FileAttributes.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+namespace {
+
+using namespace qv;
+using namespace itemtest;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using LevelLines = std::vector<std::pair<int, std::string>>;
+
+using ActionRun = JobItemRun<TCryptActionThread>;
+
+std::string fromHex(const std::string &hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Folder + Name of every occupied slot.
+Lines listed(const TFileList &list)
+{
+    Lines result;
+    for (int i = 0; i < list.Count(); ++i)
+        if (const TFileRecord *r = list.Records(i))
+            result.push_back(r->Values("Folder") + r->Values("Name"));
+    return result;
+}
+
+class CryptActionTest : public ::testing::Test {
+protected:
+    // Runs the action of type over the listed files.
+    ActionRun &run(const std::string &type, TStringList values = {}, const TStringList &constants = {})
+    {
+        values.SetValue("Type", type);
+        if (values.IndexOfName("Password") < 0)
+            values.SetValue("Password", "secret");
+        runs_.push_back(std::make_unique<ActionRun>(list, values, constants));
+        runs_.back()->worker.Execute();
+        return *runs_.back();
+    }
+
+    qvtest::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    TFileList list;
+
+private:
+    std::vector<std::unique_ptr<ActionRun>> runs_;
+};
+
+// Computed with a separate transcription of the cipher, not with this code;
+// the second password pins the key of a text beyond ASCII: its UTF-8 bytes,
+// reversed byte by byte.
+TEST_F(CryptActionTest, GoldenVectors)
+{
+    struct Case {
+        std::string password, encrypted;
+    };
+    const Case cases[] = {
+        {"secret", "2e1cc0833a11d1517a4ad2c94b97"},
+        {"pässwörd", "74925a35e5622f2fe4e01903a728"},
+    };
+    const std::string plain = "Hello, world!\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.password);
+        std::string block = plain;
+        CipherFileBlock(block.data(), block.size(), c.password, true);
+        EXPECT_EQ(block, fromHex(c.encrypted));
+
+        qvtest::writeFile(dir / "h.txt", plain);
+        list.Add(folder, "h.txt", "");
+        run("12", {"Password=" + c.password, "AutoExtension=0"});
+        EXPECT_EQ(qvtest::readFile(dir / "h.txt"), fromHex(c.encrypted));
+        run("13", {"Password=%const_P%", "AutoExtension=0"}, {"P=" + c.password});
+        EXPECT_EQ(qvtest::readFile(dir / "h.txt"), plain);
+    }
+}
+
+// Every block starts from the freshly keyed cipher: equal blocks of plain
+// bytes give equal blocks, the short last one the start of a full one.
+TEST_F(CryptActionTest, BlocksOf1024BytesEachFromTheKeyedState)
+{
+    const std::string plain(2500, 'A');
+    qvtest::writeFile(dir / "a", plain);
+    list.Add(folder, "a", "");
+    run("12", {"AutoExtension=0"});
+    const std::string encrypted = qvtest::readFile(dir / "a");
+    ASSERT_EQ(encrypted.size(), 2500u);
+    const std::string first = encrypted.substr(0, 1024);
+    EXPECT_NE(first, plain.substr(0, 1024));
+    EXPECT_EQ(encrypted.substr(1024, 1024), first);
+    EXPECT_EQ(encrypted.substr(2048), first.substr(0, 452));
+}
+
+TEST_F(CryptActionTest, EncryptThenDecryptRestoresEveryByteAndTheName)
+{
+    std::mt19937 rng(11);
+    std::string plain(5000, '\0');
+    for (char &c : plain)
+        c = static_cast<char>(rng());
+    qvtest::writeFile(dir / "a.bin", plain);
+    qvtest::writeFile(dir / "empty", "");
+    list.Add(folder, "a.bin", "");
+    list.Add(folder, "empty", "");
+
+    ActionRun &encrypt = run("12");
+    EXPECT_EQ(encrypt.view.lineTexts(), (Lines{"Encrypted and renamed " + folder + "a.bin",
+                                               "Encrypted and renamed " + folder + "empty"}));
+    EXPECT_EQ(listed(list), (Lines{folder + "a.bin.qvx", folder + "empty.qvx"}));
+    EXPECT_FALSE(fs::exists(dir / "a.bin"));
+    const std::string encrypted = qvtest::readFile(dir / "a.bin.qvx");
+    EXPECT_EQ(encrypted.size(), plain.size());
+    EXPECT_NE(encrypted, plain);
+    EXPECT_EQ(qvtest::readFile(dir / "empty.qvx"), "");
+
+    ActionRun &decrypt = run("13");
+    EXPECT_EQ(decrypt.view.lineTexts(), (Lines{"Decrypted and renamed " + folder + "a.bin.qvx",
+                                               "Decrypted and renamed " + folder + "empty.qvx"}));
+    EXPECT_EQ(listed(list), (Lines{folder + "a.bin", folder + "empty"}));
+    EXPECT_EQ(qvtest::readFile(dir / "a.bin"), plain);
+    EXPECT_FALSE(encrypt.job.minorError || decrypt.job.minorError);
+}
+
+TEST_F(CryptActionTest, NamesWithAndWithoutTheExtension)
+{
+    struct Case {
+        std::string type, name, autoExtension;
+        std::string newName; // empty: refused, the file as it was
+        std::string line;
+    };
+    const Case cases[] = {
+        {"12", "a.txt", "1", "a.txt.qvx", "Encrypted and renamed <path>"},
+        {"12", "a.qvx", "", "a.qvx.qvx", "Encrypted and renamed <path>"},
+        {"12", "a.txt", "0", "a.txt", "Encrypted <path>"},
+        {"13", "a.txt.QVX", "1", "a.txt", "Decrypted and renamed <path>"},
+        {"13", "x.qvx.qvx", "1", "x.qvx", "Decrypted and renamed <path>"},
+        {"13", "a.txt", "1", "a.txt", "Decrypted <path>"},
+        {"13", "a.qvx", "0", "a.qvx", "Decrypted <path>"},
+        {"13", ".qvx", "1", "", "Failed to decrypt <path> no name would be left without the extension"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type + " " + c.name);
+        qvtest::TempDir caseDir;
+        const std::string caseFolder = caseDir.path().string() + "/";
+        qvtest::writeFile(caseDir / c.name, "plain");
+        TFileList files;
+        files.Add(caseFolder, c.name, "");
+        TStringList values = {"Type=" + c.type, "Password=pw"};
+        values.SetValue("AutoExtension", c.autoExtension);
+        ActionRun action(files, values);
+        action.worker.Execute();
+        std::string line = c.line;
+        line.replace(line.find("<path>"), 6, caseFolder + c.name);
+        EXPECT_EQ(action.view.lineTexts(), Lines{line});
+        if (c.newName.empty()) {
+            EXPECT_EQ(qvtest::readFile(caseDir / c.name), "plain");
+            EXPECT_EQ(listed(files), Lines{caseFolder + c.name});
+            continue;
+        }
+        EXPECT_EQ(listed(files), Lines{caseFolder + c.newName});
+        EXPECT_EQ(qvtest::readFile(caseDir / c.newName).size(), 5u);
+        EXPECT_NE(qvtest::readFile(caseDir / c.newName), "plain");
+        EXPECT_EQ(fs::exists(caseDir / c.name), c.newName == c.name);
+    }
+}
+
+// a.txt.qvx decrypted replaces a.txt, which then is listed once.
+TEST_F(CryptActionTest, ADecryptedFileReplacesTheFileOfItsNewName)
+{
+    std::string encrypted = "plain";
+    CipherFileBlock(encrypted.data(), encrypted.size(), "secret", true);
+    qvtest::writeFile(dir / "a.txt", "old");
+    qvtest::writeFile(dir / "a.txt.qvx", encrypted);
+    list.Add(folder, "a.txt", "");
+    list.Add(folder, "a.txt.qvx", "");
+    run("13", {"FilterFilenameEnabled=1", "FilterFilename=*.qvx"});
+    EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "plain");
+    EXPECT_FALSE(fs::exists(dir / "a.txt.qvx"));
+    EXPECT_EQ(listed(list), Lines{folder + "a.txt"});
+}
+
+TEST_F(CryptActionTest, AReadOnlyFileIsRefused)
+{
+    qvtest::writeFile(dir / "r.txt", "plain");
+    SetFileAttributes((dir / "r.txt").string(), faReadOnly);
+    list.Add(folder, "r.txt", "");
+    ActionRun &action = run("12");
+    EXPECT_EQ(action.view.lines, (LevelLines{{2, "Failed to encrypt " + folder + "r.txt Permission denied"}}));
+    EXPECT_EQ(qvtest::readFile(dir / "r.txt"), "plain");
+    EXPECT_EQ(listed(list), Lines{folder + "r.txt"});
+}
+
+// Enciphering with an empty key would protect nothing.
+TEST_F(CryptActionTest, AnEmptyPasswordFailsTheActionBeforeItTouchesAFile)
+{
+    qvtest::writeFile(dir / "a.txt", "plain");
+    list.Add(folder, "a.txt", "");
+    for (const char *type : {"12", "13"}) {
+        ActionRun action(list, {std::string("Type=") + type, "Password=%const_P%"}, {"P="});
+        EXPECT_THROW(
+            {
+                try {
+                    action.worker.Execute();
+                } catch (const Exception &e) {
+                    EXPECT_STREQ(e.what(), "The password is empty");
+                    throw;
+                }
+            },
+            Exception);
+        EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "plain");
+        EXPECT_EQ(listed(list), Lines{folder + "a.txt"});
+    }
+
+    RecordingView view;
+    TCryptActionThread worker(nullptr);
+    attach(worker, view, true);
+    worker.Setup(dir.path().string(), {}, {}, false, 12, false, false, false, {"", true});
+    worker.Execute();
+    EXPECT_EQ(view.states[0], StepFailed);
+    EXPECT_EQ(view.lines.back(), (std::pair<int, std::string>{2, "The password is empty"}));
+    EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "plain");
+}
+
+TEST_F(CryptActionTest, ATestRunShowsTheNewNameOnEachRecord)
+{
+    qvtest::writeFile(dir / "a.txt", "plain");
+    RecordingView view;
+    TCryptActionThread worker(nullptr);
+    attach(worker, view, true);
+    worker.Setup(dir.path().string(), {}, {}, false, 12, false, false, false, {"pw", true});
+    worker.Execute();
+    ASSERT_NE(worker.FileList, nullptr);
+    ASSERT_EQ(worker.FileList->Count(), 1);
+    EXPECT_EQ(worker.FileList->Records(0)->Values("FullFilename"), folder + "a.txt.qvx");
+    EXPECT_EQ(worker.FileList->Records(0)->Values("ExecutionResult"), "1");
+    EXPECT_TRUE(fs::exists(dir / "a.txt.qvx"));
+}
+
+TEST(CryptSettings, StoredValues)
+{
+    EXPECT_TRUE(TCryptSettings::FromValues({}).AutoExtension);
+    EXPECT_TRUE(TCryptSettings::FromValues({"AutoExtension=1"}).AutoExtension);
+    EXPECT_FALSE(TCryptSettings::FromValues({"AutoExtension=0"}).AutoExtension);
+}
+
+} // namespace
