@@ -63,6 +63,23 @@ int writeAll(int fd, const char *data, size_t size)
     return 0;
 }
 
+// Reads until size bytes or the end; the count read.
+size_t readFull(int fd, char *data, size_t size, const std::string &path)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, data + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileError(errno, "Cannot read file", path);
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
 // Copies every byte with the kernel's fastest path the file systems allow:
 // copy_file_range (reflinks where supported), then sendfile, then plain reads.
 int copyData(int in, int out, off_t size)
@@ -249,14 +266,9 @@ std::string ReadFileBytes(const std::string &path)
     for (;;) {
         if (done == bytes.size())
             bytes.resize(bytes.size() + 65536); // the file may have grown, or st_size is 0 (/proc)
-        const ssize_t n = read(fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ThrowFileError(errno, "Cannot read file", path);
-        if (n == 0)
+        done += readFull(fd.get(), bytes.data() + done, bytes.size() - done, path);
+        if (done < bytes.size())
             break;
-        done += static_cast<size_t>(n);
     }
     bytes.resize(done);
     return bytes;
@@ -284,23 +296,6 @@ void keepIdentity(int oldFd, const struct stat &old, const FileReplacement &out)
         (void)fchown(out.Fd(), old.st_uid, old.st_gid);
     fchmod(out.Fd(), old.st_mode & 07777);
     CopyStoredAttributes(oldFd, out.Fd());
-}
-
-// Reads until size bytes or the end; the count read.
-size_t readFull(int fd, char *data, size_t size, const std::string &path)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ThrowFileError(errno, "Cannot read file", path);
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return done;
 }
 
 } // namespace

@@ -11,26 +11,35 @@
 #include <QStringList>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 
 namespace qvtest {
 
-ProgramResult runQuorvix(const std::vector<std::string> &args)
+std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args)
 {
-    QProcess process;
+    auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "LANGUAGE", "QT_QPA_PLATFORM"})
         env.remove(name);
-    process.setProcessEnvironment(env);
+    process->setProcessEnvironment(env);
     QStringList arguments;
     for (const std::string &a : args)
         arguments << QString::fromStdString(a);
-    process.start(QUORVIX_BINARY_DIR "/quorvix", arguments);
-    if (!process.waitForFinished(120000))
+    process->start(QUORVIX_BINARY_DIR "/quorvix", arguments);
+    if (!process->waitForStarted(30000))
+        throw std::runtime_error("quorvix did not start");
+    return process;
+}
+
+ProgramResult runQuorvix(const std::vector<std::string> &args)
+{
+    const std::unique_ptr<QProcess> process = startQuorvix(args);
+    if (!process->waitForFinished(120000))
         throw std::runtime_error("quorvix did not finish");
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    return {process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1,
+            process->readAllStandardOutput().toStdString(), process->readAllStandardError().toStdString()};
 }
 
 void runJob(const std::string &key)

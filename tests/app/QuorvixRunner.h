@@ -2,6 +2,9 @@
 
 #include "platform/StringList.h"
 
+#include <QProcess>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@ ProgramResult runQuorvix(const std::vector<std::string> &args);
 // Runs the job stored under key (and its follow-ups) that way, expecting it
 // to end with status 0 and nothing written to the terminal.
 void runJob(const std::string &key);
+// Starts the program as runQuorvix does without waiting for it to end.
+std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args);
 
 // Stores a job record under key with the given values; sources and actions
 // are item value lists stored as the job's nested rows.

@@ -151,9 +151,8 @@ TEST(CommandLineAction, ATestRunShowsTheCommandOnEachRecord)
     qvtest::TempDir dir;
     qvtest::writeFile(dir / "ok.txt", "");
     qvtest::writeFile(dir / "no.txt", "");
-    RecordingView view;
-    TCommandLineActionThread worker(nullptr);
-    attach(worker, view, true);
+    TestItemRun<TCommandLineActionThread> test;
+    auto &[view, worker] = test;
     // Fails for no.txt only.
     const std::string script = R"(sh -c 'case "$0" in *no.txt) exit 3;; esac' )";
     worker.Setup(dir.path().string(), {}, {}, false, 8, false, false, false, {script + "%filename%", true});
@@ -177,19 +176,8 @@ TEST(CommandLineAction, AnAbortEndsARunningCommand)
     TFileList list;
     list.Add(dir.path().string() + "/", "a", "");
     ActionRun run(list, {"Type=8", "Path=sh -c 'sleep 1000'"});
-    std::string error;
     const auto start = std::chrono::steady_clock::now();
-    std::thread worker([&] {
-        try {
-            run.worker.Execute();
-        } catch (const Exception &e) {
-            error = e.what();
-        }
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    run.worker.Terminate();
-    worker.join();
-    EXPECT_EQ(error, "Aborted");
+    EXPECT_EQ(abortedWhileRunning(run.worker, [&] { run.worker.Execute(); }), "Aborted");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 

@@ -28,16 +28,6 @@ std::string fromHex(const std::string &hex)
     return bytes;
 }
 
-// Folder + Name of every occupied slot.
-Lines listed(const TFileList &list)
-{
-    Lines result;
-    for (int i = 0; i < list.Count(); ++i)
-        if (const TFileRecord *r = list.Records(i))
-            result.push_back(r->Values("Folder") + r->Values("Name"));
-    return result;
-}
-
 class CryptActionTest : public ::testing::Test {
 protected:
     // Runs the action of type over the listed files.
@@ -117,7 +107,7 @@ TEST_F(CryptActionTest, EncryptThenDecryptRestoresEveryByteAndTheName)
     ActionRun &encrypt = run("12");
     EXPECT_EQ(encrypt.view.lineTexts(), (Lines{"Encrypted and renamed " + folder + "a.bin",
                                                "Encrypted and renamed " + folder + "empty"}));
-    EXPECT_EQ(listed(list), (Lines{folder + "a.bin.qvx", folder + "empty.qvx"}));
+    EXPECT_EQ(listed(list), (Lines{folder + "a.bin.qvx []", folder + "empty.qvx []"}));
     EXPECT_FALSE(fs::exists(dir / "a.bin"));
     const std::string encrypted = qvtest::readFile(dir / "a.bin.qvx");
     EXPECT_EQ(encrypted.size(), plain.size());
@@ -127,7 +117,7 @@ TEST_F(CryptActionTest, EncryptThenDecryptRestoresEveryByteAndTheName)
     ActionRun &decrypt = run("13");
     EXPECT_EQ(decrypt.view.lineTexts(), (Lines{"Decrypted and renamed " + folder + "a.bin.qvx",
                                                "Decrypted and renamed " + folder + "empty.qvx"}));
-    EXPECT_EQ(listed(list), (Lines{folder + "a.bin", folder + "empty"}));
+    EXPECT_EQ(listed(list), (Lines{folder + "a.bin []", folder + "empty []"}));
     EXPECT_EQ(qvtest::readFile(dir / "a.bin"), plain);
     EXPECT_FALSE(encrypt.job.minorError || decrypt.job.minorError);
 }
@@ -165,10 +155,10 @@ TEST_F(CryptActionTest, NamesWithAndWithoutTheExtension)
         EXPECT_EQ(action.view.lineTexts(), Lines{line});
         if (c.newName.empty()) {
             EXPECT_EQ(qvtest::readFile(caseDir / c.name), "plain");
-            EXPECT_EQ(listed(files), Lines{caseFolder + c.name});
+            EXPECT_EQ(listed(files), Lines{caseFolder + c.name + " []"});
             continue;
         }
-        EXPECT_EQ(listed(files), Lines{caseFolder + c.newName});
+        EXPECT_EQ(listed(files), Lines{caseFolder + c.newName + " []"});
         EXPECT_EQ(qvtest::readFile(caseDir / c.newName).size(), 5u);
         EXPECT_NE(qvtest::readFile(caseDir / c.newName), "plain");
         EXPECT_EQ(fs::exists(caseDir / c.name), c.newName == c.name);
@@ -187,7 +177,7 @@ TEST_F(CryptActionTest, ADecryptedFileReplacesTheFileOfItsNewName)
     run("13", {"FilterFilenameEnabled=1", "FilterFilename=*.qvx"});
     EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "plain");
     EXPECT_FALSE(fs::exists(dir / "a.txt.qvx"));
-    EXPECT_EQ(listed(list), Lines{folder + "a.txt"});
+    EXPECT_EQ(listed(list), Lines{folder + "a.txt []"});
 }
 
 TEST_F(CryptActionTest, AReadOnlyFileIsRefused)
@@ -198,7 +188,7 @@ TEST_F(CryptActionTest, AReadOnlyFileIsRefused)
     ActionRun &action = run("12");
     EXPECT_EQ(action.view.lines, (LevelLines{{2, "Failed to encrypt " + folder + "r.txt Permission denied"}}));
     EXPECT_EQ(qvtest::readFile(dir / "r.txt"), "plain");
-    EXPECT_EQ(listed(list), Lines{folder + "r.txt"});
+    EXPECT_EQ(listed(list), Lines{folder + "r.txt []"});
 }
 
 // Enciphering with an empty key would protect nothing.
@@ -219,12 +209,11 @@ TEST_F(CryptActionTest, AnEmptyPasswordFailsTheActionBeforeItTouchesAFile)
             },
             Exception);
         EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "plain");
-        EXPECT_EQ(listed(list), Lines{folder + "a.txt"});
+        EXPECT_EQ(listed(list), Lines{folder + "a.txt []"});
     }
 
-    RecordingView view;
-    TCryptActionThread worker(nullptr);
-    attach(worker, view, true);
+    TestItemRun<TCryptActionThread> test;
+    auto &[view, worker] = test;
     worker.Setup(dir.path().string(), {}, {}, false, 12, false, false, false, {"", true});
     worker.Execute();
     EXPECT_EQ(view.states[0], StepFailed);
@@ -235,9 +224,8 @@ TEST_F(CryptActionTest, AnEmptyPasswordFailsTheActionBeforeItTouchesAFile)
 TEST_F(CryptActionTest, ATestRunShowsTheNewNameOnEachRecord)
 {
     qvtest::writeFile(dir / "a.txt", "plain");
-    RecordingView view;
-    TCryptActionThread worker(nullptr);
-    attach(worker, view, true);
+    TestItemRun<TCryptActionThread> test;
+    auto &[view, worker] = test;
     worker.Setup(dir.path().string(), {}, {}, false, 12, false, false, false, {"pw", true});
     worker.Execute();
     ASSERT_NE(worker.FileList, nullptr);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -81,15 +82,14 @@ template <typename Worker> struct TestItemRun {
     TestItemRun() { attach(worker, view, true); }
 };
 
-// Runs worker on a thread of its own where every operation faulted fails as
-// a file in use, and aborts it 200 ms later: the message the run ended with.
-template <typename Worker> std::string abortedWhileBusy(Worker &worker, qv::FileFault faulted)
+// Runs execute (the worker's run) on a thread of its own and aborts the
+// worker 200 ms later: the message the run ended with.
+template <typename Worker> std::string abortedWhileRunning(Worker &worker, const std::function<void()> &execute)
 {
     std::string error;
     std::thread thread([&] {
-        qv::ScopedFileFault busy(faulted, EBUSY);
         try {
-            worker.Execute();
+            execute();
         } catch (const qv::Exception &e) {
             error = e.what();
         }
@@ -98,6 +98,15 @@ template <typename Worker> std::string abortedWhileBusy(Worker &worker, qv::File
     worker.Terminate();
     thread.join();
     return error;
+}
+
+// The same where every operation faulted fails as a file in use.
+template <typename Worker> std::string abortedWhileBusy(Worker &worker, qv::FileFault faulted)
+{
+    return abortedWhileRunning(worker, [&] {
+        qv::ScopedFileFault busy(faulted, EBUSY); // faults are injected per thread
+        worker.Execute();
+    });
 }
 
 // Folder + Name (and the Subfolder in brackets) of every occupied slot.

@@ -211,9 +211,8 @@ TEST(TextAction, ATestRunCountsTheReplacementsOnEachRecord)
     qvtest::TempDir dir;
     qvtest::writeFile(dir / "a.txt", "x x x");
     qvtest::writeFile(dir / "b.txt", "y");
-    RecordingView view;
-    TTextActionThread worker(nullptr);
-    attach(worker, view, true);
+    TestItemRun<TTextActionThread> test;
+    auto &[view, worker] = test;
     worker.Setup(dir.path().string(), {}, {}, false, 9, false, false, false, {"x", "z", false, "1"});
     worker.Execute();
     ASSERT_NE(worker.FileList, nullptr);
