@@ -2,6 +2,7 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
@@ -41,7 +42,7 @@ void TCommandLineActionThread::LoadFromValues(const TStringList &values, const T
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", 8), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::Command)), false, false, false,
           TCommandLineSettings::FromValues(values));
 }
 

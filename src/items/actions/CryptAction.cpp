@@ -2,6 +2,7 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "framework/files/FileUtils.h"
 #include "framework/store/NibbleCipher.h"
 #include "framework/text/StringUtils.h"
@@ -14,8 +15,6 @@
 namespace qv {
 
 namespace {
-
-enum ActionType { EncryptType = 12, DecryptType = 13 };
 
 // The cipher's second key, the same for every file.
 constexpr std::string_view CryptKey = "SOFTWARE\\Tarnovell\\Quorvix";
@@ -48,7 +47,7 @@ void TCryptActionThread::LoadFromValues(const TStringList &values, const TString
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", EncryptType), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::Encrypt)), false, false, false,
           TCryptSettings::FromValues(values));
 }
 
@@ -64,7 +63,7 @@ void TCryptActionThread::Setup(const std::string &folder, const TStringList &fil
 
 bool TCryptActionThread::encrypting() const
 {
-    return ItemType != DecryptType;
+    return ItemType != int(TActionType::Decrypt);
 }
 
 void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,

@@ -2,6 +2,7 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/files/TextFile.h"
 #include "framework/text/Translation.h"
@@ -62,7 +63,7 @@ void TTextActionThread::LoadFromValues(const TStringList &values, const TStringL
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", 9), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::TextReplace)), false, false, false,
           TTextSettings::FromValues(values));
 }
 
