@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -233,6 +235,29 @@ TEST_F(CryptActionTest, ATestRunShowsTheNewNameOnEachRecord)
     EXPECT_EQ(worker.FileList->Records(0)->Values("FullFilename"), folder + "a.txt.qvx");
     EXPECT_EQ(worker.FileList->Records(0)->Values("ExecutionResult"), "1");
     EXPECT_TRUE(fs::exists(dir / "a.txt.qvx"));
+}
+
+// The abort is looked at between blocks, not only between files, and the
+// file stays as it was.
+TEST_F(CryptActionTest, AnAbortInsideALargeFileLeavesItWhole)
+{
+    const fs::path file = dir / "big.bin";
+    constexpr uintmax_t size = 200u * 1024 * 1024;
+    qvtest::writeFile(file, "");
+    fs::resize_file(file, size); // all zero bytes, sparse
+    list.Add(folder, "big.bin", "");
+    ActionRun action(list, {"Type=12", "Password=pw"});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(abortedWhileRunning(action.worker, [&] { action.worker.Execute(); }), "Aborted");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(fs::file_size(file), size);
+    std::ifstream in(file, std::ios::binary);
+    std::string block(1 << 20, '\1');
+    bool zero = true;
+    while (zero && in.read(block.data(), static_cast<std::streamsize>(block.size())))
+        zero = block.find_first_not_of('\0') == std::string::npos;
+    EXPECT_TRUE(zero) << "the file was changed";
+    EXPECT_FALSE(fs::exists(dir / "big.bin.qvx"));
 }
 
 TEST(CryptSettings, StoredValues)
