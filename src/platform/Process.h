@@ -32,10 +32,11 @@ struct ProcessResult {
 // failure to start is recorded as the thread's LastError.
 ProcessResult StartProcess(const std::vector<std::string> &args, bool wait);
 
-// Starts args[0] as StartProcess does (waiting), but in a process group of its own, and
-// waits for it while asking aborted every 100 ms. Once aborted answers true the
-// whole group gets SIGTERM, and SIGKILL when the program has not ended after
-// killAfter; the program is reaped and the result is marked Aborted.
+// Starts args[0] as StartProcess does, in a process group of its own, and
+// waits for it while asking aborted every 100 ms. Once aborted answers true
+// the group gets SIGTERM and, when the program has ended or killAfter has
+// passed, SIGKILL for whatever is left of it; the program is reaped and the
+// result is marked Aborted.
 ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const std::function<bool()> &aborted,
                                     std::chrono::milliseconds killAfter = std::chrono::seconds(3));
 
