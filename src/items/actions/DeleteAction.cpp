@@ -26,6 +26,7 @@ void TDeleteActionThread::Init()
 {
     TActionThread::Init();
     Settings = TDeleteSettings();
+    prunedFolder_.clear();
 }
 
 void TDeleteActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -94,11 +95,26 @@ std::string TDeleteActionThread::StopFolder(const std::string &folder, const std
 
 void TDeleteActionThread::removeEmptyFolders(const std::string &folder, const std::string &subfolder)
 {
-    // A folder that cannot be removed is no failure of the file's.
-    const std::string removed =
-        RemoveEmptyFolders(RemoveSuffix(folder, "/"), StopFolder(folder, subfolder), Settings.RemoveEmptySubfolders);
-    if (!removed.empty())
-        Log(LogSuccess, "Removed folder " + removed);
+    const std::string dir = RemoveSuffix(folder, "/");
+    if (dir.empty())
+        return;
+    // Files of a folder come one after another, and deleting them changes
+    // none of its subfolders: those are pruned once, not once per file.
+    if (Settings.RemoveEmptySubfolders && dir != prunedFolder_) {
+        PruneEmptySubfolders(dir);
+        prunedFolder_ = dir;
+    }
+    // The removal itself tells a folder that still holds files, far faster
+    // than a listing of a large folder would. A folder that cannot be removed
+    // is no failure of the file's.
+    try {
+        RemoveDirectory(dir);
+    } catch (const FileError &) {
+        return;
+    }
+    const std::string parents =
+        RemoveEmptyFolders(dir.substr(0, dir.rfind('/')), StopFolder(folder, subfolder), Settings.RemoveEmptySubfolders);
+    Log(LogSuccess, "Removed folder " + (parents.empty() ? dir : parents));
 }
 
 } // namespace qv

@@ -54,6 +54,9 @@ private:
     // The error text of a failed delete; "" when it is done.
     std::string deleteFile(const std::string &path);
     void removeEmptyFolders(const std::string &folder, const std::string &subfolder);
+
+    // The folder whose empty subfolders the last file's removal pruned.
+    std::string prunedFolder_;
 };
 
 } // namespace qv
