@@ -44,9 +44,10 @@ protected:
         TStringList action = change;
         action.Add("FilterFilenameEnabled=1");
         action.Add("FilterFilename=a*");
-        qvtest::storeJob(Change, {"Name=Change", "ClearLog=1", "ExecuteOne=1", "ExecuteOneJob=" + Find}, {folderSource({})},
-                         {action});
-        qvtest::storeJob(Find, {"Name=Find", "ClearLog=1"}, {folderSource(findFilter)}, {TStringList{"Type=0", "Path=" + out}});
+        qvtest::storeJob(Change, {"Name=Change", "ClearLog=1", "ExecuteOne=1", "ExecuteOneJob=" + Find},
+                         {folderSource({})}, {action});
+        qvtest::storeJob(Find, {"Name=Find", "ClearLog=1"}, {folderSource(findFilter)},
+                         {TStringList{"Type=0", "Path=" + out}});
         qvtest::runJob(Change);
     }
 

@@ -192,7 +192,8 @@ TEST_F(DateActionTest, FilesWithNoNewDateAreFailures)
     const std::string path = listedFile("a.txt", 1000000000, 1000000000);
     DateRun unknown(list, {"Type=5", "DateType=4", "DateDate=x"});
     unknown.worker.Execute();
-    EXPECT_EQ(unknown.view.lines, (LevelLines{{2, "Failed to change date of " + path + " the date type is unknown: 4"}}));
+    EXPECT_EQ(unknown.view.lines,
+              (LevelLines{{2, "Failed to change date of " + path + " the date type is unknown: 4"}}));
     EXPECT_EQ(GetFileTimes(path).Modified.tv_sec, 1000000000);
     EXPECT_TRUE(unknown.job.minorError);
 

@@ -1,6 +1,7 @@
 #include "items/actions/AttributeAction.h"
 
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "items/ItemValues.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileError.h"
@@ -50,7 +51,7 @@ void TAttributeActionThread::LoadFromValues(const TStringList &values, const TSt
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", 0), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::Attributes)), false, false, false,
           TAttributeSettings::FromValues(values));
 }
 

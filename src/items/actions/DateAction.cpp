@@ -1,6 +1,7 @@
 #include "items/actions/DateAction.h"
 
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
 #include "items/ItemValues.h"
@@ -117,7 +118,7 @@ void TDateActionThread::LoadFromValues(const TStringList &values, const TStringL
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", 0), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::Dates)), false, false, false,
           TDateSettings::FromValues(values));
 }
 

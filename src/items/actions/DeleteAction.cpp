@@ -1,6 +1,7 @@
 #include "items/actions/DeleteAction.h"
 
 #include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
 #include "framework/files/FileUtils.h"
 #include "framework/text/StringUtils.h"
 #include "items/ItemValues.h"
@@ -33,7 +34,7 @@ void TDeleteActionThread::LoadFromValues(const TStringList &values, const TStrin
 {
     TStringList filter;
     CopyFilterValues(values, filter);
-    Setup("", filter, constants, false, IntValue(values, "Type", 0), false, false, false,
+    Setup("", filter, constants, false, IntValue(values, "Type", int(TActionType::Delete)), false, false, false,
           TDeleteSettings::FromValues(values));
 }
 
@@ -112,8 +113,8 @@ void TDeleteActionThread::removeEmptyFolders(const std::string &folder, const st
     } catch (const FileError &) {
         return;
     }
-    const std::string parents =
-        RemoveEmptyFolders(dir.substr(0, dir.rfind('/')), StopFolder(folder, subfolder), Settings.RemoveEmptySubfolders);
+    const std::string parents = RemoveEmptyFolders(dir.substr(0, dir.rfind('/')), StopFolder(folder, subfolder),
+                                                   Settings.RemoveEmptySubfolders);
     Log(LogSuccess, "Removed folder " + (parents.empty() ? dir : parents));
 }
 
