@@ -1,0 +1,199 @@
+#include "framework/gui/ListViewModel.h"
+
+namespace qv {
+
+namespace {
+
+Qt::CheckState checkStateOf(int stateIndex)
+{
+    switch (stateIndex) {
+    case 1:
+        return Qt::Checked;
+    case 0:
+        return Qt::PartiallyChecked;
+    default:
+        return Qt::Unchecked;
+    }
+}
+
+} // namespace
+
+TListViewModel::TListViewModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TListViewModel::SetColumnCaptions(const QStringList &captions)
+{
+    beginResetModel();
+    captions_ = captions;
+    endResetModel();
+}
+
+TCachedItem *TListViewModel::Row(int index) const
+{
+    if (index < 0 || index >= RowCount())
+        return nullptr;
+    return rows_[index].get();
+}
+
+int TListViewModel::IndexOfRow(const TCachedItem *row) const
+{
+    for (int i = 0; i < RowCount(); ++i)
+        if (rows_[i].get() == row)
+            return i;
+    return -1;
+}
+
+void TListViewModel::SetRows(std::vector<std::unique_ptr<TCachedItem>> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+void TListViewModel::AppendRow(std::unique_ptr<TCachedItem> row)
+{
+    beginInsertRows(QModelIndex(), RowCount(), RowCount());
+    rows_.push_back(std::move(row));
+    endInsertRows();
+}
+
+void TListViewModel::RemoveRow(int index)
+{
+    if (index < 0 || index >= RowCount())
+        return;
+    beginRemoveRows(QModelIndex(), index, index);
+    rows_.erase(rows_.begin() + index);
+    endRemoveRows();
+}
+
+void TListViewModel::ClearRows()
+{
+    SetRows({});
+}
+
+void TListViewModel::Reorder(const std::vector<int> &newOrder)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPosition(newOrder.size());
+    std::vector<std::unique_ptr<TCachedItem>> reordered(newOrder.size());
+    for (size_t i = 0; i < newOrder.size(); ++i) {
+        reordered[i] = std::move(rows_[newOrder[i]]);
+        newPosition[newOrder[i]] = static_cast<int>(i);
+    }
+    rows_ = std::move(reordered);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    for (const QModelIndex &index : before)
+        after << this->index(newPosition[index.row()], index.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TListViewModel::SwapRows(int a, int b, int keepColumn)
+{
+    if (a == b || !Row(a) || !Row(b))
+        return;
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::swap(order[a], order[b]);
+    if (keepColumn >= 0) {
+        TStringList &textsA = rows_[a]->Texts;
+        TStringList &textsB = rows_[b]->Texts;
+        while (textsA.Count() <= keepColumn)
+            textsA.Add("");
+        while (textsB.Count() <= keepColumn)
+            textsB.Add("");
+        const std::string keptA = textsA[keepColumn];
+        textsA.SetStrings(keepColumn, textsB[keepColumn]);
+        textsB.SetStrings(keepColumn, keptA);
+    }
+    Reorder(order);
+}
+
+std::string TListViewModel::CellText(int row, int column) const
+{
+    const TCachedItem *item = Row(row);
+    return item ? CellText(*item, column) : std::string();
+}
+
+std::string TListViewModel::CellText(const TCachedItem &row, int column) const
+{
+    if (column < 0 || column >= row.Texts.Count())
+        return {};
+    const std::string &text = row.Texts[column];
+    if (column != 0 || !CaptionFromImage)
+        return text;
+    try {
+        const int image = std::stoi(text);
+        if (image >= 0 && image < static_cast<int>(CaptionTexts.size()))
+            return CaptionTexts[image];
+    } catch (const std::exception &) {
+    }
+    return {};
+}
+
+void TListViewModel::RefreshAll()
+{
+    if (RowCount() > 0)
+        emit dataChanged(index(0, 0), index(RowCount() - 1, columnCount() - 1));
+}
+
+int TListViewModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : RowCount();
+}
+
+int TListViewModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+}
+
+QVariant TListViewModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || !Row(index.row()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return QString::fromStdString(CellText(index.row(), index.column()));
+    if (role == Qt::CheckStateRole && CheckBoxes && index.column() == 0)
+        return checkStateOf(StateOf ? StateOf(*Row(index.row())) : 2);
+    return {};
+}
+
+bool TListViewModel::setData(const QModelIndex &index, const QVariant &, int role)
+{
+    // The next state follows the list's own cycle, not the one Qt offers.
+    if (role != Qt::CheckStateRole || !CheckBoxes || !Row(index.row()) || !ToggleRequested)
+        return false;
+    ToggleRequested(index.row());
+    return true;
+}
+
+QVariant TListViewModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < captions_.size())
+        return captions_[section];
+    return {};
+}
+
+Qt::ItemFlags TListViewModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (CheckBoxes && index.column() == 0)
+        result |= Qt::ItemIsUserCheckable;
+    return result;
+}
+
+QModelIndexList TListViewModel::match(const QModelIndex &start, int role, const QVariant &value, int hits,
+                                      Qt::MatchFlags flags) const
+{
+    if (!FindRow || role != Qt::DisplayRole)
+        return QAbstractTableModel::match(start, role, value, hits, flags);
+    const int row = FindRow(value.toString(), start.isValid() ? start.row() : 0, flags.testFlag(Qt::MatchWrap));
+    if (row < 0)
+        return {};
+    return {index(row, 0)};
+}
+
+} // namespace qv
