@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/FilterItem.h"
-#include "framework/TypedValue.h"
+#include "framework/values/FilterItem.h"
+#include "framework/values/TypedValue.h"
 #include "platform/StringList.h"
 
 #include <QObject>

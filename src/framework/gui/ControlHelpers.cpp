@@ -1,6 +1,6 @@
 #include "framework/gui/ControlHelpers.h"
 
-#include "framework/TypedValue.h"
+#include "framework/values/TypedValue.h"
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/ListViewModel.h"
 #include "framework/gui/ValueListEditor.h"

@@ -1,7 +1,7 @@
 #include "framework/gui/ListViewLong.h"
 
-#include "framework/ObjectDescriptor.h"
-#include "framework/StringUtils.h"
+#include "framework/store/ObjectDescriptor.h"
+#include "framework/text/StringUtils.h"
 #include "framework/gui/ControlEvents.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ListViewModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ValueObjects.h"
+#include "framework/values/ValueObjects.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

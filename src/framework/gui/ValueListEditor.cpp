@@ -1,6 +1,6 @@
 #include "framework/gui/ValueListEditor.h"
 
-#include "framework/Translation.h"
+#include "framework/text/Translation.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
