@@ -6,7 +6,7 @@
 
 namespace qv {
 
-bool RunGuarded(const std::function<void()> &fn)
+bool RunShowingErrors(const std::function<void()> &fn)
 {
     try {
         fn();
@@ -22,7 +22,7 @@ bool RunGuarded(const std::function<void()> &fn)
 bool TGuardedApplication::notify(QObject *receiver, QEvent *event)
 {
     bool result = false;
-    RunGuarded([&] { result = QApplication::notify(receiver, event); });
+    RunShowingErrors([&] { result = QApplication::notify(receiver, event); });
     return result;
 }
 

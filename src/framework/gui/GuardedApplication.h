@@ -8,7 +8,7 @@ namespace qv {
 
 // Runs fn; an exception it throws is shown in the error box and ends there.
 // Returns false when fn threw.
-bool RunGuarded(const std::function<void()> &fn);
+bool RunShowingErrors(const std::function<void()> &fn);
 
 // The QApplication of the windowed program and of the window tests: an
 // exception that escapes any event handler, slot or timer is shown in the
