@@ -6,19 +6,34 @@
 #include "engine/ProgramLanguage.h"
 #include "engine/Unschedule.h"
 #include "items/ItemKindTable.h"
+#include "platform/CrontabTaskScheduler.h"
 
 #include <QString>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 
 namespace {
+
+// Without a scheduler (not even a data folder for its lock) nothing happens,
+// and nothing is reported.
+void unscheduleAllTasks()
+{
+    std::unique_ptr<qv::TaskScheduler> scheduler;
+    try {
+        scheduler = std::make_unique<qv::TCrontabTaskScheduler>();
+    } catch (const std::exception &) {
+        return;
+    }
+    qv::UnscheduleAllTasks(*scheduler);
+}
 
 int runCommandLine(const std::string &parameter)
 {
     const std::string p = QString::fromUtf8(parameter.c_str()).toUpper().toStdString();
     if (p == "UNSCHEDULEALLTASKS") {
-        qv::UnscheduleAllTasks();
+        unscheduleAllTasks();
         return 0;
     }
     qv::TItemKinds kinds;

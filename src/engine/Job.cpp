@@ -128,9 +128,17 @@ void TJob::DeleteTask(const std::string &key, TaskScheduler *scheduler)
 
 void TJob::UnscheduleAll(TaskScheduler *scheduler)
 {
+    if (!scheduler)
+        return;
+    std::vector<std::string> keys;
     for (const std::string &key : Registry::CurrentUser()->SubKeyNames(Key))
         if (!key.empty())
-            DeleteTask(key, scheduler);
+            keys.push_back(key);
+    try {
+        scheduler->DeleteTasks(keys);
+    } catch (const std::exception &) {
+        // Removing tasks reports nothing; what could not be removed stays.
+    }
 }
 
 TDateTime TJob::GetLatestExecutionDate()

@@ -51,8 +51,22 @@ public:
     // Deletes the task of the job through scheduler, or the job list's own when
     // none is given; does nothing without one. Never fails.
     void DeleteTask(const std::string &key, TaskScheduler *scheduler = nullptr);
-    // DeleteTask for every stored job key, unreadable records included.
+    // DeleteTask for every stored job key, unreadable records included, in one
+    // request to the scheduler. Never fails.
     void UnscheduleAll(TaskScheduler *scheduler);
+    // Creates or replaces the job's task with one that has exactly this trigger,
+    // run under account (empty: the current user). Throws qv::Exception with
+    // the message the job editor shows: "Scheduled task couldn't be allocated"
+    // without a scheduler, the privileges message when the scheduler refuses
+    // for lack of them, else "Unidentified error during scheduling task". A
+    // failed save leaves the tasks as they were.
+    void SaveTask(const std::string &key, const TTaskTrigger &trigger, const std::string &account);
+    // The trigger the job's schedule values ask for (Schedule aside): a one-time
+    // run at On's date and At's time, or by Period every Minute minutes from
+    // now, weekly on the ticked days at AtWeekly, monthly on day Day at
+    // AtMonthly, at system start or at log-on. Throws qv::Exception for a
+    // weekly schedule without a day and for values that do not convert.
+    TTaskTrigger ScheduleTrigger(const TStringList &fields, TDateTime now) const;
     bool IsTaskSchedulerAvailable() const { return schedulerAvailable_; }
     // The latest LastExecutionDate of all jobs; values that do not convert
     // count as absent; NullDate when no job has one.

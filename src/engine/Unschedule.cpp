@@ -7,11 +7,9 @@
 
 namespace qv {
 
-void UnscheduleAllTasks()
+void UnscheduleAllTasks(TaskScheduler &scheduler)
 {
     try {
-        // Until a scheduler layer exists on this machine no task can exist.
-        UnavailableTaskScheduler scheduler;
         if (!scheduler.IsAvailable())
             return;
         TJob jobs;

@@ -2,8 +2,11 @@
 
 namespace qv {
 
+class TaskScheduler;
+
 // Deletes the scheduled task of every stored job (the command line's
-// UNSCHEDULEALLTASKS). Nothing is shown or reported, whatever happens.
-void UnscheduleAllTasks();
+// UNSCHEDULEALLTASKS) through scheduler when it is available. Nothing is
+// shown or reported, whatever happens.
+void UnscheduleAllTasks(TaskScheduler &scheduler);
 
 } // namespace qv

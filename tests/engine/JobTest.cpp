@@ -30,6 +30,13 @@ public:
         const auto found = tasks.find(std::string(name));
         return found == tasks.end() ? std::nullopt : found->second;
     }
+    std::optional<TTaskTrigger> GetTrigger(std::string_view) override { return std::nullopt; }
+    std::vector<TTaskInfo> ListTasks() override { return {}; }
+    void SaveTask(std::string_view name, const TTaskTrigger &, const std::string &) override
+    {
+        failIfAsked();
+        tasks[std::string(name)] = std::nullopt;
+    }
     void DeleteTask(std::string_view name) override
     {
         deleted.emplace_back(name);

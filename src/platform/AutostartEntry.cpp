@@ -1,0 +1,54 @@
+#include "platform/AutostartEntry.h"
+
+#include <cstdlib>
+
+namespace qv {
+
+namespace {
+
+// One Exec argument in double quotes: '"', '`', '$' and '\' take a backslash,
+// '%' (a field code) is doubled; then the whole value is a desktop-entry
+// string, in which every backslash is doubled once more.
+std::string execArgument(const std::string &argument)
+{
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$')
+            quoted += "\\\\";
+        else if (c == '\\')
+            quoted += "\\\\\\";
+        else if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+} // namespace
+
+std::filesystem::path AutostartFile(const std::filesystem::path &configFolder, std::string_view key)
+{
+    return configFolder / "autostart" / ("quorvix-" + std::string(key) + ".desktop");
+}
+
+std::filesystem::path UserConfigFolder()
+{
+    const char *config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/')
+        return config;
+    const char *home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".config";
+}
+
+std::string AutostartEntry(std::string_view key, const std::string &shellCommand)
+{
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Quorvix scheduled job " + std::string(key) + "\n"
+           "Exec=/bin/sh -c " + execArgument(shellCommand) + "\n"
+           "Terminal=false\n"
+           "NoDisplay=true\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+} // namespace qv
