@@ -14,8 +14,8 @@ namespace qv {
 namespace {
 
 constexpr std::array<std::pair<const char *, uint32_t>, 7> WeekDays{
-    {{"Sun", Sunday}, {"Mon", Monday}, {"Tue", Tuesday}, {"Wed", Wednesday}, {"Thu", Thursday}, {"Fri", Friday},
-     {"Sat", Saturday}}};
+    {{"Sun", SundayBit}, {"Mon", MondayBit}, {"Tue", TuesdayBit}, {"Wed", WednesdayBit}, {"Thu", ThursdayBit}, {"Fri", FridayBit},
+     {"Sat", SaturdayBit}}};
 
 void setBegin(TTaskTrigger &trigger, TDateTime date)
 {

@@ -207,7 +207,11 @@ void TCrontabTaskScheduler::SaveTask(std::string_view name, const TTaskTrigger &
     const std::string user = otherUser(account);
     const std::string command = TaskShellCommand(setup_.Program, name);
     const TCrontabTable::Block block{std::string(name), TriggerText(trigger), cronLines(trigger, command)};
-    const std::filesystem::path autostart = AutostartFile(configFolderOf(user, setup_.ConfigFolder), name);
+    const bool atLogon = trigger.Type == TTriggerType::AtLogon;
+    // Another user's files are touched only for a log-on task of theirs.
+    const std::optional<std::filesystem::path> autostart =
+        atLogon || user.empty() ? std::optional(AutostartFile(configFolderOf(user, setup_.ConfigFolder), name))
+                                : std::nullopt;
 
     const auto lock = lockTable(setup_.LockFile);
     const std::string before = changeTable(user, [&](TCrontabTable &table) {
@@ -215,10 +219,10 @@ void TCrontabTaskScheduler::SaveTask(std::string_view name, const TTaskTrigger &
         return true;
     });
     try {
-        if (trigger.Type == TTriggerType::AtLogon)
-            writeAutostart(autostart, AutostartEntry(name, command));
-        else
-            removeFile(autostart);
+        if (atLogon)
+            writeAutostart(*autostart, AutostartEntry(name, command));
+        else if (autostart)
+            removeFile(*autostart);
     } catch (const std::exception &e) {
         // The task must not be half saved: the table goes back as it was.
         changeTable(user, [&](TCrontabTable &table) {

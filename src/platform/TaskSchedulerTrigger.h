@@ -16,8 +16,8 @@ enum class TTriggerType {
 };
 
 // Day bits of a weekly trigger.
-constexpr uint32_t Sunday = 0x1, Monday = 0x2, Tuesday = 0x4, Wednesday = 0x8, Thursday = 0x10, Friday = 0x20,
-                   Saturday = 0x40;
+constexpr uint32_t SundayBit = 0x1, MondayBit = 0x2, TuesdayBit = 0x4, WednesdayBit = 0x8, ThursdayBit = 0x10, FridayBit = 0x20,
+                   SaturdayBit = 0x40;
 constexpr uint16_t EveryMonth = 0xFFF;
 
 // The one trigger of a task. Dates and times are local; the begin date is the

@@ -122,11 +122,32 @@ TEST_F(CommandLine, KeysInAnyCaseAndUnknownKeys)
     EXPECT_TRUE(qvtest::loadJob("ZZZZZZZZZZZZZZZZ").Empty()) << "an unknown key is not created";
 }
 
+std::string taskBlock(const std::string &key)
+{
+    return "# BEGIN quorvix-task " + key +
+           " type=6 begin=2025-06-01 start=10:30 duration=0 interval=0 days=0x0 months=0x0\n"
+           "@reboot cd '/data' && QUORVIX_HOME='/data' exec '/opt/quorvix' " + key + "\n"
+           "# END quorvix-task " + key + "\n";
+}
+
 TEST_F(CommandLine, UnscheduleAllTasksInAnyLetterCase)
 {
     qvtest::storeJob(JobA, {"Name=A"});
-    run({"UnScheduleAllTasks"});
+    qvtest::storeJob(JobB, {"Name=B"});
+    run({"UnScheduleAllTasks"}); // no crontab program: nothing happens, nothing is said
     EXPECT_TRUE(logLines(JobA).empty()) << "the keyword is not taken for a job key";
+
+    qvtest::TempDir cron;
+    setenv("FAKE_CRONTAB_DIR", cron.path().c_str(), 1);
+    setenv("QUORVIX_CRONTAB", QUORVIX_TESTS_DIR "/platform/fake_crontab.sh", 1);
+    const std::string userLines = "MAILTO=me\n0 3 * * * backup.sh\n";
+    qvtest::writeFile(cron / "table", userLines + taskBlock(JobA) + taskBlock(JobC) + taskBlock(JobB));
+    const auto autostart = qvtest::root() / ("home/.config/autostart/quorvix-" + JobB + ".desktop");
+    qvtest::writeFile(autostart, "[Desktop Entry]\n");
+    run({"unschedulealltasks"});
+    unsetenv("QUORVIX_CRONTAB");
+    EXPECT_EQ(qvtest::readFile(cron / "table"), userLines + taskBlock(JobC)) << "only the stored jobs' tasks go";
+    EXPECT_FALSE(std::filesystem::exists(autostart));
 }
 
 TEST_F(CommandLine, ARunningJobIsNotStartedTwice)

@@ -23,6 +23,10 @@ std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "LANG", "LC_ALL", "LANGUAGE", "QT_QPA_PLATFORM"})
         env.remove(name);
+    // The machine's real crontab is never touched: a test that wants tasks
+    // points QUORVIX_CRONTAB at the fake crontab itself.
+    if (!env.contains("QUORVIX_CRONTAB"))
+        env.insert("QUORVIX_CRONTAB", "/nonexistent/crontab");
     process->setProcessEnvironment(env);
     QStringList arguments;
     for (const std::string &a : args)

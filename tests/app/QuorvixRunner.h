@@ -18,7 +18,8 @@ struct ProgramResult {
 };
 
 // Runs the program as a separate process, the way cron starts it: the test's
-// data folder and HOME, no display, no locale.
+// data folder and HOME, no display, no locale, and no crontab unless the test
+// set QUORVIX_CRONTAB.
 ProgramResult runQuorvix(const std::vector<std::string> &args);
 // Runs the job stored under key (and its follow-ups) that way, expecting it
 // to end with status 0 and nothing written to the terminal.
