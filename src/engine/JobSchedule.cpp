@@ -2,9 +2,8 @@
 // save with the messages the job editor shows.
 #include "engine/Job.h"
 
-#include "framework/Translation.h"
-#include "framework/TypedValue.h"
-#include "framework/TypedValueError.h"
+#include "framework/text/Translation.h"
+#include "framework/values/TypedValue.h"
 #include "platform/Exception.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "engine/Job.h"
 
 #include "engine/Unschedule.h"
-#include "framework/StringUtils.h"
-#include "framework/TypedValue.h"
+#include "framework/text/StringUtils.h"
+#include "framework/values/TypedValue.h"
 #include "platform/AutostartEntry.h"
 #include "platform/CrontabTaskScheduler.h"
 #include "platform/Registry.h"
