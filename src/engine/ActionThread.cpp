@@ -40,7 +40,7 @@ void TActionThread::ProcessFile(TFileRecord *record, const std::string &folder, 
 
 void TActionThread::Execute()
 {
-    int state = StepSkipped;
+    TStepState state = StepSkipped;
     std::string error;
     if (BeforeRun()) {
         folderCount_ = 0;

@@ -12,14 +12,14 @@ namespace qv {
 
 TJobItemThread::TJobItemThread(TJobRun *job) : Job(job) {}
 
-void TJobItemThread::Log(int level, const std::string &text)
+void TJobItemThread::Log(TLogLevel level, const std::string &text)
 {
     TThreadWithFileFilter::Log(level, text);
     if (Job && level == LogError)
         Job->SetMinorError();
 }
 
-void TJobItemThread::SetStepState(int step, int state)
+void TJobItemThread::SetStepState(int step, TStepState state)
 {
     if (Standalone)
         TThreadWithFileFilter::SetStepState(step, state);

@@ -30,12 +30,12 @@ public:
 
     void Execute() override {}
     // Error lines also mark the job's minor error.
-    void Log(int level, const std::string &text) override;
+    void Log(TLogLevel level, const std::string &text) override;
     // Per-kind defaults, before the item's values are loaded.
     virtual void Init() {}
     // Step rows belong to the test run's window: inside a job these do
     // nothing, so the job's own rows stay as the job sets them.
-    void SetStepState(int step, int state) override;
+    void SetStepState(int step, TStepState state) override;
     void SetStepText(int step, const std::string &text) override;
     // Reads the item's values and ends in the kind's set-up.
     virtual void LoadFromValues(const TStringList &values, const TStringList &constants) = 0;

@@ -37,19 +37,31 @@ int logModeOf(const std::string &logLevel)
     }
 }
 
-// Writes the run's start and result into the record as it is now: the job may
-// have been edited, or deleted, while it ran.
-void recordRunResult(TJob &jobs, const std::string &key, const std::string &startDate, const std::string &result)
+} // namespace
+
+void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, const TStringList &fields,
+                 const TStringList &constants, const TItemKinds &kinds)
 {
-    TStringList fields;
-    if (!jobs.LoadFields(fields, key))
-        return;
-    jobs.SetField("LastExecutionDate", startDate, fields);
-    jobs.SetField("LastExecutionResult", result, fields);
-    jobs.SaveFields(fields, key);
+    run.Kinds = &kinds;
+    run.Constants = constants;
+    run.Reporting.LevelPrefixes = &LevelNames();
+    run.Reporting.LogFile = GetLogFileName(key).string();
+    run.Reporting.LogMode = logModeOf(jobs.GetFieldValue("LogLevel", fields));
+    jobs.StringToList(jobs.GetFieldValue("Sources", fields), run.Sources);
+    jobs.StringToList(jobs.GetFieldValue("Actions", fields), run.Actions);
+    run.ClearLogAtStart = jobs.GetFieldValue("ClearLog", fields) == "1";
 }
 
-} // namespace
+std::string CompleteJobRun(TJob &jobs, const std::string &key, const TStringList &fields, const TJobThread &run)
+{
+    TStringList current;
+    if (jobs.LoadFields(current, key)) {
+        jobs.SetField("LastExecutionDate", FloatToStrDot(run.StartDate), current);
+        jobs.SetField("LastExecutionResult", run.ErrorMessage.empty() ? "Success" : run.ErrorMessage, current);
+        jobs.SaveFields(current, key);
+    }
+    return jobs.GetFollowUpJob(run.Outcome(), fields);
+}
 
 std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds)
 {
@@ -66,30 +78,12 @@ std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds)
 
     TStringList constants;
     constants.SetText(jobs.GetFieldValue("CustomConstants", fields));
-
     TJobThread run;
-    run.Kinds = &kinds;
-    run.Constants = &constants;
-    run.LevelPrefixes = &LevelNames();
-    run.LogFile = GetLogFileName(key).string();
-    jobs.StringToList(jobs.GetFieldValue("Sources", fields), run.Sources);
-    jobs.StringToList(jobs.GetFieldValue("Actions", fields), run.Actions);
-    run.LogMode = logModeOf(jobs.GetFieldValue("LogLevel", fields));
-    run.ClearLogAtStart = jobs.GetFieldValue("ClearLog", fields) == "1";
+    SetupJobRun(run, jobs, key, fields, constants, kinds);
     // Nobody watches an unattended run, so its end needs no pause.
     run.SetFinishPause([](std::chrono::milliseconds) {});
-
-    const std::string startDate = FloatToStrDot(Now());
     run.Execute();
-    const std::string result = run.ErrorMessage.empty() ? "Success" : run.ErrorMessage;
-    recordRunResult(jobs, key, startDate, result);
-
-    TRunOutcome outcome;
-    outcome.Terminated = run.Terminated();
-    outcome.MajorError = run.MajorError;
-    outcome.MinorError = run.MinorError;
-    outcome.SourcesFound = run.SourcesFound;
-    return jobs.GetFollowUpJob(outcome, fields);
+    return CompleteJobRun(jobs, key, fields, run);
 }
 
 void RunJobChain(std::string key, const TItemKinds &kinds)

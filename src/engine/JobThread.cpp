@@ -22,17 +22,12 @@ StageTexts textsOf(TItemKind kind)
     return {"No actions are defined.", "* * Unsupported action skipped * *", "action"};
 }
 
-const TStringList &emptyList()
-{
-    static const TStringList empty;
-    return empty;
-}
-
 } // namespace
 
 void TJobThread::Execute()
 {
     int stage = 0;
+    StartDate = Now();
     ErrorMessage.clear();
     try {
         if (ClearLogAtStart)
@@ -60,6 +55,11 @@ void TJobThread::Execute()
     Finish();
 }
 
+TRunOutcome TJobThread::Outcome() const
+{
+    return {Terminated(), MajorError, MinorError, SourcesFound};
+}
+
 void TJobThread::runItems(TItemKind kind, const std::vector<TStringList> &items, int step)
 {
     const StageTexts texts = textsOf(kind);
@@ -84,11 +84,8 @@ void TJobThread::runItem(TItemKind kind, const TItemKindEntry &entry, const TStr
 {
     std::unique_ptr<TJobItemThread> worker = entry.MakeWorker(this);
     worker->Init();
-    worker->LogFile = LogFile;
-    worker->LogMode = LogMode;
-    worker->LevelPrefixes = LevelPrefixes;
-    worker->LoadFromValues(values, Constants ? *Constants : emptyList());
-    worker->Form = Form;
+    worker->Reporting = Reporting;
+    worker->LoadFromValues(values, Constants);
     worker->FileList = &FileList;
     CheckAborted();
     TChildThreadScope child(*this, *worker);

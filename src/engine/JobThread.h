@@ -2,6 +2,7 @@
 
 #include "engine/FileList.h"
 #include "engine/ItemKinds.h"
+#include "engine/Job.h"
 #include "engine/JobItemThread.h"
 #include "framework/worker/ProgressThread.h"
 #include "platform/StringList.h"
@@ -23,8 +24,8 @@ public:
     // The item kinds the run can make workers of; not owned. Without it every
     // item is skipped as unsupported.
     const TItemKinds *Kinds = nullptr;
-    // Custom-constant values of this run; not owned.
-    const TStringList *Constants = nullptr;
+    // Custom-constant values of this run.
+    TStringList Constants;
     // Item value lists in stored order.
     std::vector<TStringList> Sources;
     std::vector<TStringList> Actions;
@@ -36,8 +37,12 @@ public:
     // Set by the item workers when they log an error line.
     std::atomic<bool> MinorError{false};
     bool MajorError = false;
+    // When Execute began: the job's LastExecutionDate.
+    TDateTime StartDate = NullDate;
 
     void Execute() override;
+    // How the run ended, for the choice of the follow-up job.
+    TRunOutcome Outcome() const;
     void SetMinorError() override { MinorError = true; }
 
 private:

@@ -29,13 +29,14 @@ public:
     std::map<int, std::string> texts;
     bool finished = false;
 
-    void AddLog(int level, const std::string &text) override { lines.emplace_back(level, text); }
+    void AddLog(TLogLevel level, const std::string &text) override { lines.emplace_back(level, text); }
     void AddBlankLine() override { lines.emplace_back(0, ""); }
     void ClearLog() override { lines.clear(); }
-    int GetStepState(int) override { return -1; }
-    void SetStepState(int step, int state) override { states.emplace_back(step, state); }
+    void SetStepState(int step, TStepState state) override { states.emplace_back(step, state); }
     void SetStepText(int step, const std::string &text) override { texts[step] = text; }
     void Finished() override { finished = true; }
+    // Applied as they come: the tests read the view right after the calls.
+    void ReportsWaiting() override { DrainReports(); }
 };
 
 class FakeJob : public TJobRun {
@@ -60,7 +61,7 @@ public:
         Init();
         Standalone = standalone;
         SetFinishPause([](std::chrono::milliseconds) {});
-        Form = &view;
+        Reporting.Form = &view;
         Setup("", {"FilterFilenameEnabled=1", "FilterFilename=" + mask}, {}, false, 0, false, false, false);
     }
 

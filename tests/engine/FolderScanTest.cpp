@@ -21,13 +21,14 @@ public:
     std::vector<std::pair<int, std::string>> lines;
     std::map<int, std::string> texts;
 
-    void AddLog(int level, const std::string &text) override { lines.emplace_back(level, text); }
+    void AddLog(TLogLevel level, const std::string &text) override { lines.emplace_back(level, text); }
     void AddBlankLine() override {}
     void ClearLog() override {}
-    int GetStepState(int) override { return -1; }
-    void SetStepState(int, int) override {}
+    void SetStepState(int, TStepState) override {}
     void SetStepText(int step, const std::string &text) override { texts[step] = text; }
     void Finished() override {}
+    // Applied as they come: the tests read the view right after the calls.
+    void ReportsWaiting() override { DrainReports(); }
 };
 
 class ScanWorker : public TThreadWithFileFilter {
@@ -35,7 +36,7 @@ public:
     explicit ScanWorker(const TStringList &filter)
     {
         Filter = filter;
-        Form = &view;
+        Reporting.Form = &view;
     }
     void Execute() override {}
 

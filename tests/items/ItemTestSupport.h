@@ -27,13 +27,14 @@ public:
     std::map<int, std::string> texts;
     bool finished = false;
 
-    void AddLog(int level, const std::string &text) override { lines.emplace_back(level, text); }
+    void AddLog(qv::TLogLevel level, const std::string &text) override { lines.emplace_back(level, text); }
     void AddBlankLine() override { lines.emplace_back(0, ""); }
     void ClearLog() override { lines.clear(); }
-    int GetStepState(int step) override { return states.count(step) ? states[step] : -1; }
-    void SetStepState(int step, int state) override { states[step] = state; }
+    void SetStepState(int step, qv::TStepState state) override { states[step] = state; }
     void SetStepText(int step, const std::string &text) override { texts[step] = text; }
     void Finished() override { finished = true; }
+    // Applied as they come: the tests read the view right after the calls.
+    void ReportsWaiting() override { DrainReports(); }
 
     // The texts of the lines, levels left out.
     std::vector<std::string> lineTexts() const
@@ -56,7 +57,7 @@ template <typename Worker> void attach(Worker &worker, RecordingView &view, bool
 {
     worker.Init();
     worker.Standalone = standalone;
-    worker.Form = &view;
+    worker.Reporting.Form = &view;
     worker.SetFinishPause([](std::chrono::milliseconds) {});
 }
 

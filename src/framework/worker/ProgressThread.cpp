@@ -2,165 +2,22 @@
 
 #include "framework/files/LogFile.h"
 #include "framework/text/Translation.h"
-#include "framework/values/TypedValue.h"
+#include "framework/worker/MainThreadCalls.h"
 #include "platform/Exception.h"
 
-#include <QCoreApplication>
-#include <QThread>
-
-#include <deque>
-#include <exception>
+#include <thread>
 
 namespace qv {
 
 namespace {
 
-// Calls that workers hand to the main thread. The Qt event loop runs them (a
-// queued call wakes it); so does WaitFor on the main thread, which would
-// otherwise block the loop while the worker waits for it.
-struct PendingCall {
-    const std::function<void()> &call;
-    std::exception_ptr error;
-    bool done = false;
-};
-
-std::mutex queueMutex;
-std::condition_variable queueChanged;
-std::deque<PendingCall *> pendingCalls;
-
-// Without a QCoreApplication there is no event loop to hand calls to: every
-// thread then counts as the main thread.
-bool onMainThread()
-{
-    const QCoreApplication *app = QCoreApplication::instance();
-    return !app || QThread::currentThread() == app->thread();
-}
-
-void runPendingCalls()
-{
-    for (;;) {
-        PendingCall *next = nullptr;
-        {
-            const std::lock_guard lock(queueMutex);
-            if (pendingCalls.empty())
-                return;
-            next = pendingCalls.front();
-            pendingCalls.pop_front();
-        }
-        try {
-            next->call();
-        } catch (...) {
-            next->error = std::current_exception();
-        }
-        {
-            const std::lock_guard lock(queueMutex);
-            next->done = true;
-        }
-        queueChanged.notify_all();
-    }
-}
-
-void runOnMainThread(const std::function<void()> &call)
-{
-    if (onMainThread()) {
-        call();
-        return;
-    }
-    PendingCall pending{call, nullptr, false};
-    {
-        const std::lock_guard lock(queueMutex);
-        pendingCalls.push_back(&pending);
-    }
-    queueChanged.notify_all();
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { runPendingCalls(); }, Qt::QueuedConnection);
-    std::unique_lock lock(queueMutex);
-    queueChanged.wait(lock, [&] { return pending.done; });
-    if (pending.error)
-        std::rethrow_exception(pending.error);
-}
-
-// On the main thread: waits a little for calls to arrive and runs them.
-void serveCallsFor(std::chrono::milliseconds timeout)
-{
-    {
-        std::unique_lock lock(queueMutex);
-        queueChanged.wait_for(lock, timeout, [] { return !pendingCalls.empty(); });
-    }
-    runPendingCalls();
-}
-
 constexpr std::chrono::milliseconds FinishPause{500};
 
 } // namespace
 
-bool LogModeAllows(int logMode, int level)
-{
-    return logMode == 2 || (logMode == 1 && level == LogError);
-}
-
-std::string LogLineText(const std::string &prefix, const std::string &text)
-{
-    return XDateTimeToStr(Now()) + " " + (prefix.empty() ? text : prefix + " " + text);
-}
-
 TXProgressThread::TXProgressThread()
     : pause_([](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); })
 {
-}
-
-TXProgressThread::~TXProgressThread()
-{
-    if (thread_.joinable()) {
-        Terminate();
-        WaitFor();
-    }
-}
-
-void TXProgressThread::Start()
-{
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { runThread(); });
-}
-
-void TXProgressThread::runThread()
-{
-    std::string error;
-    try {
-        Execute();
-    } catch (const std::exception &e) {
-        error = e.what();
-    } catch (...) {
-        error = "Unknown error";
-    }
-    if (!error.empty()) {
-        {
-            const std::lock_guard lock(stateMutex_);
-            fatalError_ = error;
-        }
-        try {
-            Log(LogError, error);
-            Finish();
-        } catch (...) {
-            // The message stays in FatalError(); nothing else can report it.
-        }
-    }
-    ended_ = true;
-}
-
-void TXProgressThread::WaitFor()
-{
-    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
-        return;
-    if (onMainThread())
-        while (!ended_)
-            serveCallsFor(std::chrono::milliseconds(10));
-    thread_.join();
-}
-
-std::string TXProgressThread::FatalError() const
-{
-    const std::lock_guard lock(stateMutex_);
-    return fatalError_;
 }
 
 void TXProgressThread::Terminate()
@@ -196,11 +53,19 @@ bool TXProgressThread::Suspended() const
     return suspendCount_ > 0;
 }
 
+bool TXProgressThread::Paused() const
+{
+    const std::lock_guard lock(stateMutex_);
+    return paused_;
+}
+
 void TXProgressThread::CheckAborted()
 {
     {
         std::unique_lock lock(stateMutex_);
+        paused_ = true;
         resumed_.wait(lock, [this] { return suspendCount_ == 0 || terminated_; });
+        paused_ = false;
     }
     if (terminated_)
         throw Exception(Translate("Aborted"));
@@ -221,25 +86,20 @@ TXProgressThread *TXProgressThread::ChildThread() const
     return child_;
 }
 
-std::string TXProgressThread::GetLevelPrefix(int level) const
+std::string TXProgressThread::GetLevelPrefix(TLogLevel level) const
 {
-    if (!LevelPrefixes || level < 0 || level >= LevelPrefixes->Count())
+    const TStringList *prefixes = Reporting.LevelPrefixes;
+    if (!prefixes || level < 0 || level >= prefixes->Count())
         return {};
-    return (*LevelPrefixes)[level];
+    return (*prefixes)[level];
 }
 
-void TXProgressThread::callMainThread(const std::function<void()> &call)
+void TXProgressThread::writeLogLine(TLogLevel level, const std::string &text) const
 {
-    const std::lock_guard lock(callMutex_);
-    runOnMainThread(call);
-}
-
-void TXProgressThread::writeLogLine(int level, const std::string &text) const
-{
-    if (LogFile.empty() || !LogModeAllows(LogMode, level))
+    if (Reporting.LogFile.empty() || !LogModeAllows(Reporting.LogMode, level))
         return;
     // A failed write loses the line; the run goes on.
-    AppendLineToFile(LogFile, text.empty() ? text : LogLineText(GetLevelPrefix(level), text));
+    AppendLineToFile(Reporting.LogFile, text.empty() ? text : LogLineText(GetLevelPrefix(level), text));
 }
 
 void TXProgressThread::FailSteps(int firstFailed, int lastFailed, int lastStep, const std::string &text)
@@ -254,64 +114,50 @@ void TXProgressThread::FailSteps(int firstFailed, int lastFailed, int lastStep, 
             SetStepState(step, StepSkipped);
 }
 
-void TXProgressThread::Log(int level, const std::string &text)
+void TXProgressThread::Log(TLogLevel level, const std::string &text)
 {
-    // Without a window a line the log mode drops costs nothing: scans log every file.
-    if (!Form && (LogFile.empty() || !LogModeAllows(LogMode, level)))
-        return;
-    callMainThread([&] {
-        if (!Form)
-            writeLogLine(level, text);
-        else if (text.empty())
-            Form->AddBlankLine();
-        else
-            Form->AddLog(level, text);
-    });
+    if (Reporting.Form)
+        Reporting.Form->PostReport({TProgressReport::TKind::Line, level, -1, StepNotSet, text});
+    else
+        writeLogLine(level, text);
 }
 
 void TXProgressThread::ClearLog()
 {
-    callMainThread([&] {
-        if (Form)
-            Form->ClearLog();
-        else if (!LogFile.empty())
-            TruncateTextFile(LogFile);
-    });
+    if (Reporting.Form)
+        Reporting.Form->PostReport({TProgressReport::TKind::ClearLog, LogDetail, -1, StepNotSet, {}});
+    else if (!Reporting.LogFile.empty())
+        TruncateTextFile(Reporting.LogFile);
 }
 
-int TXProgressThread::GetStepState(int step)
+TStepState TXProgressThread::GetStepState(int step) const
 {
-    int state = StepNotSet;
-    callMainThread([&] {
-        if (Form)
-            state = Form->GetStepState(step);
-    });
-    return state;
+    const auto it = steps_.find(step);
+    return it == steps_.end() ? StepNotSet : it->second;
 }
 
-void TXProgressThread::SetStepState(int step, int state)
+void TXProgressThread::SetStepState(int step, TStepState state)
 {
-    callMainThread([&] {
-        if (Form)
-            Form->SetStepState(step, state);
-    });
+    if (!Reporting.Form)
+        return;
+    steps_[step] = state;
+    Reporting.Form->PostReport({TProgressReport::TKind::StepState, LogDetail, step, state, {}});
 }
 
 void TXProgressThread::SetStepText(int step, const std::string &text)
 {
-    callMainThread([&] {
-        if (Form)
-            Form->SetStepText(step, text);
-    });
+    if (Reporting.Form)
+        Reporting.Form->PostReport({TProgressReport::TKind::StepText, LogDetail, step, StepNotSet, text});
 }
 
 void TXProgressThread::Finish()
 {
     pause_(FinishPause);
-    runOnMainThread([this] {
-        if (Form)
-            Form->Finished();
-    });
+    if (TXProgressView *form = Reporting.Form)
+        RunOnMainThread([form] {
+            form->DrainReports();
+            form->Finished();
+        });
 }
 
 void TXProgressThread::SetFinishPause(TPause pause)

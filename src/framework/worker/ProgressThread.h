@@ -1,106 +1,55 @@
 #pragma once
 
+#include "framework/worker/ProgressView.h"
 #include "platform/StringList.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace qv {
 
-// Step states; each is also the index of its image in the progress window.
-enum TStepState : int {
-    StepNotSet = -1,
-    StepRunning = 0,
-    StepDone = 1,
-    StepFailed = 2,
-    StepCleanupRunning = 3, // clean-up after a failure
-    StepCleanupDone = 4,
-    StepSkipped = 5,
-};
-
-// Log levels the program uses; 0 and up also index a worker's LevelPrefixes.
-enum TLogLevel : int {
-    LogDetail = -1,
-    LogSuccess = 1,
-    LogError = 2,
-};
-
-// Whether a line of this level reaches the log under a log mode: 0 nothing,
-// 1 errors only, 2 every line.
-bool LogModeAllows(int logMode, int level);
-
-// A log file's line: the current date and time (short date format, long time
-// format), a blank, then the prefix and a blank when there is a prefix, then
-// the text. The progress window writes its lines the same way.
-std::string LogLineText(const std::string &prefix, const std::string &text);
-
-// What a worker reports to while it runs under a window. The progress window
-// implements it; the worker calls it only on the main thread, one call at a
-// time, and waits for each call to return.
-class TXProgressView {
-public:
-    virtual ~TXProgressView() = default;
-    // A line with text (the window applies its own log-file rule and list).
-    virtual void AddLog(int level, const std::string &text) = 0;
-    // A log line without text.
-    virtual void AddBlankLine() = 0;
-    virtual void ClearLog() = 0;
-    // -1 for a step the window does not have.
-    virtual int GetStepState(int step) = 0;
-    virtual void SetStepState(int step, int state) = 0;
-    virtual void SetStepText(int step, const std::string &text) = 0;
-    // The run is over (after Finish's pause).
-    virtual void Finished() = 0;
+// Where a worker's reports go; a job run hands its own to each item worker.
+struct TReportSettings {
+    std::string LogFile;                        // empty: no log file
+    int LogMode = 2;                            // see LogModeAllows
+    const TStringList *LevelPrefixes = nullptr; // not owned
+    TXProgressView *Form = nullptr;             // not owned; none: report to LogFile
 };
 
 // The base of every piece of work that reports progress: the job run, every
 // source and action worker, the account tests.
 //
-// A worker is configured (LogFile, LogMode, LevelPrefixes, Form), then either
-// started on a thread of its own under a progress window (Start) or its Execute
-// is called directly: the unattended run calls the job's Execute on the main
-// thread, and a job calls each item worker's Execute on its own thread.
+// A worker is configured (Reporting), then either run on a thread of its own
+// under a progress window (TWorkerRunner) or its Execute is called directly:
+// the unattended run calls the job's Execute on the main thread, and a job
+// calls each item worker's Execute on its own thread.
 //
-// Reports (Log, ClearLog and the step calls) go to Form on the main thread while
-// the worker waits; a call made on the main thread, or in a process without a
-// QCoreApplication, runs at once. Without a Form, Log and ClearLog work on
-// LogFile directly.
+// Reports (Log, ClearLog and the step calls) are posted to Form without
+// waiting for it, in the order they are made. Without a Form, Log and ClearLog
+// work on LogFile directly. The worker keeps the step states it reported, so
+// asking for one needs no answer from the window. The report calls belong to
+// the thread that runs Execute.
 //
 // Abort and pause are cooperative: Terminate and Suspend only set flags (on the
 // current child worker too), and the work stops or waits at its next
 // CheckAborted. Execute should call CheckAborted between steps of its work.
-//
-// The owner frees the worker; a started worker must have ended (WaitFor) before
-// the derived object is destroyed.
 class TXProgressThread {
 public:
     TXProgressThread();
-    virtual ~TXProgressThread();
+    virtual ~TXProgressThread() = default;
     TXProgressThread(const TXProgressThread &) = delete;
     TXProgressThread &operator=(const TXProgressThread &) = delete;
 
     // Configuration, set before the work runs.
-    std::string LogFile;                         // empty: no log file
-    int LogMode = 2;                             // see LogModeAllows
-    const TStringList *LevelPrefixes = nullptr;  // not owned
-    TXProgressView *Form = nullptr;              // not owned; none: report to LogFile
+    TReportSettings Reporting;
 
     // The work itself.
     virtual void Execute() = 0;
-
-    // Runs Execute on a new thread. An exception that leaves Execute there is
-    // logged at error level and the run is finished, so a window never waits
-    // for a run that is gone; FatalError() keeps its message.
-    void Start();
-    // Waits for the thread Start began (returns at once when there is none).
-    // On the main thread it keeps running the worker's calls meanwhile.
-    void WaitFor();
-    std::string FatalError() const;
 
     // From any thread, typically the window's Abort button; each acts on the
     // current child worker first, then on this one.
@@ -110,6 +59,8 @@ public:
     virtual void Resume();
     bool Terminated() const { return terminated_; }
     bool Suspended() const;
+    // Whether the work is waiting in CheckAborted for Resume right now.
+    bool Paused() const;
 
     // Waits while suspended, then throws qv::Exception with the translation of
     // "Aborted" when terminated.
@@ -122,21 +73,23 @@ public:
     TXProgressThread *ChildThread() const;
 
     // The entry of LevelPrefixes at level, empty when there is none.
-    virtual std::string GetLevelPrefix(int level) const;
+    virtual std::string GetLevelPrefix(TLogLevel level) const;
     // One log line; an empty text is a blank line.
-    virtual void Log(int level, const std::string &text);
+    virtual void Log(TLogLevel level, const std::string &text);
     // Empties the log (a missing log file stays missing).
     virtual void ClearLog();
-    // The step's state as the window holds it; -1 without a window.
-    int GetStepState(int step);
-    // Forwarded to the window; nothing without one.
-    virtual void SetStepState(int step, int state);
+    // The step's state as this worker reported it to its window; StepNotSet
+    // without a window.
+    TStepState GetStepState(int step) const;
+    // Reported to the window; nothing without one.
+    virtual void SetStepState(int step, TStepState state);
     virtual void SetStepText(int step, const std::string &text);
     // The rows firstFailed..lastFailed failed (with text as their text when
     // there is one); every later row up to lastStep that was never set is skipped.
     void FailSteps(int firstFailed, int lastFailed, int lastStep, const std::string &text);
     // Pauses (500 ms) so the last report can be seen, then tells the window
-    // that the run is over.
+    // that the run is over, on the main thread after it drained every report,
+    // and waits for it.
     virtual void Finish();
 
     // Replaces Finish's sleep (tests pass one that does not wait).
@@ -144,21 +97,16 @@ public:
     void SetFinishPause(TPause pause);
 
 private:
-    void runThread();
-    // Runs call on the main thread under the hand-over lock while this thread waits.
-    void callMainThread(const std::function<void()> &call);
-    void writeLogLine(int level, const std::string &text) const;
+    void writeLogLine(TLogLevel level, const std::string &text) const;
 
-    std::mutex callMutex_;        // one window call at a time
-    mutable std::mutex stateMutex_; // child, suspension, fatal error
+    mutable std::mutex stateMutex_; // child, suspension
     std::condition_variable resumed_;
     TXProgressThread *child_ = nullptr;
     int suspendCount_ = 0;
+    bool paused_ = false;
     std::atomic<bool> terminated_{false};
-    std::atomic<bool> ended_{false};
-    std::string fatalError_;
+    std::map<int, TStepState> steps_;
     TPause pause_;
-    std::thread thread_;
 };
 
 // Makes child the ChildThread of parent for the life of the scope. Declare it

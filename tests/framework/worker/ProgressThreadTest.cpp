@@ -1,5 +1,6 @@
 #include "framework/files/LogFile.h"
 #include "framework/worker/ProgressThread.h"
+#include "framework/worker/WorkerRunner.h"
 #include "framework/values/TypedValue.h"
 #include "platform/Exception.h"
 #include "support/TestSupport.h"
@@ -27,7 +28,6 @@ public:
     {
         SetFinishPause([this](std::chrono::milliseconds d) { pauses.push_back(d); });
     }
-    ~ScriptedWorker() override { WaitFor(); }
     void Execute() override
     {
         if (work_)
@@ -106,10 +106,10 @@ TEST(ProgressThreadLog, WithoutAWindowFollowsTheLogModeAndPrefixes)
         for (const bool prefixes : {true, false}) {
             qvtest::TempDir dir;
             ScriptedWorker worker;
-            worker.LogFile = (dir / "job.log").string();
-            worker.LogMode = c.mode;
-            worker.LevelPrefixes = prefixes ? &levelNames() : nullptr;
-            worker.Log(c.level, c.text);
+            worker.Reporting.LogFile = (dir / "job.log").string();
+            worker.Reporting.LogMode = c.mode;
+            worker.Reporting.LevelPrefixes = prefixes ? &levelNames() : nullptr;
+            worker.Log(qv::TLogLevel(c.level), c.text);
             const auto &expected = prefixes ? c.withPrefixes : c.withoutPrefixes;
             const auto messages = messagesOf(dir / "job.log");
             SCOPED_TRACE("mode " + std::to_string(c.mode) + ", level " + std::to_string(c.level) + ", '" +
@@ -129,11 +129,11 @@ TEST(ProgressThreadLog, LinesAreAppendedToAnExistingFile)
     qvtest::TempDir dir;
     qv::AppendLineToFile((dir / "job.log").string(), qv::LogLineText("", "earlier run"));
     ScriptedWorker worker;
-    worker.LogFile = (dir / "job.log").string();
-    worker.LevelPrefixes = &levelNames();
-    worker.Log(-1, "+ + + Job started + + +");
-    worker.Log(2, "Aborted");
-    worker.Log(-1, "");
+    worker.Reporting.LogFile = (dir / "job.log").string();
+    worker.Reporting.LevelPrefixes = &levelNames();
+    worker.Log(qv::LogDetail, "+ + + Job started + + +");
+    worker.Log(qv::LogError, "Aborted");
+    worker.Log(qv::LogDetail, "");
     const auto messages = messagesOf(dir / "job.log");
     EXPECT_EQ(messages, (std::vector<std::string>{"earlier run", "+ + + Job started + + +", "ERROR! Aborted", ""}));
 }
@@ -142,10 +142,10 @@ TEST(ProgressThreadLog, AnEmptyLogFileOrAnUnwritableOneIsNoFailure)
 {
     qvtest::TempDir dir;
     ScriptedWorker worker;
-    worker.Log(2, "nowhere to go");
+    worker.Log(qv::LogError, "nowhere to go");
     worker.ClearLog();
-    worker.LogFile = (dir / "missing/job.log").string();
-    EXPECT_NO_THROW(worker.Log(2, "lost"));
+    worker.Reporting.LogFile = (dir / "missing/job.log").string();
+    EXPECT_NO_THROW(worker.Log(qv::LogError, "lost"));
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
@@ -155,11 +155,11 @@ TEST(ProgressThreadLog, ClearLogEmptiesTheFileInEveryModeAndCreatesNone)
         qvtest::TempDir dir;
         qvtest::writeFile(dir / "job.log", "old\r\n");
         ScriptedWorker worker;
-        worker.LogMode = mode;
-        worker.LogFile = (dir / "job.log").string();
+        worker.Reporting.LogMode = mode;
+        worker.Reporting.LogFile = (dir / "job.log").string();
         worker.ClearLog();
         EXPECT_EQ(qvtest::readFile(dir / "job.log"), "") << "mode " << mode;
-        worker.LogFile = (dir / "other.log").string();
+        worker.Reporting.LogFile = (dir / "other.log").string();
         worker.ClearLog();
         EXPECT_FALSE(fs::exists(dir / "other.log"));
     }
@@ -223,14 +223,15 @@ TEST(ProgressThreadAbort, TerminateReachesTheRunningChild)
             jobError = e.what();
         }
     });
-    job.Start();
+    qv::TWorkerRunner runner(job);
+    runner.Start();
     while (!itemBusy)
         std::this_thread::sleep_for(1ms);
     job.Terminate();
-    job.WaitFor();
+    runner.WaitFor();
     EXPECT_EQ(itemError, "Aborted");
     EXPECT_EQ(jobError, "Aborted");
-    EXPECT_EQ(job.FatalError(), "");
+    EXPECT_EQ(runner.FatalError(), "");
 }
 
 TEST(ProgressThreadAbort, AChildSetAfterTheAbortIsTerminatedToo)
@@ -253,44 +254,46 @@ TEST(ProgressThreadSuspend, PausesAtTheNextCheckUntilResumedOrTerminated)
     });
     ScriptedWorker item;
     job.SetChildThread(&item);
-    job.Start();
+    qv::TWorkerRunner runner(job);
+    runner.Start();
     while (rounds < 3)
         std::this_thread::sleep_for(1ms);
 
     job.Suspend();
     EXPECT_TRUE(item.Suspended()) << "the child is suspended with its job";
-    std::this_thread::sleep_for(30ms);
+    while (!job.Paused())
+        std::this_thread::sleep_for(1ms);
+    // Paused means waiting inside CheckAborted: no round can pass until Resume.
     const int pausedAt = rounds;
-    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(job.Paused());
     EXPECT_EQ(rounds, pausedAt);
 
     job.Resume();
     EXPECT_FALSE(item.Suspended());
     while (rounds < pausedAt + 3)
         std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(job.Paused());
 
     job.Suspend();
     job.Terminate(); // wakes the paused worker, which then stops
-    job.WaitFor();
-    EXPECT_EQ(job.FatalError(), "Aborted");
+    runner.WaitFor();
+    EXPECT_EQ(runner.FatalError(), "Aborted");
     job.SetChildThread(nullptr);
 }
 
-// Records every call it gets and on which thread.
+// Records every call it gets and on which thread. It drains its reports on
+// the main thread's event loop, one queued drain per batch.
 class FakeWindow : public qv::TXProgressView {
 public:
-    void AddLog(int level, const std::string &text) override { note("AddLog " + std::to_string(level) + " " + text); }
+    void AddLog(qv::TLogLevel level, const std::string &text) override
+    {
+        note("AddLog " + std::to_string(level) + " " + text);
+    }
     void AddBlankLine() override { note("AddBlankLine"); }
     void ClearLog() override { note("ClearLog"); }
-    int GetStepState(int step) override
+    void SetStepState(int step, qv::TStepState state) override
     {
-        note("GetStepState " + std::to_string(step));
-        return state;
-    }
-    void SetStepState(int step, int newState) override
-    {
-        note("SetStepState " + std::to_string(step) + " " + std::to_string(newState));
-        state = newState;
+        note("SetStepState " + std::to_string(step) + " " + std::to_string(state));
     }
     void SetStepText(int step, const std::string &text) override
     {
@@ -302,11 +305,16 @@ public:
         if (loop)
             loop->quit();
     }
+    void ReportsWaiting() override
+    {
+        // Queued on a context of the window's own, so a drain never outlives it.
+        QMetaObject::invokeMethod(&context, [this] { DrainReports(); }, Qt::QueuedConnection);
+    }
 
     std::vector<std::string> calls;
     std::vector<QThread *> threads;
-    int state = -1;
     QEventLoop *loop = nullptr;
+    QObject context;
 
 private:
     void note(const std::string &call)
@@ -327,47 +335,48 @@ protected:
 void reportEverything(ScriptedWorker &worker, int &stateSeen)
 {
     worker.ClearLog();
-    worker.Log(-1, "+ + + Job started + + +");
+    worker.Log(qv::LogDetail, "+ + + Job started + + +");
     worker.SetStepState(0, qv::StepRunning);
-    worker.Log(2, "copy failed");
+    worker.Log(qv::LogError, "copy failed");
     worker.SetStepText(0, "1");
     stateSeen = worker.GetStepState(0);
-    worker.Log(-1, "");
+    worker.Log(qv::LogDetail, "");
     worker.Finish();
 }
 
 const std::vector<std::string> everythingReported = {
-    "ClearLog",   "AddLog -1 + + + Job started + + +", "SetStepState 0 0", "AddLog 2 copy failed",
-    "SetStepText 0 1", "GetStepState 0", "AddBlankLine", "Finished",
+    "ClearLog",        "AddLog -1 + + + Job started + + +", "SetStepState 0 0", "AddLog 2 copy failed",
+    "SetStepText 0 1", "AddBlankLine",                      "Finished",
 };
 
-TEST_F(ProgressThreadWindow, AWorkerThreadsCallsArriveInOrderOnTheMainThread)
+TEST_F(ProgressThreadWindow, AWorkerThreadsReportsArriveInOrderOnTheMainThread)
 {
     FakeWindow window;
     QEventLoop loop;
     window.loop = &loop;
     int stateSeen = -2;
     ScriptedWorker worker([&](ScriptedWorker &self) { reportEverything(self, stateSeen); });
-    worker.Form = &window;
-    worker.Start();
+    worker.Reporting.Form = &window;
+    qv::TWorkerRunner runner(worker);
+    runner.Start();
     QTimer::singleShot(10000, &loop, &QEventLoop::quit); // a hang fails instead of blocking
     loop.exec();
-    worker.WaitFor();
+    runner.WaitFor();
 
     EXPECT_EQ(window.calls, everythingReported);
     for (QThread *thread : window.threads)
         EXPECT_EQ(thread, app.thread());
-    EXPECT_EQ(stateSeen, qv::StepRunning) << "the window's answer reaches the worker";
+    EXPECT_EQ(stateSeen, qv::StepRunning) << "the worker knows the state it reported";
     EXPECT_EQ(worker.pauses, std::vector<std::chrono::milliseconds>{500ms});
 }
 
-TEST_F(ProgressThreadWindow, CallsMadeOnTheMainThreadRunAtOnce)
+TEST_F(ProgressThreadWindow, ReportsMadeOnTheMainThreadNeedNoEventLoop)
 {
     FakeWindow window;
     int stateSeen = -2;
     ScriptedWorker worker([&](ScriptedWorker &self) { reportEverything(self, stateSeen); });
-    worker.Form = &window;
-    worker.Execute(); // no event loop runs: a queued call would never return
+    worker.Reporting.Form = &window;
+    worker.Execute(); // no event loop runs: Finish itself drains the reports
     EXPECT_EQ(window.calls, everythingReported);
     EXPECT_EQ(stateSeen, qv::StepRunning);
 }
@@ -376,12 +385,13 @@ TEST_F(ProgressThreadWindow, WaitingOnTheMainThreadServesTheWorkersCalls)
 {
     FakeWindow window;
     ScriptedWorker worker([](ScriptedWorker &self) {
-        self.Log(-1, "from the worker");
+        self.Log(qv::LogDetail, "from the worker");
         self.Finish();
     });
-    worker.Form = &window;
-    worker.Start();
-    worker.WaitFor(); // no event loop: WaitFor itself must run the calls
+    worker.Reporting.Form = &window;
+    qv::TWorkerRunner runner(worker);
+    runner.Start();
+    runner.WaitFor(); // no event loop: WaitFor itself must run the calls
     EXPECT_EQ(window.calls, (std::vector<std::string>{"AddLog -1 from the worker", "Finished"}));
 }
 
@@ -389,11 +399,97 @@ TEST_F(ProgressThreadWindow, AnErrorLeavingTheWorkIsLoggedAndFinishesTheRun)
 {
     FakeWindow window;
     ScriptedWorker worker([](ScriptedWorker &) { throw qv::Exception("disk full"); });
-    worker.Form = &window;
-    worker.Start();
-    worker.WaitFor();
-    EXPECT_EQ(worker.FatalError(), "disk full");
+    worker.Reporting.Form = &window;
+    qv::TWorkerRunner runner(worker);
+    runner.Start();
+    runner.WaitFor();
+    EXPECT_EQ(runner.FatalError(), "disk full");
     EXPECT_EQ(window.calls, (std::vector<std::string>{"AddLog 2 disk full", "Finished"}));
+}
+
+// A window slower than the worker: it drains on its own timer and takes its
+// time over every batch, while the worker reports as fast as it can.
+class SlowWindow : public qv::TXProgressView {
+public:
+    void AddLog(qv::TLogLevel, const std::string &text) override { lines.push_back(text); }
+    void AddBlankLine() override { lines.emplace_back(); }
+    void ClearLog() override { lines.clear(); }
+    void SetStepState(int, qv::TStepState) override {}
+    void SetStepText(int, const std::string &text) override { stepText = text; }
+    void Finished() override { finished = true; }
+
+    void drainSlowly()
+    {
+        if (DrainReports() > 0)
+            ++batches;
+        std::this_thread::sleep_for(2ms);
+    }
+
+    std::vector<std::string> lines;
+    std::string stepText;
+    std::atomic<int> batches{0};
+    bool finished = false;
+};
+
+TEST_F(ProgressThreadWindow, ASlowWindowGetsEveryReportInOrder)
+{
+    constexpr int Chunks = 20;
+    constexpr int Lines = Chunks * 1000;
+    SlowWindow window;
+    ScriptedWorker worker([&window](ScriptedWorker &self) {
+        for (int i = 0; i < Lines; ++i) {
+            self.Log(qv::LogDetail, "line " + std::to_string(i));
+            self.SetStepText(0, std::to_string(i + 1));
+            // Now and then the worker lets a batch go, so posting and draining overlap.
+            if ((i + 1) % 1000 == 0)
+                while (window.batches < (i + 1) / 1000)
+                    std::this_thread::sleep_for(100us);
+        }
+        self.Finish();
+    });
+    worker.Reporting.Form = &window;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&window] { window.drainSlowly(); });
+    timer.start(1);
+    qv::TWorkerRunner runner(worker);
+    runner.Start();
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!window.finished && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    runner.WaitFor();
+
+    ASSERT_TRUE(window.finished);
+    ASSERT_EQ(window.lines.size(), size_t(Lines));
+    for (int i = 0; i < Lines; ++i)
+        ASSERT_EQ(window.lines[i], "line " + std::to_string(i));
+    EXPECT_EQ(window.stepText, std::to_string(Lines));
+    EXPECT_GE(window.batches, Chunks);
+}
+
+TEST(WorkerRunner, DestroyingTheRunnerStopsTheWorkBeforeTheWorkerGoes)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    ScriptedWorker worker([&](ScriptedWorker &self) {
+        started = true;
+        try {
+            for (;;) {
+                self.CheckAborted();
+                std::this_thread::sleep_for(1ms);
+            }
+        } catch (const qv::Exception &) {
+            stopped = true;
+            throw;
+        }
+    });
+    {
+        qv::TWorkerRunner runner(worker);
+        runner.Start();
+        while (!started)
+            std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(worker.Terminated());
 }
 
 } // namespace
