@@ -35,12 +35,6 @@ std::string runningProgramFile()
     return error ? std::string() : file.string();
 }
 
-std::string currentLogin()
-{
-    const passwd *entry = getpwuid(geteuid());
-    return entry ? entry->pw_name : "";
-}
-
 void checkName(std::string_view name)
 {
     const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
@@ -53,7 +47,7 @@ void checkName(std::string_view name)
 // The user whose table "-u" names; empty for the own table.
 std::string otherUser(const std::string &account)
 {
-    if (account.empty() || account == currentLogin())
+    if (account.empty() || account == GetCurrentUserName())
         return {};
     const bool plain = account.front() != '-' && std::none_of(account.begin(), account.end(), [](unsigned char c) {
         return c <= ' ' || c == 0x7F;
@@ -126,6 +120,12 @@ void writeAutostart(const std::filesystem::path &file, const std::string &conten
 }
 
 } // namespace
+
+std::string GetCurrentUserName()
+{
+    const passwd *entry = getpwuid(geteuid());
+    return entry ? entry->pw_name : "";
+}
 
 TCrontabSetup TCrontabSetup::ForThisProgram()
 {

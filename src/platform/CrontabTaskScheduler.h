@@ -12,6 +12,10 @@
 
 namespace qv {
 
+// The login name of the user the program runs as, the account a task runs
+// under unless another is given; empty when it cannot be found.
+std::string GetCurrentUserName();
+
 // Where the crontab scheduler keeps and finds things.
 struct TCrontabSetup {
     std::string Crontab;                // the crontab program

@@ -165,7 +165,9 @@ TEST_F(CrontabScheduler, RefusalsForLackOfPrivilegesAreMarked)
     EXPECT_TRUE(table("someone").starts_with("# BEGIN quorvix-task AAAAAAAAAAAAAAAA "));
     EXPECT_TRUE(calls().front().starts_with("-u someone ")) << "another user's table through -u";
 
-    scheduler.SaveTask("AAAAAAAAAAAAAAAA", weekly(MondayBit), "");
+    calls();
+    scheduler.SaveTask("AAAAAAAAAAAAAAAA", weekly(MondayBit), GetCurrentUserName());
+    EXPECT_EQ(calls(), (std::vector<std::string>{"-l", "-"})) << "the own login is the own table, without -u";
     const std::string own = table();
     scheduler.SaveTask("AAAAAAAAAAAAAAAA", weekly(FridayBit), "someone");
     EXPECT_EQ(table(), "") << "one task per job: it leaves the own table";
