@@ -83,7 +83,7 @@ std::string TDeleteActionThread::deleteFile(const std::string &path)
     return error == 0 ? "" : SystemErrorText(error);
 }
 
-std::string TDeleteActionThread::StopFolder(const std::string &folder, const std::string &subfolder) const
+std::string TDeleteActionThread::stopFolder(const std::string &folder, const std::string &subfolder) const
 {
     const std::string dir = RemoveSuffix(folder, "/");
     const std::string sub = RemoveSuffix(subfolder, "/");
@@ -113,7 +113,7 @@ void TDeleteActionThread::removeEmptyFolders(const std::string &folder, const st
     } catch (const FileError &) {
         return;
     }
-    const std::string parents = RemoveEmptyFolders(dir.substr(0, dir.rfind('/')), StopFolder(folder, subfolder),
+    const std::string parents = RemoveEmptyFolders(dir.substr(0, dir.rfind('/')), stopFolder(folder, subfolder),
                                                    Settings.RemoveEmptySubfolders);
     Log(LogSuccess, "Removed folder " + (parents.empty() ? dir : parents));
 }

@@ -43,14 +43,14 @@ public:
                bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
                bool keepRootFolder, const TDeleteSettings &settings);
 
+private:
     // The folder whose emptied folders go, folder being the file's (ending in
     // "/"): the walk up stops at the returned path, which is kept when it
     // ends in "/". Without RemoveParent, or without a subfolder, only the
     // file's own folder; with it, the folder that subfolder is relative to,
     // when folder ends in subfolder by whole path components.
-    std::string StopFolder(const std::string &folder, const std::string &subfolder) const;
+    std::string stopFolder(const std::string &folder, const std::string &subfolder) const;
 
-private:
     // The error text of a failed delete; "" when it is done.
     std::string deleteFile(const std::string &path);
     void removeEmptyFolders(const std::string &folder, const std::string &subfolder);
