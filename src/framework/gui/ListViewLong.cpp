@@ -133,7 +133,7 @@ bool TListViewLong::CheckBoxes() const
 int TListViewLong::IndexOfId(const std::string &id) const
 {
     for (int i = 0; model_ && i < model_->RowCount(); ++i)
-        if (SameId(&model_->Row(i)->Id, id))
+        if (UsesIds ? SameId(&model_->Row(i)->Id, id) : model_->CellText(i, 0) == id)
             return i;
     return -1;
 }

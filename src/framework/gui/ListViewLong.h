@@ -35,6 +35,7 @@ public:
     void SetCheckBoxes(bool on);
     bool CheckBoxes() const;
 
+    // The first row with that id; without ids, the first whose caption is id.
     int IndexOfId(const std::string &id) const override;
 
     // The state image index of a row, and setting it (the default state

@@ -1,5 +1,7 @@
 #include "framework/gui/ListViewModel.h"
 
+#include "framework/values/TypedValue.h"
+
 namespace qv {
 
 namespace {
@@ -120,16 +122,21 @@ std::string TListViewModel::CellText(const TCachedItem &row, int column) const
 {
     if (column < 0 || column >= row.Texts.Count())
         return {};
-    const std::string &text = row.Texts[column];
     if (column != 0 || !CaptionFromImage)
-        return text;
+        return row.Texts[column];
+    const int image = ImageIndex(row);
+    return image >= 0 && image < static_cast<int>(CaptionTexts.size()) ? CaptionTexts[image] : std::string();
+}
+
+int TListViewModel::ImageIndex(const TCachedItem &row) const
+{
+    if (!CaptionFromImage || row.Texts.Empty())
+        return -1;
     try {
-        const int image = std::stoi(text);
-        if (image >= 0 && image < static_cast<int>(CaptionTexts.size()))
-            return CaptionTexts[image];
+        return XStrToInt(row.Texts[0]);
     } catch (const std::exception &) {
+        return -1;
     }
-    return {};
 }
 
 void TListViewModel::RefreshAll()
@@ -154,6 +161,10 @@ QVariant TListViewModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == Qt::DisplayRole)
         return QString::fromStdString(CellText(index.row(), index.column()));
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        const int image = ImageIndex(*Row(index.row()));
+        return image >= 0 && image < static_cast<int>(Images.size()) ? QVariant(Images[image]) : QVariant();
+    }
     if (role == Qt::CheckStateRole && CheckBoxes && index.column() == 0)
         return checkStateOf(StateOf ? StateOf(*Row(index.row())) : 2);
     return {};

@@ -3,6 +3,7 @@
 #include "framework/values/ValueObjects.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QStringList>
 
 #include <functional>
@@ -45,11 +46,17 @@ public:
     // The text a row shows in a column.
     std::string CellText(int row, int column) const;
     std::string CellText(const TCachedItem &row, int column) const;
+    // The image index a CaptionFromImage row names; -1 for none.
+    int ImageIndex(const TCachedItem &row) const;
     // Repaints every row (after a change of check states or captions).
     void RefreshAll();
 
+    // With CaptionFromImage, a row's first text is an image index: column 0
+    // shows Images at that index and the caption CaptionTexts names there
+    // (empty outside them).
     bool CaptionFromImage = false;
     std::vector<std::string> CaptionTexts;
+    std::vector<QIcon> Images;
     // Whether rows show a check box, and the hooks to the states.
     bool CheckBoxes = false;
     std::function<int(const TCachedItem &)> StateOf;

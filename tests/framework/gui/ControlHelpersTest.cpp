@@ -94,12 +94,23 @@ TEST(ControlHasValue, ByControlClass)
         e->SetStrings(lines);
         return e;
     };
+    const auto list = [&](bool selected) {
+        auto *view = new QTreeView(&window);
+        TListViewLong *extension = TListViewLong::Get(view, true);
+        extension->Model()->SetColumnCaptions({"Name"});
+        extension->Model()->AppendRow(row("a", {"a"}));
+        if (selected)
+            SelectListItem(view, 0, false, false, true);
+        return view;
+    };
     struct Case {
         const char *what;
         QWidget *control;
         bool expected;
     };
     const Case cases[] = {
+        {"list without selection", list(false), false},
+        {"list with a selected row", list(true), true},
         {"blank edit", edit("   "), false},
         {"edit", edit(" x "), true},
         {"blank memo", memo(" \n "), false},

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -258,6 +259,11 @@ TEST_F(ListViewTest, SpaceCyclesTheCheckStates)
         }
         EXPECT_EQ(window.changes.size(), c.states.size());
         EXPECT_EQ(list->StateOf(*list->GetRow(0)), 2);
+
+        // A click on the check box asks the model for a state; the list's own cycle decides.
+        list->Model()->setData(list->Model()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+        EXPECT_EQ(list->StateOf(*list->GetRow(0)), c.states.front());
+        EXPECT_EQ(window.changes.size(), c.states.size() + 1);
     }
 }
 
@@ -360,4 +366,29 @@ TEST(ControlHooks, ChangesAndExitsReachTheWindow)
         QApplication::sendEvent(second, &focusOut);
     }
     EXPECT_EQ(window.exits, std::vector<QWidget *>{first});
+}
+
+TEST_F(ListViewTest, CaptionsFromImagesAreShownAndSortedByTheirText)
+{
+    list->Model()->CaptionFromImage = true;
+    list->Model()->CaptionTexts = {"Copy", "Move", "Delete"};
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::red);
+    list->Model()->Images = {QIcon(pixmap), QIcon(pixmap), QIcon(pixmap)};
+    setRows({{"2"}, {"0"}, {"7"}, {"1"}});
+    EXPECT_EQ(column(0), (Texts{"Delete", "Copy", "", "Move"}));
+    EXPECT_FALSE(list->Model()->index(0, 0).data(Qt::DecorationRole).isNull());
+    EXPECT_TRUE(list->Model()->index(2, 0).data(Qt::DecorationRole).isNull());
+    list->Sort();
+    EXPECT_EQ(column(0), (Texts{"", "Copy", "Delete", "Move"}));
+}
+
+TEST_F(ListViewTest, IndexOfIdByIdOrWithoutIdsByCaption)
+{
+    setRows({{"a"}, {"b"}});
+    EXPECT_EQ(list->IndexOfId("id-b"), 1);
+    EXPECT_EQ(list->IndexOfId("b"), -1);
+    list->UsesIds = false;
+    EXPECT_EQ(list->IndexOfId("b"), 1);
+    EXPECT_EQ(list->IndexOfId("id-b"), -1);
 }

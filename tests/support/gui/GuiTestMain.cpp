@@ -10,8 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
+
+// The offscreen platform warns about what it cannot do; that is no news in a test log.
+QtMessageHandler standardHandler = nullptr;
+
+void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains("propagateSizeHints"))
+        standardHandler(type, context, message);
+}
 
 // Each test starts with nothing recorded.
 class ClearRecordings : public ::testing::EmptyTestEventListener {
@@ -26,6 +36,11 @@ int main(int argc, char **argv)
     // Test discovery runs the binary without ctest's environment, so the
     // platform is chosen here, before the QApplication exists.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const std::filesystem::path runtime = qvtest::root() / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    standardHandler = qInstallMessageHandler(dropPlatformNoise);
     qv::TGuardedApplication app(argc, argv);
     // Expects no box: a box outside a test's own script fails that test.
     qvtest::ScriptedPrompts unexpectedBoxes;
