@@ -187,6 +187,21 @@ TEST_F(CrontabScheduler, RefusalsForLackOfPrivilegesAreMarked)
     EXPECT_THROW(scheduler.SaveTask("AAAAAAAAAAAAAAAA", weekly(0), ""), ETaskSchedulerError);
 }
 
+TEST_F(CrontabScheduler, CommandsCronCannotCarryAreRefusedBeforeAnythingIsWritten)
+{
+    setTable(UserLines);
+    TCrontabSetup longFolder = setup();
+    longFolder.Program.DataFolder = "/" + std::string(1000, 'd'); // cron would cut the line off
+    TCrontabSetup brokenFolder = setup();
+    brokenFolder.Program.DataFolder = "/data\n* * * * * rm -rf ~";
+    for (const TCrontabSetup &bad : {longFolder, brokenFolder}) {
+        EXPECT_THROW(TCrontabTaskScheduler(bad).SaveTask("AAAAAAAAAAAAAAAA", weekly(MondayBit), ""),
+                     ETaskSchedulerError);
+    }
+    EXPECT_EQ(table(), UserLines);
+    EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(CrontabScheduler, LogOnTasksAreAutostartFiles)
 {
     TCrontabTaskScheduler scheduler(setup());
