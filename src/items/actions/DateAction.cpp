@@ -9,6 +9,7 @@
 #include "platform/FileTimes.h"
 
 #include <chrono>
+#include <optional>
 
 namespace qv {
 
