@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/net/NetTimeouts.h"
+
+#include <curl/curl.h>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// One libcurl easy handle for the sessions over libcurl (FTP, HTTP). Each
+// request starts from fresh options on the same handle, so an FTP session
+// keeps its logged-in connection. Perform turns a failure into qv::Exception
+// with the server's own reply where it gave one; an exception thrown by the
+// abort check or a data callback ends the transfer and comes out unchanged.
+// The exchange is watched only for the server's replies: nothing is logged.
+class CurlTransfer {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    // Fills the buffer, returns the number of bytes (0 at the end).
+    using Source = std::function<std::size_t(char *, std::size_t)>;
+
+    CurlTransfer(const NetTimeouts &timeouts, AbortCheck abort);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer &) = delete;
+    CurlTransfer &operator=(const CurlTransfer &) = delete;
+
+    // Clears the options of the last request and sets the common ones:
+    // timeouts, abort check, no signals, reply watching.
+    CURL *Start(const std::string &url);
+    void ReceiveInto(Sink sink);
+    void SendFrom(Source source, curl_off_t size);
+    void Perform();
+    // Ends the connection (FTP: QUIT).
+    void Close();
+
+    // The last reply's code and text ("550", "No such file").
+    long ReplyCode() const { return replyCode_; }
+
+private:
+    static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self);
+    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+    static size_t onWrite(char *data, size_t size, size_t count, void *self);
+    static size_t onRead(char *data, size_t size, size_t count, void *self);
+    void takeReplyLine(std::string line);
+    std::string failureText(CURLcode rc) const;
+
+    CURL *curl_ = nullptr;
+    NetTimeouts timeouts_;
+    AbortCheck abort_;
+    Sink sink_;
+    Source source_;
+    std::exception_ptr failure_;
+    std::string host_;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    std::string partial_;
+    long replyCode_ = 0;
+    std::string replyText_;
+};
+
+} // namespace qv

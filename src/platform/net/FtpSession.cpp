@@ -1,0 +1,249 @@
+#include "platform/net/FtpSession.h"
+
+#include "platform/Exception.h"
+#include "platform/FileError.h"
+#include "platform/FileReplacement.h"
+#include "platform/net/ProtocolText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+constexpr int FtpPort = 21;
+
+std::string escaped(const std::string &segment)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : segment) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> segments(const std::string &absolutePath)
+{
+    std::vector<std::string> out;
+    std::size_t start = 1;
+    while (start <= absolutePath.size()) {
+        auto end = absolutePath.find('/', start);
+        if (end == std::string::npos)
+            end = absolutePath.size();
+        if (end > start)
+            out.push_back(absolutePath.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void checkName(const std::string &name)
+{
+    RefuseLineBreaks("remote name", name);
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw Exception("\"" + name + "\" is no remote file name.");
+}
+
+struct FileClose {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+
+} // namespace
+
+FtpSession::FtpSession(const FtpLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
+    : server_(ParseHostPort(login.Server, FtpPort, PortText::UseDefault)), login_(login),
+      transfer_(timeouts, std::move(abort))
+{
+    RefuseLineBreaks("user name", login.Username);
+    RefuseLineBreaks("password", login.Password);
+    // No path: curl logs in, asks PWD and stays in the login folder.
+    CURL *c = start("", true);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    transfer_.Perform();
+    char *entry = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')
+        loginFolder_ = AbsolutePath(entry);
+    current_ = loginFolder_;
+}
+
+// An empty path addresses the login folder without any CWD; any other is
+// taken from the root ("%2F" makes curl start with "CWD /").
+CURL *FtpSession::start(const std::string &absolutePath, bool folder)
+{
+    std::string path = "/";
+    if (!absolutePath.empty()) {
+        path += "%2F";
+        for (const std::string &segment : segments(absolutePath))
+            path += "/" + escaped(segment);
+        if (folder)
+            path += "/";
+    }
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+    const std::string port = std::to_string(server_.Port);
+    CURLUcode rc = curl_url_set(url.get(), CURLUPART_SCHEME, "ftp", 0);
+    if (!rc)
+        rc = curl_url_set(url.get(), CURLUPART_HOST, server_.UrlHost().c_str(), 0);
+    if (!rc)
+        rc = curl_url_set(url.get(), CURLUPART_PORT, port.c_str(), 0);
+    if (!rc)
+        rc = curl_url_set(url.get(), CURLUPART_PATH, path.c_str(), 0);
+    char *text = nullptr;
+    if (!rc)
+        rc = curl_url_get(url.get(), CURLUPART_URL, &text, 0);
+    if (rc)
+        throw Exception("Invalid server \"" + server_.Text() + "\": " + curl_url_strerror(rc));
+    const std::string full = text;
+    curl_free(text);
+
+    CURL *c = transfer_.Start(full);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_USERNAME, login_.Username.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, login_.Password.c_str());
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+    if (login_.Passive)
+        curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+    else
+        curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    return c;
+}
+
+std::string FtpSession::AbsolutePath(const std::string &path) const
+{
+    RefuseLineBreaks("remote path", path);
+    std::vector<std::string> parts = path.rfind('/', 0) == 0 ? std::vector<std::string>() : segments(current_);
+    for (const std::string &segment : segments(path.rfind('/', 0) == 0 ? path : "/" + path)) {
+        if (segment == ".")
+            continue;
+        if (segment == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(segment);
+    }
+    std::string out;
+    for (const std::string &part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+std::string FtpSession::inCurrent(const std::string &name) const
+{
+    checkName(name);
+    return (current_ == "/" ? "" : current_) + "/" + name;
+}
+
+void FtpSession::ChangeFolder(const std::string &path)
+{
+    const std::string target = AbsolutePath(path);
+    CURL *c = start(target, true);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    transfer_.Perform();
+    current_ = target;
+}
+
+void FtpSession::CreateFolders(const std::string &path)
+{
+    CURL *c = start(AbsolutePath(path), true);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+    transfer_.Perform();
+}
+
+FtpListing FtpSession::List()
+{
+    std::string data;
+    const auto collect = [&data](std::string_view bytes) { data.append(bytes); };
+    if (!mlsdRefused_) {
+        CURL *c = start(current_, true);
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
+        transfer_.ReceiveInto(collect);
+        try {
+            transfer_.Perform();
+            return ParseMlsdListing(data);
+        } catch (const Exception &) {
+            if (transfer_.ReplyCode() != 500 && transfer_.ReplyCode() != 502)
+                throw;
+            mlsdRefused_ = true; // "not understood": this server only lists
+            data.clear();
+        }
+    }
+    start(current_, true);
+    transfer_.ReceiveInto(collect);
+    transfer_.Perform();
+    return ParseListListing(data, std::time(nullptr));
+}
+
+void FtpSession::Download(const std::string &name, const std::string &localPath)
+{
+    start(inCurrent(name), false);
+    FileReplacement file(localPath);
+    transfer_.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
+    transfer_.Perform();
+    file.Commit(ReplaceRule::Always);
+}
+
+void FtpSession::Upload(const std::string &localPath, const std::string &name)
+{
+    start(inCurrent(name), false);
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(localPath.c_str(), "rb"));
+    struct stat st;
+    if (!file || fstat(fileno(file.get()), &st) != 0)
+        ThrowFileError(errno, "Cannot read", localPath);
+    const curl_off_t size = st.st_size;
+    // A read error must fail the upload, not end it early as if complete.
+    transfer_.SendFrom(
+        [&](char *buffer, std::size_t room) {
+            const std::size_t got = std::fread(buffer, 1, room, file.get());
+            if (got == 0 && std::ferror(file.get()))
+                ThrowFileError(errno, "Cannot read", localPath);
+            return got;
+        },
+        size);
+    transfer_.Perform();
+}
+
+void FtpSession::quote(const std::string &command)
+{
+    CURL *c = start("", true);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    curl_slist *commands = curl_slist_append(nullptr, command.c_str());
+    curl_easy_setopt(c, CURLOPT_QUOTE, commands);
+    try {
+        transfer_.Perform();
+    } catch (...) {
+        curl_slist_free_all(commands);
+        throw;
+    }
+    curl_slist_free_all(commands);
+}
+
+void FtpSession::Delete(const std::string &name)
+{
+    quote("DELE " + inCurrent(name));
+}
+
+void FtpSession::Noop()
+{
+    quote("NOOP");
+}
+
+void FtpSession::Disconnect()
+{
+    transfer_.Close();
+}
+
+} // namespace qv

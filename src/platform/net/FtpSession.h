@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/FtpListing.h"
+#include "platform/net/HostPort.h"
+
+#include <string>
+
+namespace qv {
+
+struct FtpLogin {
+    std::string Server; // "host[:port]"; a port that is no number means 21
+    std::string Username;
+    std::string Password;
+    bool Passive = true; // EPSV/PASV; otherwise active (PORT/EPRT)
+};
+
+// One logged-in FTP session over libcurl.
+//
+// Paths are "/"-separated. The session keeps a current folder of its own,
+// always absolute (the login folder at first), and every request names its
+// target by an absolute path, so nothing depends on where the server was left.
+// A path argument starting with "/" is absolute; any other is taken below the
+// current folder. Remote names are single names: "", ".", "..", "/" and CR,
+// LF or NUL in them are refused before anything is sent. Failures are
+// qv::Exception with the server's reply ("550 ...") where it gave one; the
+// password never reaches a message.
+class FtpSession {
+public:
+    // Connects, logs in and learns the login folder.
+    FtpSession(const FtpLogin &login, const NetTimeouts &timeouts = {}, AbortCheck abort = {});
+
+    const std::string &LoginFolder() const { return loginFolder_; }
+    const std::string &CurrentFolder() const { return current_; }
+    // The absolute form of a path, "." and ".." resolved.
+    std::string AbsolutePath(const std::string &path) const;
+
+    // Enters the folder (CWD); fails when the server refuses.
+    void ChangeFolder(const std::string &path);
+    // Creates the folder and its missing parents; the current folder stays.
+    void CreateFolders(const std::string &path);
+    // The current folder's entries: MLSD, or LIST when the server does not
+    // know MLSD (500/502).
+    FtpListing List();
+    // Downloads a file of the current folder. The local file is replaced only
+    // when the download is complete (read-only or not); after a failure it is
+    // as it was.
+    void Download(const std::string &name, const std::string &localPath);
+    // Uploads a local file into the current folder, replacing a remote file
+    // of that name.
+    void Upload(const std::string &localPath, const std::string &name);
+    // Deletes a file of the current folder.
+    void Delete(const std::string &name);
+    // NOOP, expecting 200.
+    void Noop();
+    // Ends the session (QUIT); later calls fail.
+    void Disconnect();
+
+private:
+    CURL *start(const std::string &absolutePath, bool folder);
+    void quote(const std::string &command);
+    std::string inCurrent(const std::string &name) const;
+
+    HostPort server_;
+    FtpLogin login_;
+    CurlTransfer transfer_;
+    std::string loginFolder_ = "/";
+    std::string current_ = "/";
+    bool mlsdRefused_ = false;
+};
+
+} // namespace qv

@@ -1,0 +1,231 @@
+#include "platform/net/FtpSession.h"
+
+#include "platform/Exception.h"
+#include "support/NetServerFtp.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace qv;
+using qvtest::FtpServer;
+
+namespace {
+
+// Ten days ago to the minute: LIST shows such a time with hours and minutes.
+std::time_t recentMinute()
+{
+    const std::time_t t = std::time(nullptr) - 10 * 24 * 60 * 60;
+    return t - t % 60;
+}
+
+void setModified(const std::filesystem::path &file, std::time_t when)
+{
+    const utimbuf times{when, when};
+    ASSERT_EQ(::utime(file.c_str(), &times), 0);
+}
+
+FtpLogin login(const FtpServer &server, bool passive = true)
+{
+    return {server.address(), FtpServer::User, FtpServer::Password, passive};
+}
+
+struct Mode {
+    const char *name;
+    bool passive;
+    bool mlsd;
+};
+
+class FtpSessionModes : public ::testing::TestWithParam<Mode> {};
+
+std::string modeName(const ::testing::TestParamInfo<Mode> &info)
+{
+    return info.param.name;
+}
+
+} // namespace
+
+TEST_P(FtpSessionModes, ListsDownloadsUploadsAndDeletesBelowTheLoginFolder)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start({GetParam().mlsd}));
+    const auto home = server.root() / "home/bob";
+    const std::time_t when = recentMinute();
+    qvtest::writeFile(home / "report.csv", "a;b\n1;2\n");
+    qvtest::writeFile(home / " leading blank.txt", "x");
+    qvtest::writeFile(home / "sub/inner.txt", "inner");
+    qvtest::writeFile(server.root() / "pub/outside.txt", "outside");
+    for (const char *name : {"report.csv", " leading blank.txt", "sub"})
+        setModified(home / name, when);
+
+    FtpSession session(login(server, GetParam().passive));
+    EXPECT_EQ(session.LoginFolder(), "/home/bob");
+    EXPECT_EQ(session.CurrentFolder(), "/home/bob");
+
+    FtpListing listing = session.List();
+    ASSERT_EQ(listing.Entries.size(), 3u);
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [](const FtpEntry &a, const FtpEntry &b) { return a.Name < b.Name; });
+    EXPECT_EQ(listing.Entries[0].Name, " leading blank.txt");
+    EXPECT_EQ(listing.Entries[1].Name, "report.csv");
+    EXPECT_EQ(listing.Entries[1].Size, 8);
+    EXPECT_FALSE(listing.Entries[1].IsFolder);
+    EXPECT_EQ(listing.Entries[1].Modified, when);
+    EXPECT_EQ(listing.Entries[2].Name, "sub");
+    EXPECT_TRUE(listing.Entries[2].IsFolder);
+    EXPECT_TRUE(listing.Skipped.empty());
+    EXPECT_EQ(server.received("LIST"), !GetParam().mlsd);
+
+    qvtest::TempDir local;
+    session.Download(" leading blank.txt", (local / "copy.txt").string());
+    EXPECT_EQ(qvtest::readFile(local / "copy.txt"), "x");
+
+    // Absolute paths reach outside the login folder, relative ones stay below the current folder.
+    session.ChangeFolder("/pub");
+    EXPECT_EQ(session.CurrentFolder(), "/pub");
+    session.Download("outside.txt", (local / "outside.txt").string());
+    EXPECT_EQ(qvtest::readFile(local / "outside.txt"), "outside");
+    session.ChangeFolder("../home/bob/sub");
+    EXPECT_EQ(session.CurrentFolder(), "/home/bob/sub");
+    ASSERT_EQ(session.List().Entries.size(), 1u);
+
+    qvtest::writeFile(local / "up.txt", "uploaded");
+    session.CreateFolders("new/deeper");
+    EXPECT_EQ(session.CurrentFolder(), "/home/bob/sub");
+    session.ChangeFolder("new/deeper");
+    session.Upload((local / "up.txt").string(), "up.txt");
+    EXPECT_EQ(qvtest::readFile(home / "sub/new/deeper/up.txt"), "uploaded");
+    qvtest::writeFile(local / "up.txt", "again");
+    session.Upload((local / "up.txt").string(), "up.txt");
+    EXPECT_EQ(qvtest::readFile(home / "sub/new/deeper/up.txt"), "again");
+
+    session.Delete("up.txt");
+    EXPECT_FALSE(std::filesystem::exists(home / "sub/new/deeper/up.txt"));
+    session.Noop();
+    session.Disconnect();
+    EXPECT_THROW(session.Noop(), Exception);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pyftpdlib, FtpSessionModes,
+                         ::testing::Values(Mode{"PassiveMlsd", true, true}, Mode{"ActiveMlsd", false, true},
+                                           Mode{"PassiveList", true, false}, Mode{"ActiveList", false, false}),
+                         modeName);
+
+TEST(FtpSession, FailuresLeaveLocalFilesAloneAndCarryTheServersReply)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start());
+    qvtest::TempDir local;
+    const auto target = local / "kept.txt";
+    qvtest::writeFile(target, "old");
+    ::chmod(target.c_str(), 0444);
+    qvtest::writeFile(server.root() / "home/bob/new.txt", "new");
+
+    FtpSession session(login(server));
+    try {
+        session.Download("missing.txt", target.string());
+        FAIL() << "downloaded a missing file";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()).rfind("550", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(qvtest::readFile(target), "old");
+    // A read-only local file is replaced once the download is complete.
+    session.Download("new.txt", target.string());
+    EXPECT_EQ(qvtest::readFile(target), "new");
+
+    EXPECT_THROW(session.ChangeFolder("no such folder"), Exception);
+    EXPECT_EQ(session.CurrentFolder(), "/home/bob");
+    EXPECT_THROW(session.Delete("missing.txt"), Exception);
+    EXPECT_THROW(session.Upload((local / "not there").string(), "x.txt"), Exception);
+    // The session still works after all of these.
+    EXPECT_EQ(session.List().Entries.size(), 1u);
+
+    try {
+        FtpSession refused({server.address(), FtpServer::User, "wrong-Secret"});
+        FAIL() << "logged in with a wrong password";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()).find("wrong-Secret"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("530", 0), 0u) << e.what();
+    }
+}
+
+TEST(FtpSession, AWalkThroughALinkLoopEnds)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start());
+    const auto home = server.root() / "home/bob";
+    std::filesystem::create_directories(home / "a");
+    std::filesystem::create_directory_symlink("..", home / "a/up");
+
+    FtpSession session(login(server));
+    FtpWalkGuard guard;
+    int listed = 0;
+    std::function<void(int)> walk = [&](int depth) {
+        ++listed;
+        const FtpListing listing = session.List();
+        const std::string here = session.CurrentFolder();
+        for (const FtpEntry &entry : listing.Entries) {
+            if (!entry.IsFolder || !guard.Enter(entry.Unique, depth + 1))
+                continue;
+            session.ChangeFolder(here + "/" + entry.Name);
+            walk(depth + 1);
+        }
+    };
+    ASSERT_TRUE(guard.Enter(session.List().FolderUnique, 0));
+    walk(0);
+    // home, a, a/up (= home again, seen through its unique fact once more: it is not entered twice)
+    EXPECT_LE(listed, 4);
+}
+
+TEST(FtpSession, ASilentServerTimesOut)
+{
+    qvtest::SilentListener silent;
+    NetTimeouts quick;
+    quick.Response = std::chrono::milliseconds(500);
+    try {
+        FtpSession session({silent.address(), "bob", "s3cret"}, quick);
+        FAIL() << "a server that never greets was accepted";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("did not answer in time"), std::string::npos) << e.what();
+    }
+}
+
+TEST(FtpSession, ALiveListingSkipsNamesCutByLineBreaks)
+{
+    for (const bool mlsd : {true, false}) {
+        FtpServer server;
+        QVTEST_START_SERVER(server.start({mlsd}));
+        const auto home = server.root() / "home/bob";
+        qvtest::writeFile(home / "ok.txt", "ok");
+        qvtest::writeFile(home / "bad\nname.txt", "bad");
+
+        FtpSession session(login(server));
+        const FtpListing listing = session.List();
+        ASSERT_EQ(listing.Entries.size(), 1u) << (mlsd ? "MLSD" : "LIST");
+        EXPECT_EQ(listing.Entries[0].Name, "ok.txt");
+        EXPECT_FALSE(listing.Skipped.empty());
+    }
+}
+
+TEST(FtpSession, RefusesLineBreaksBeforeSendingAnything)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start());
+    EXPECT_THROW(FtpSession({server.address(), FtpServer::User, "s3cret\r\nMKD injected"}), Exception);
+    EXPECT_THROW(FtpSession({server.address(), "bob\r\nMKD injected", "s3cret"}), Exception);
+    FtpSession session(login(server));
+    qvtest::TempDir local;
+    qvtest::writeFile(local / "f", "x");
+    EXPECT_THROW(session.ChangeFolder("a\r\nMKD injected"), Exception);
+    EXPECT_THROW(session.CreateFolders("a\nMKD injected"), Exception);
+    EXPECT_THROW(session.Delete("a\r\nMKD injected"), Exception);
+    EXPECT_THROW(session.Upload((local / "f").string(), "a\rMKD injected"), Exception);
+    EXPECT_THROW(session.Download(std::string("a\0b", 3), (local / "g").string()), Exception);
+    for (const std::string name : {"", ".", "..", "../escape", "a/b"})
+        EXPECT_THROW(session.Download(name, (local / "g").string()), Exception) << name;
+    EXPECT_FALSE(server.received("MKD"));
+    EXPECT_FALSE(std::filesystem::exists(server.root() / "home/bob/injected"));
+}

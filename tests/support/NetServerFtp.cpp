@@ -1,0 +1,30 @@
+#include "NetServerFtp.h"
+
+#include <filesystem>
+
+namespace qvtest {
+
+std::string FtpServer::start(Options options)
+{
+    return launch({"ftp",
+                   [options](int port, const std::filesystem::path &dir) {
+                       std::filesystem::create_directories(dir / "root" / "home" / User);
+                       std::vector<std::string> command{python(), serverScript("ftp_server.py"),
+                                                        "--port", std::to_string(port),
+                                                        "--root", (dir / "root").string(),
+                                                        "--user", User,
+                                                        "--password", Password,
+                                                        "--login-folder", LoginFolder};
+                       if (!options.mlsd)
+                           command.push_back("--no-mlsd");
+                       return command;
+                   },
+                   "220"});
+}
+
+bool FtpServer::received(const std::string &command) const
+{
+    return output().find("<- " + command) != std::string::npos;
+}
+
+} // namespace qvtest

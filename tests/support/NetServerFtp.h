@@ -1,0 +1,30 @@
+#pragma once
+
+#include "NetServer.h"
+
+#include <string>
+
+namespace qvtest {
+
+// pyftpdlib serving the folder root() for the one user bob (password
+// "s3cret"), whose login folder is /home/bob, not the server's "/". Passive
+// and active transfers both work on loopback.
+class FtpServer : public NetServer {
+public:
+    static constexpr const char *User = "bob";
+    static constexpr const char *Password = "s3cret";
+    static constexpr const char *LoginFolder = "/home/bob";
+
+    struct Options {
+        bool mlsd = true; // false: MLSD answered with 500, only LIST
+    };
+    std::string start(Options options);
+    std::string start() { return start(Options{}); }
+
+    // The served folder as a local path: root() / "home/bob/x" is "/home/bob/x".
+    std::filesystem::path root() const { return dir() / "root"; }
+    // Whether the server received a command starting with this text.
+    bool received(const std::string &command) const;
+};
+
+} // namespace qvtest
