@@ -72,7 +72,11 @@ FtpSession::FtpSession(const FtpLogin &login, const NetTimeouts &timeouts, Abort
     // No path: curl logs in, asks PWD and stays in the login folder.
     CURL *c = start("", true);
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    transfer_.Perform();
+    try {
+        transfer_.Perform();
+    } catch (const Exception &e) {
+        throw Exception(HideSecret(e.what(), login.Password));
+    }
     char *entry = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')
         loginFolder_ = AbsolutePath(entry);

@@ -81,7 +81,11 @@ ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, Ab
     parts.push_back(" ");
     for (const std::string &part : argument(login.Password))
         parts.push_back(part);
-    command(parts);
+    try {
+        command(parts);
+    } catch (const Exception &e) {
+        throw Exception(HideSecret(e.what(), login.Password));
+    }
 }
 
 std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &parts)

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/net/HostPort.h"
+#include "platform/net/ProtocolText.h"
 
 namespace qv {
 
@@ -15,8 +16,12 @@ Pop3Session::Pop3Session(const MailLogin &login, const NetTimeouts &timeouts, Ab
     : connection_(ParseHostPort(login.Server, Pop3Port), timeouts, std::move(abort))
 {
     statusReply(); // the greeting
-    command("USER " + login.Username);
-    command("PASS " + login.Password);
+    try {
+        command("USER " + login.Username);
+        command("PASS " + login.Password);
+    } catch (const Exception &e) {
+        throw Exception(HideSecret(e.what(), login.Password));
+    }
 }
 
 std::string Pop3Session::statusReply()

@@ -11,3 +11,16 @@ void RefuseLineBreaks(const std::string &what, const std::string &value)
 }
 
 } // namespace qv
+
+namespace qv {
+
+std::string HideSecret(std::string text, const std::string &secret)
+{
+    if (secret.empty())
+        return text;
+    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+        text.replace(at, secret.size(), "***");
+    return text;
+}
+
+} // namespace qv

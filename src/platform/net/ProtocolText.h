@@ -11,3 +11,11 @@ namespace qv {
 void RefuseLineBreaks(const std::string &what, const std::string &value);
 
 } // namespace qv
+
+namespace qv {
+
+// The text with every occurrence of secret (a password a server may echo in
+// its refusal) replaced by "***". An empty secret changes nothing.
+std::string HideSecret(std::string text, const std::string &secret);
+
+} // namespace qv

@@ -167,6 +167,10 @@ TEST(ImapSession, MailboxesAreSelectedByTheirUnicodeNames)
         EXPECT_NE(std::string(e.what()).find("Archive"), std::string::npos) << e.what();
     }
     EXPECT_EQ(session->MessageCount(), 0);
+    EXPECT_THROW(session->SelectMailbox("INBOX\r\na9 DELETE INBOX"), Exception);
+    EXPECT_THROW(session->SelectMailbox("Gr\xfcn"), Exception); // no UTF-8
+    session->SelectMailbox("INBOX");
+    EXPECT_EQ(session->MessageCount(), 1);
 }
 
 TEST(ImapSession, ExpungeLeavesWhatOtherClientsFlagged)

@@ -1,0 +1,56 @@
+#include "platform/net/HttpDownload.h"
+
+#include "platform/Exception.h"
+#include "platform/FileReplacement.h"
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/ProtocolText.h"
+
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+constexpr long MaxRedirects = 10;
+
+// The address in curl's normal form; refuses anything but http and https.
+std::string checkedUrl(const std::string &url)
+{
+    RefuseLineBreaks("address", url);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char *scheme = nullptr;
+    char *text = nullptr;
+    if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_URLENCODE) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        throw Exception("The address is no valid http or https address.");
+    const std::string schemeText = scheme;
+    curl_free(scheme);
+    if (schemeText != "http" && schemeText != "https")
+        throw Exception("Only http and https addresses can be downloaded, not " + schemeText + ".");
+    curl_url_get(parsed.get(), CURLUPART_URL, &text, 0);
+    const std::string out = text ? text : url;
+    curl_free(text);
+    return out;
+}
+
+} // namespace
+
+void HttpDownload(const std::string &url, const std::string &localPath, const NetTimeouts &timeouts,
+                  AbortCheck abort)
+{
+    const std::string address = checkedUrl(url);
+    CurlTransfer transfer(timeouts, std::move(abort));
+    CURL *c = transfer.Start(address);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(c, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    FileReplacement file(localPath);
+    transfer.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
+    transfer.Perform();
+    file.Commit(ReplaceRule::Always);
+}
+
+} // namespace qv

@@ -1,0 +1,112 @@
+#include "platform/net/HttpDownload.h"
+
+#include "platform/Exception.h"
+#include "support/NetServerHttp.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace qv;
+using qvtest::HttpServer;
+
+namespace {
+
+const std::string Body = "report body\r\nsecond line\n";
+
+std::string failureOf(const std::string &url, const std::string &target, const NetTimeouts &timeouts = {},
+                      AbortCheck abort = {})
+{
+    try {
+        HttpDownload(url, target, timeouts, std::move(abort));
+    } catch (const Exception &e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(HttpDownload, FollowsRedirectsAndLogsInAndReplacesTheFileOnlyWhenComplete)
+{
+    HttpServer server;
+    QVTEST_START_SERVER(server.start());
+    qvtest::writeFile(server.root() / "report.csv", Body);
+    qvtest::TempDir local;
+    const std::string target = (local / "report.csv").string();
+    const std::string credentials = "http://" + std::string(HttpServer::User) + ":" + HttpServer::Password + "@" +
+                                    server.address();
+
+    struct Case {
+        std::string url;
+        std::string failure; // empty: the body arrives
+    };
+    const Case cases[] = {
+        {server.url("/file/report.csv"), ""},
+        {server.url("/redirect/10/report.csv"), ""},
+        {credentials + "/auth/report.csv", ""},
+        {server.url("/redirect/11/report.csv"), "redirects"},
+        {server.url("/loop"), "redirects"},
+        {server.url("/to-ftp"), "ftp"},
+        {server.url("/auth/report.csv"), "401"},
+        {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "401"},
+        {server.url("/file/missing.csv"), "404"},
+        {server.url("/nothing/here"), "404"},
+    };
+    for (const Case &c : cases) {
+        qvtest::writeFile(target, "old");
+        ::chmod(target.c_str(), 0444);
+        const std::string failure = failureOf(c.url, target);
+        if (c.failure.empty()) {
+            EXPECT_EQ(failure, "") << c.url;
+            EXPECT_EQ(qvtest::readFile(target), Body) << c.url;
+        } else {
+            EXPECT_NE(failure.find(c.failure), std::string::npos) << c.url << ": " << failure;
+            EXPECT_EQ(failure.find("Secret"), std::string::npos) << failure;
+            EXPECT_EQ(qvtest::readFile(target), "old") << c.url;
+        }
+        ::chmod(target.c_str(), 0644);
+    }
+}
+
+TEST(HttpDownload, AStalledResponseTimesOutAndAnAbortEndsIt)
+{
+    HttpServer server;
+    QVTEST_START_SERVER(server.start());
+    // Two bytes: the one that arrives cannot lift curl's average speed over
+    // the stall.
+    qvtest::writeFile(server.root() / "stall.bin", "xy");
+    qvtest::TempDir local;
+    const std::string target = (local / "stall.bin").string();
+
+    NetTimeouts quick;
+    quick.LowSpeed = std::chrono::seconds(1);
+    EXPECT_NE(failureOf(server.url("/slow/stall.bin"), target, quick), "");
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    int checks = 0;
+    const std::string aborted = failureOf(server.url("/slow/stall.bin"), target, {}, [&checks] {
+        if (++checks > 2)
+            throw Exception("Aborted");
+    });
+    EXPECT_EQ(aborted, "Aborted");
+    EXPECT_FALSE(std::filesystem::exists(target));
+    // Nothing of the temporary files is left behind either.
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
+}
+
+TEST(HttpDownload, RefusesOtherSchemesAndLineBreaks)
+{
+    qvtest::TempDir local;
+    const std::string target = (local / "x").string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"ftp://127.0.0.1/x", "Only http and https"},
+        {"file:///etc/passwd", "Only http and https"},
+        {"http://127.0.0.1/a\r\nHost: evil", "line breaks"},
+        {"not an address", "no valid"},
+    };
+    for (const auto &[url, says] : cases)
+        EXPECT_NE(failureOf(url, target).find(says), std::string::npos) << url << ": " << failureOf(url, target);
+    EXPECT_FALSE(std::filesystem::exists(target));
+}

@@ -1,0 +1,56 @@
+#include "platform/net/ProtocolText.h"
+
+#include "platform/Exception.h"
+#include "platform/net/FtpSession.h"
+#include "platform/net/HttpDownload.h"
+#include "platform/net/MailSession.h"
+#include "support/NetServer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qv;
+
+// Every session refuses CR, LF and NUL in what it would put on a protocol
+// line before it connects: the server here is a closed port, so a check made
+// too late shows up as "Connection refused" instead.
+TEST(RefuseLineBreaks, EverySessionChecksBeforeConnecting)
+{
+    const std::string closed = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    qvtest::TempDir local;
+    const std::string target = (local / "x").string();
+    for (const std::string &injected : {std::string("\r\nDELE 1"), std::string("\nDELE 1"), std::string("\rDELE 1"),
+                                        std::string("\0DELE 1", 7)}) {
+        const std::pair<const char *, std::function<void()>> cases[] = {
+            {"pop3 user", [&] { OpenMailSession(MailProtocol::Pop3, {closed, "bob" + injected, "pw"}); }},
+            {"pop3 password", [&] { OpenMailSession(MailProtocol::Pop3, {closed, "bob", "pw" + injected}); }},
+            {"imap user", [&] { OpenMailSession(MailProtocol::Imap, {closed, "bob" + injected, "pw"}); }},
+            {"imap password", [&] { OpenMailSession(MailProtocol::Imap, {closed, "bob", "pw" + injected}); }},
+            {"mail server", [&] { OpenMailSession(MailProtocol::Imap, {closed + injected, "bob", "pw"}); }},
+            {"ftp user", [&] { FtpSession({closed, "bob" + injected, "pw"}); }},
+            {"ftp password", [&] { FtpSession({closed, "bob", "pw" + injected}); }},
+            {"ftp server", [&] { FtpSession({closed + injected, "bob", "pw"}); }},
+            {"http address", [&] { HttpDownload("http://" + closed + "/a" + injected, target); }},
+        };
+        for (const auto &[what, call] : cases) {
+            try {
+                call();
+                ADD_FAILURE() << what << " accepted a line break";
+            } catch (const Exception &e) {
+                const std::string message = e.what();
+                EXPECT_NE(message.find("line breaks"), std::string::npos) << what << ": " << message;
+                EXPECT_EQ(message.find("DELE"), std::string::npos) << what << ": " << message;
+            }
+        }
+    }
+    EXPECT_NO_THROW(RefuseLineBreaks("password", "tab\tand spaces and ü are fine"));
+}
+
+TEST(HideSecret, ReplacesEveryOccurrence)
+{
+    EXPECT_EQ(HideSecret("PASS pw refused, pw unknown", "pw"), "PASS *** refused, *** unknown");
+    EXPECT_EQ(HideSecret("a**b", "*"), "a******b");
+    EXPECT_EQ(HideSecret("nothing to hide", ""), "nothing to hide");
+}

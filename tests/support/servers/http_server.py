@@ -1,0 +1,84 @@
+"""HTTP peer for the tests: serves the files of --root under a few paths.
+
+  /file/NAME           the file
+  /redirect/N/NAME     N redirects (302), then the file
+  /loop                redirects to itself
+  /to-ftp              redirects to an ftp:// address
+  /auth/NAME           the file for the basic login --user/--password, else 401
+  /slow/NAME           half the file, then nothing for a minute
+  anything else        404
+"""
+import argparse
+import base64
+import os
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    args = parser.parse_args()
+    expected = "Basic " + base64.b64encode(f"{args.user}:{args.password}".encode()).decode()
+
+    class Handler(BaseHTTPRequestHandler):
+        def send_file(self, name, slow=False):
+            path = os.path.join(args.root, os.path.basename(name))
+            if not os.path.isfile(path):
+                self.send_error(404, "Not Found")
+                return
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            if slow:
+                self.wfile.write(data[: len(data) // 2])
+                self.wfile.flush()
+                time.sleep(60)
+            self.wfile.write(data)
+
+        def redirect(self, location):
+            self.send_response(302)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def do_GET(self):
+            parts = self.path.split("/", 3)
+            kind = parts[1] if len(parts) > 1 else ""
+            if kind == "file" and len(parts) == 3:
+                self.send_file(parts[2])
+            elif kind == "redirect" and len(parts) == 4:
+                left = int(parts[2])
+                self.redirect(f"/redirect/{left - 1}/{parts[3]}" if left > 1 else f"/file/{parts[3]}")
+            elif self.path == "/loop":
+                self.redirect("/loop")
+            elif self.path == "/to-ftp":
+                self.redirect(f"ftp://127.0.0.1:{args.port}/x")
+            elif kind == "auth" and len(parts) == 3:
+                if self.headers.get("Authorization") == expected:
+                    self.send_file(parts[2])
+                else:
+                    self.send_response(401, "Unauthorized")
+                    self.send_header("WWW-Authenticate", 'Basic realm="tests"')
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+            elif kind == "slow" and len(parts) == 3:
+                self.send_file(parts[2], slow=True)
+            else:
+                self.send_error(404, "Not Found")
+
+        def log_message(self, format, *values):
+            pass
+
+    ThreadingHTTPServer.daemon_threads = True
+    ThreadingHTTPServer(("127.0.0.1", args.port), Handler).serve_forever()
+
+
+if __name__ == "__main__":
+    main()
