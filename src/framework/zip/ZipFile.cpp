@@ -3,23 +3,23 @@
 #include "framework/zip/ZipCodec.h"
 #include "framework/zip/ZipErrors.h"
 #include "framework/zip/ZipInputFile.h"
+#include "framework/zip/ZipSpool.h"
+#include "framework/zip/ZipWorkers.h"
+#include "platform/FileReplacement.h"
 
-#include <QSaveFile>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
-#include <ostream>
-#include <sched.h>
-#include <thread>
+#include <memory>
 
 namespace qv {
 
 namespace {
 
-constexpr size_t MaxEntries = 0xFFFF;
-// Smaller data is compressed at once: a thread would cost more than it saves.
-constexpr size_t BackgroundCompressionThreshold = 64 * 1024;
 constexpr uint16_t VersionOfNewEntries = 20;
+constexpr size_t ReadPieceSize = 256 * 1024;
+// What an empty deflate stream is: the data of an entry without data.
+const std::string EmptyDeflateStream("\x03\x00", 2);
 
 bool IsAscii(std::string_view text)
 {
@@ -36,15 +36,6 @@ uint32_t DosDateTimeNow()
     const uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(local.tm_mon + 1) << 5 | uint32_t(local.tm_mday);
     const uint32_t time = uint32_t(local.tm_hour) << 11 | uint32_t(local.tm_min) << 5 | uint32_t(local.tm_sec / 2);
     return date << 16 | time;
-}
-
-// The cores this process may run on (taskset and cpusets included).
-size_t UsableCores()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return static_cast<size_t>(CPU_COUNT(&set));
-    return std::thread::hardware_concurrency();
 }
 
 void SetDosDateTime(TZipEntryFields &fields, uint32_t dosDateTime)
@@ -66,46 +57,19 @@ std::string UnsupportedMethodText(uint16_t method)
     }
 }
 
-// The entry's path below an extraction folder: "/"-separated components
-// without empty or "." ones. An absolute name, one that climbs with "..", or
-// one holding a zero byte could reach outside that folder and is refused.
-std::vector<std::string> SafeComponents(const TZipEntry &entry)
-{
-    const std::string &name = entry.Name;
-    if (name.starts_with('/') || name.find('\0') != std::string::npos)
-        throw EZipFileError("\"" + name + "\" has an unsafe name; it is not extracted.");
-    std::vector<std::string> components;
-    for (size_t begin = 0; begin <= name.size();) {
-        const size_t end = std::min(name.find('/', begin), name.size());
-        const std::string part = name.substr(begin, end - begin);
-        if (part == "..")
-            throw EZipFileError("\"" + name + "\" has an unsafe name; it is not extracted.");
-        if (!part.empty() && part != ".")
-            components.push_back(part);
-        begin = end + 1;
-    }
-    return components;
-}
-
-// Writes a temporary file beside fileName, then renames it over fileName; on
-// any failure the temporary file is removed and fileName keeps its content.
-template <typename Producer> void ReplaceFile(const std::string &fileName, Producer &&produce)
-{
-    QSaveFile file(QString::fromStdString(fileName));
-    const auto fail = [&](const char *what) {
-        throw Exception(std::string(what) + " \"" + fileName + "\". " + file.errorString().toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail("Cannot create file");
-    produce([&](std::string_view bytes) {
-        if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-            fail("Cannot write file");
-    });
-    if (!file.commit())
-        fail("Cannot write file");
-}
-
 } // namespace
+
+TZipFile::TZipFile() = default;
+
+TZipFile::~TZipFile()
+{
+    // The tasks still running read sources this object owns.
+    for (PendingChunk &chunk : pending_)
+        chunk.result.wait();
+}
+
+TZipFile::TZipFile(TZipFile &&) noexcept = default;
+TZipFile &TZipFile::operator=(TZipFile &&) noexcept = default;
 
 void TZipFile::CheckIndex(int Index) const
 {
@@ -123,32 +87,9 @@ const TZipEntry &TZipFile::Entry(int Index) const
 TZipEntry &TZipFile::EntryToChange(int Index)
 {
     CheckIndex(Index);
-    if (std::any_of(pending_.begin(), pending_.end(), [&](const PendingData &p) { return p.index == Index; }))
+    if (places_[static_cast<size_t>(Index)].where == Where::Pending)
         Settle();
     return entries_[static_cast<size_t>(Index)];
-}
-
-void TZipFile::FinishData(int Index, TZipCompressed compressed) const
-{
-    TZipEntry &entry = entries_[static_cast<size_t>(Index)];
-    entry.Data = std::move(compressed.Data);
-    for (TZipEntryFields *fields : {&entry.Local.Fields, &entry.Central.Fields}) {
-        fields->Crc32 = compressed.Crc32;
-        fields->CompressedSize = static_cast<uint32_t>(entry.Data.size());
-    }
-}
-
-void TZipFile::FinishOldestData() const
-{
-    PendingData oldest = std::move(pending_.front());
-    pending_.pop_front();
-    FinishData(oldest.index, oldest.result.get());
-}
-
-void TZipFile::Settle() const
-{
-    while (!pending_.empty())
-        FinishOldestData();
 }
 
 void TZipFile::IndexNames()
@@ -156,6 +97,18 @@ void TZipFile::IndexNames()
     indexByName_.clear();
     for (int i = 0; i < Count(); ++i)
         indexByName_.try_emplace(entries_[static_cast<size_t>(i)].Name, i);
+}
+
+void TZipFile::SpoolBeside(const std::string &FileName)
+{
+    spoolTarget_ = FileName;
+}
+
+TZipSpool &TZipFile::SpoolFile() const
+{
+    if (!spool_)
+        spool_ = std::make_unique<TZipSpool>(spoolTarget_);
+    return *spool_;
 }
 
 int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
@@ -167,8 +120,10 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
         throw EZipFileError("\"" + name + "\" is too long for an entry name.");
     const auto [found, added] = indexByName_.try_emplace(name, Count());
     const int index = found->second;
-    if (added)
+    if (added) {
         entries_.emplace_back();
+        places_.emplace_back();
+    }
     TZipEntry &entry = EntryToChange(index);
     entry = TZipEntry{};
     entry.Name = name;
@@ -176,21 +131,16 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
     if (!IsAscii(name))
         entry.Local.Extra = ZipUnicodePathField(name);
     entry.Central.ExternalAttributes = ExternalAttributes;
-    SetData(index, {}); // an entry is always complete: here the empty deflate stream
+    StartData(index, 0); // an entry is always complete: here the empty deflate stream
     return index;
 }
 
-void TZipFile::SetData(int Index, std::string_view Data)
-{
-    SetOwnedData(Index, std::string(Data));
-}
-
-// Sets everything but the compressed bytes and the CRC-32 at once; those come
-// from compressing now or, for large data, from a background task.
-void TZipFile::SetOwnedData(int Index, std::string Data)
+// Sets everything but the compressed size and the CRC-32, which come when the
+// data is compressed; data of no bytes is the empty deflate stream at once.
+void TZipFile::StartData(int Index, uint64_t size)
 {
     TZipEntry &entry = EntryToChange(Index);
-    if (Data.size() >= ZipSize64Marker)
+    if (size >= ZipSize64Marker)
         throw EZipFileError("\"" + entry.Name + "\" is 4 GiB or larger; ZIP64 is not supported.");
     entry.Descriptor.clear();
     TZipEntryFields &fields = entry.Local.Fields;
@@ -198,7 +148,9 @@ void TZipFile::SetOwnedData(int Index, std::string Data)
     fields.Flags = IsAscii(entry.Local.Name) ? 0 : ZipFlagUtf8;
     fields.Method = ZipMethodDeflated;
     SetDosDateTime(fields, DosDateTimeNow());
-    fields.UncompressedSize = static_cast<uint32_t>(Data.size());
+    fields.UncompressedSize = static_cast<uint32_t>(size);
+    fields.Crc32 = 0;
+    fields.CompressedSize = size == 0 ? static_cast<uint32_t>(EmptyDeflateStream.size()) : 0;
     TZipCentralHeader &central = entry.Central;
     central.VersionMadeBy = VersionOfNewEntries;
     central.Fields = fields;
@@ -208,27 +160,121 @@ void TZipFile::SetOwnedData(int Index, std::string Data)
     central.DiskStart = 0;
     central.InternalAttributes = 0;
     central.LocalHeaderOffset = 0;
+    places_[static_cast<size_t>(Index)] = Place{size == 0 ? Where::Empty : Where::Pending};
+}
 
-    const size_t cores = UsableCores();
-    if (Data.size() < BackgroundCompressionThreshold || cores < 2) {
-        FinishData(Index, ZipCompress(Data));
+void TZipFile::SetData(int Index, std::string_view Data)
+{
+    StartData(Index, Data.size());
+    if (Data.empty())
         return;
+    auto data = std::make_shared<const std::string>(Data);
+    CompressInPieces(Index, Data.size(), [data](char *out, uint64_t offset, size_t count) {
+        std::copy_n(data->data() + offset, count, out);
+    });
+}
+
+// Queues the pieces of the entry's data for compression, at most two per
+// thread at a time (which also bounds the memory held), writing finished ones
+// meanwhile.
+void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
+{
+    if (!workers_)
+        workers_ = std::make_unique<ZipWorkers>();
+    const size_t limit = std::max<size_t>(2, 2 * workers_->Threads());
+    for (uint64_t offset = 0; offset < size;) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(ZipChunkSize, size - offset));
+        const bool last = offset + length == size;
+        while (pending_.size() >= limit)
+            FinishOldestChunk();
+        auto task = [read, offset, length, last] {
+            const size_t window = static_cast<size_t>(std::min<uint64_t>(offset, ZipWindowSize));
+            auto buffer = std::make_unique_for_overwrite<char[]>(window + length);
+            read(buffer.get(), offset - window, window + length);
+            return ZipCompressChunk({buffer.get(), window}, {buffer.get() + window, length}, last);
+        };
+        pending_.push_back({Index, offset == 0, last, workers_->Submit(std::move(task))});
+        offset += length;
     }
-    // At most one task per core, which also bounds the uncompressed data held.
-    if (pending_.size() >= cores)
-        FinishOldestData();
-    pending_.push_back({Index, std::async(std::launch::async, [data = std::move(Data)] { return ZipCompress(data); })});
+    if (workers_->Threads() == 0)
+        Settle(); // done already: written at once
+}
+
+void TZipFile::WriteToSpool(std::string_view bytes, uint64_t offset) const
+{
+    SpoolFile().WriteAt(bytes, offset);
+}
+
+// Writes a finished piece after the ones before it: the first with the entry's
+// local header, the last with the header's CRC-32 and sizes made right.
+void TZipFile::FinishChunk(PendingChunk &chunk) const
+{
+    TZipChunk piece = chunk.result.get();
+    TZipEntry &entry = entries_[static_cast<size_t>(chunk.index)];
+    Place &place = places_[static_cast<size_t>(chunk.index)];
+    TZipSpool &spool = SpoolFile();
+    TZipEntryFields &fields = entry.Local.Fields;
+    if (chunk.first) {
+        std::string header;
+        entry.Local.Write(header);
+        place.recordOffset = spool.Size();
+        spool.WriteAt(header, place.recordOffset);
+        place.dataOffset = spool.Size();
+        place.headerWritten = true;
+        fields.Crc32 = piece.Crc32;
+    } else {
+        fields.Crc32 = ZipCrc32Combine(fields.Crc32, piece.Crc32, piece.InputSize);
+    }
+    if (uint64_t(fields.CompressedSize) + piece.Data.size() >= ZipSize64Marker)
+        throw EZipFileError("\"" + entry.Name + "\" compresses to 4 GiB or more; ZIP64 is not supported.");
+    fields.CompressedSize += static_cast<uint32_t>(piece.Data.size());
+    spool.WriteAt(piece.Data, spool.Size());
+    if (!chunk.last)
+        return;
+    std::string sizes;
+    PutU32(sizes, fields.Crc32);
+    PutU32(sizes, fields.CompressedSize);
+    PutU32(sizes, fields.UncompressedSize);
+    spool.WriteAt(sizes, place.recordOffset + 14);
+    entry.Central.Fields.Crc32 = fields.Crc32;
+    entry.Central.Fields.CompressedSize = fields.CompressedSize;
+    place.where = Where::Spool;
+}
+
+void TZipFile::FinishOldestChunk() const
+{
+    PendingChunk chunk = std::move(pending_.front());
+    pending_.pop_front();
+    try {
+        FinishChunk(chunk);
+    } catch (...) {
+        // The entry stays incomplete: the archive can no longer be saved.
+        failed_ = std::current_exception();
+        throw;
+    }
+}
+
+void TZipFile::Settle() const
+{
+    while (!pending_.empty())
+        FinishOldestChunk();
 }
 
 void TZipFile::SetFileDate(int Index, uint32_t DosDateTime)
 {
     // Only the time moves to the central entry: copying all local fields would
     // zero the sizes of a loaded entry whose local header left them to a descriptor.
-    // A background compression of this entry touches no time field: no need to wait.
     CheckIndex(Index);
     TZipEntry &entry = entries_[static_cast<size_t>(Index)];
     SetDosDateTime(entry.Local.Fields, DosDateTime);
     SetDosDateTime(entry.Central.Fields, DosDateTime);
+    const Place &place = places_[static_cast<size_t>(Index)];
+    if (place.headerWritten) {
+        std::string time;
+        PutU16(time, entry.Local.Fields.Time);
+        PutU16(time, entry.Local.Fields.Date);
+        WriteToSpool(time, place.recordOffset + 10);
+    }
 }
 
 bool TZipFile::AddFromFile(const std::string &FileName, const std::string &ArchiveFolder,
@@ -238,114 +284,79 @@ bool TZipFile::AddFromFile(const std::string &FileName, const std::string &Archi
     if (!name.empty() && name.back() != '/' && name.back() != '\\')
         name += '/';
     name += std::filesystem::path(FileName).filename().string();
-    std::string content = ZipInputFile(FileName).ReadAll();
+    auto file = std::make_shared<const ZipInputFile>(FileName);
     const int index = AddFile(name, Attributes);
-    SetOwnedData(index, std::move(content));
+    StartData(index, file->Size());
+    if (file->Size() > 0)
+        CompressInPieces(index, file->Size(), [file](char *out, uint64_t offset, size_t count) {
+            file->ReadInto(out, offset, count);
+        });
     SetFileDate(index, FileDate);
     return true;
 }
 
-std::string TZipFile::GetData(int Index) const
+const ZipSource &TZipFile::SourceOf(int Index) const
+{
+    static const ZipBytes emptyStream(EmptyDeflateStream);
+    switch (places_[static_cast<size_t>(Index)].where) {
+    case Where::Empty: return emptyStream;
+    case Where::Archive: return *archive_;
+    case Where::Spool: return *spool_;
+    case Where::Pending: break;
+    }
+    if (failed_)
+        std::rethrow_exception(failed_);
+    throw EZipFileError("\"" + entries_[static_cast<size_t>(Index)].Name + "\" has no data yet.");
+}
+
+std::string TZipFile::StoredData(int Index) const
+{
+    const TZipEntry &entry = Entry(Index);
+    const Place &place = places_[static_cast<size_t>(Index)];
+    return SourceOf(Index).Read(place.where == Where::Empty ? 0 : place.dataOffset, entry.CompressedSize());
+}
+
+void TZipFile::ReadData(int Index, const std::function<void(std::string_view)> &write) const
 {
     const TZipEntry &entry = Entry(Index);
     const TZipEntryFields &fields = entry.Central.Fields;
     if (fields.Flags & ZipFlagEncrypted)
         throw EZipFileError("\"" + entry.Name + "\" is encrypted; encrypted entries are not supported.");
-    std::string data;
-    if (fields.Method == ZipMethodStored) {
-        data = entry.Data;
-    } else if (fields.Method == ZipMethodDeflated) {
-        std::optional<std::string> inflated = ZipInflate(entry.Data, fields.UncompressedSize);
-        if (!inflated)
-            throw EZipFileError("The compressed data of \"" + entry.Name + "\" is damaged.");
-        data = std::move(*inflated);
-    } else {
+    if (fields.Method != ZipMethodStored && fields.Method != ZipMethodDeflated)
         throw EZipFileError("\"" + entry.Name + "\" is compressed with " + UnsupportedMethodText(fields.Method) +
                             ", which is not supported.");
+    const ZipSource &source = SourceOf(Index);
+    const Place &place = places_[static_cast<size_t>(Index)];
+    uint64_t offset = place.where == Where::Empty ? 0 : place.dataOffset;
+    uint32_t crc = 0;
+    uint64_t produced = 0;
+    const auto checked = [&](std::string_view piece) {
+        crc = ZipCrc32Update(crc, piece);
+        produced += piece.size();
+        write(piece);
+    };
+    ZipInflater inflater(fields.UncompressedSize);
+    auto buffer = std::make_unique_for_overwrite<char[]>(ReadPieceSize);
+    for (uint64_t left = fields.CompressedSize; left > 0 && !inflater.Done();) {
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(left, ReadPieceSize));
+        source.ReadInto(buffer.get(), offset, length);
+        const std::string_view piece(buffer.get(), length);
+        if (fields.Method == ZipMethodStored)
+            checked(piece);
+        else if (!inflater.Feed(piece, checked))
+            throw EZipFileError("The compressed data of \"" + entry.Name + "\" is damaged.");
+        offset += length;
+        left -= length;
     }
-    if (data.size() != fields.UncompressedSize || ZipCrc32(data) != fields.Crc32)
+    if (produced != fields.UncompressedSize || crc != fields.Crc32)
         throw EZipFileCRCError("CRC Error in \"" + entry.Name + "\".");
+}
+
+std::string TZipFile::GetData(int Index) const
+{
+    std::string data;
+    ReadData(Index, [&](std::string_view piece) { data += piece; });
     return data;
-}
-
-std::string TZipFile::ExtractToFolder(int Index, const std::string &Folder, bool KeepFolderStructure) const
-{
-    const TZipEntry &entry = Entry(Index);
-    std::vector<std::string> components = SafeComponents(entry);
-    std::string fileName;
-    if (!entry.IsFolder() && !components.empty()) {
-        fileName = components.back();
-        components.pop_back();
-    }
-    std::filesystem::path target = Folder;
-    if (KeepFolderStructure)
-        for (const std::string &component : components)
-            target /= component;
-    std::error_code error;
-    std::filesystem::create_directories(target, error);
-    if (error)
-        throw Exception("Cannot create folder \"" + target.string() + "\". " + error.message());
-    if (fileName.empty())
-        return target.string();
-    target /= fileName;
-    const std::string data = GetData(Index);
-    ReplaceFile(target.string(), [&](auto &&write) { write(data); });
-    return target.string();
-}
-
-template <typename Sink> void TZipFile::Save(Sink &&write) const
-{
-    // Everything is measured before the first byte goes out, so an archive the
-    // classic format cannot hold is refused without writing anything.
-    Settle();
-    if (entries_.size() > MaxEntries)
-        throw EZipFileError("A zip file cannot hold more than 65535 entries.");
-    std::vector<uint32_t> offsets;
-    uint64_t position = 0;
-    for (const TZipEntry &entry : entries_) {
-        offsets.push_back(static_cast<uint32_t>(position));
-        position += entry.Local.Size() + entry.Data.size() + entry.Descriptor.size();
-    }
-    const uint64_t centralOffset = position;
-    for (const TZipEntry &entry : entries_)
-        position += entry.Central.Size();
-    const uint64_t centralSize = position - centralOffset;
-    if (position + TZipEndRecord::FixedSize + comment_.size() >= ZipSize64Marker)
-        throw EZipFileError("The zip file would reach 4 GiB; ZIP64 is not supported.");
-
-    for (const TZipEntry &entry : entries_) {
-        std::string header;
-        entry.Local.Write(header);
-        write(header);
-        write(entry.Data);
-        write(entry.Descriptor);
-    }
-    std::string tail;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        TZipCentralHeader central = entries_[i].Central;
-        central.LocalHeaderOffset = offsets[i];
-        central.Write(tail);
-    }
-    TZipEndRecord end;
-    end.EntriesOnDisk = end.TotalEntries = static_cast<uint16_t>(entries_.size());
-    end.CentralSize = static_cast<uint32_t>(centralSize);
-    end.CentralOffset = static_cast<uint32_t>(centralOffset);
-    end.Comment = comment_;
-    end.Write(tail);
-    write(tail);
-}
-
-void TZipFile::SaveToStream(std::ostream &stream) const
-{
-    Save([&](std::string_view bytes) {
-        if (!stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            throw Exception("Cannot write the zip file.");
-    });
-}
-
-void TZipFile::SaveToFile(const std::string &FileName) const
-{
-    ReplaceFile(FileName, [&](auto &&write) { Save(write); });
 }
 
 } // namespace qv

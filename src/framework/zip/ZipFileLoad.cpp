@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <istream>
+#include <memory>
 #include <iterator>
 #include <optional>
 
@@ -88,13 +89,37 @@ std::string DecodeName(const TZipCentralHeader &central)
 
 // Bytes of the data descriptor at position: optionally signed, with 8-byte sizes
 // when the local header carries a ZIP64 extra field.
-size_t DescriptorLength(std::string_view bytes, size_t position, const TZipEntry &entry)
+size_t DescriptorLength(const ZipSource &source, uint64_t position, const TZipEntry &entry)
 {
     const size_t sizes = FindZipExtraField(entry.Local.Extra, ZipExtraZip64) ? 16 : 8;
-    const bool isSigned = position + 8 <= bytes.size() &&
-                          PeekU32(bytes, position) == ZipDescriptorSignature &&
-                          PeekU32(bytes, position + 4) == entry.Central.Fields.Crc32;
+    bool isSigned = false;
+    if (position <= source.Size() && source.Size() - position >= 8) {
+        const std::string head = source.Read(position, 8);
+        isSigned = PeekU32(head, 0) == ZipDescriptorSignature && PeekU32(head, 4) == entry.Central.Fields.Crc32;
+    }
     return (isSigned ? 4 : 0) + 4 + sizes;
+}
+
+// count bytes at offset, or the truncation error when the source ends first.
+std::string ReadPart(const ZipSource &source, uint64_t offset, uint64_t count)
+{
+    if (offset > source.Size() || count > source.Size() - offset)
+        throw EZipFileError(TruncatedMessage);
+    return source.Read(offset, static_cast<size_t>(count));
+}
+
+// The local header at offset, read with its name and extra field.
+TZipLocalHeader ReadLocalHeader(const ZipSource &source, uint64_t offset)
+{
+    std::string bytes = ReadPart(source, offset, TZipLocalHeader::FixedSize);
+    ZipReader lengths(bytes, 26);
+    const uint16_t nameLength = lengths.U16();
+    const uint16_t extraLength = lengths.U16();
+    bytes += ReadPart(source, offset + TZipLocalHeader::FixedSize, size_t(nameLength) + extraLength);
+    TZipLocalHeader header;
+    ZipReader in(bytes, 0);
+    header.Read(in);
+    return header;
 }
 
 void RefuseZip64(const TZipEndRecord &end)
@@ -143,62 +168,62 @@ void RequireSeparate(std::vector<ByteRange> ranges, size_t centralOffset)
 
 bool TZipFile::LoadFromStream(std::istream &stream)
 {
-    const std::string bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    return LoadFromBytes(bytes);
+    return Load(std::make_shared<ZipBytes>(
+        std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()}));
 }
 
 bool TZipFile::LoadFromFile(const std::string &FileName)
 {
-    ZipInputFile file(FileName);
-    // Look at the tail first, so a large file that is no archive is never read whole.
-    const size_t tailLength = std::min(file.Size(), EndRecordSearchSpan);
-    if (!FindEndRecord(file.Read(file.Size() - tailLength, tailLength))) {
-        if (StartsLikeArchive(file.Read(0, std::min<size_t>(file.Size(), 4))))
-            throw EZipFileError(TruncatedMessage);
-        return false;
-    }
-    return LoadFromBytes(file.Read(0, file.Size()));
+    return Load(std::make_shared<ZipInputFile>(FileName));
 }
 
-bool TZipFile::LoadFromBytes(std::string_view bytes)
+// Reads the end record, the central directory and the local headers; the
+// data stays in the source.
+bool TZipFile::Load(std::shared_ptr<const ZipSource> source)
 {
-    Settle(); // no background result may land in the entries loaded now
-    const std::optional<size_t> endPosition = FindEndRecord(bytes);
-    if (!endPosition) {
-        if (StartsLikeArchive(bytes))
+    Settle(); // no compression may land in the entries loaded now
+    const uint64_t size = source->Size();
+    const size_t tailLength = static_cast<size_t>(std::min<uint64_t>(size, EndRecordSearchSpan));
+    const std::string tail = source->Read(size - tailLength, tailLength);
+    const std::optional<size_t> endInTail = FindEndRecord(tail);
+    if (!endInTail) {
+        if (StartsLikeArchive(source->Read(0, static_cast<size_t>(std::min<uint64_t>(size, 4)))))
             throw EZipFileError(TruncatedMessage);
         return false;
     }
+    const uint64_t endPosition = size - tailLength + *endInTail;
     TZipEndRecord end;
-    ZipReader endReader(bytes, *endPosition);
+    ZipReader endReader(tail, *endInTail);
     end.Read(endReader);
     RefuseZip64(end);
-    if (size_t(end.CentralOffset) + end.CentralSize > *endPosition)
+    if (uint64_t(end.CentralOffset) + end.CentralSize > endPosition)
         throw EZipFileError(TruncatedMessage);
 
     std::vector<TZipEntry> entries(end.TotalEntries);
-    std::vector<size_t> dataStarts;
+    std::vector<Place> places(entries.size());
     std::vector<ByteRange> ranges;
-    ZipReader directory(bytes.substr(0, size_t(end.CentralOffset) + end.CentralSize), end.CentralOffset);
-    for (TZipEntry &entry : entries) {
+    const std::string directoryBytes = source->Read(end.CentralOffset, end.CentralSize);
+    ZipReader directory(directoryBytes, 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TZipEntry &entry = entries[i];
         entry.Central.Read(directory);
         entry.Name = DecodeName(entry.Central);
         RefuseZip64(entry);
-        ZipReader local(bytes, entry.Central.LocalHeaderOffset);
-        entry.Local.Read(local);
-        dataStarts.push_back(local.Position());
-        local.Bytes(entry.Central.Fields.CompressedSize);
+        const uint64_t offset = entry.Central.LocalHeaderOffset;
+        entry.Local = ReadLocalHeader(*source, offset);
+        const uint64_t dataStart = offset + entry.Local.Size();
+        uint64_t dataEnd = dataStart + entry.Central.Fields.CompressedSize;
+        if (dataEnd > endPosition)
+            throw EZipFileError(TruncatedMessage);
         if (entry.Local.Fields.Flags & ZipFlagDescriptor)
-            local.Bytes(DescriptorLength(bytes, local.Position(), entry));
-        ranges.push_back({entry.Central.LocalHeaderOffset, local.Position()});
+            entry.Descriptor = ReadPart(*source, dataEnd, DescriptorLength(*source, dataEnd, entry));
+        places[i] = Place{Where::Archive, 0, dataStart, false};
+        ranges.push_back({static_cast<size_t>(offset), static_cast<size_t>(dataEnd + entry.Descriptor.size())});
     }
     RequireSeparate(ranges, end.CentralOffset);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const size_t dataEnd = dataStarts[i] + entries[i].Central.Fields.CompressedSize;
-        entries[i].Data = bytes.substr(dataStarts[i], entries[i].Central.Fields.CompressedSize);
-        entries[i].Descriptor = bytes.substr(dataEnd, ranges[i].end - dataEnd);
-    }
     entries_ = std::move(entries);
+    places_ = std::move(places);
+    archive_ = std::move(source);
     comment_ = std::move(end.Comment);
     IndexNames();
     return true;

@@ -1,5 +1,6 @@
 #include "framework/zip/ZipInputFile.h"
 
+#include "framework/zip/ZipErrors.h"
 #include "platform/Exception.h"
 
 #include <cerrno>
@@ -10,11 +11,28 @@
 
 namespace qv {
 
+std::string ZipSource::Read(uint64_t offset, size_t count) const
+{
+    std::string bytes(count, '\0');
+    ReadInto(bytes.data(), offset, count);
+    return bytes;
+}
+
 ZipInputFile::ZipInputFile(const std::string &fileName)
     : fileName_(fileName), fd_(open(fileName.c_str(), O_RDONLY | O_CLOEXEC))
 {
     if (fd_ < 0)
         Fail("Cannot open file");
+    measure();
+}
+
+ZipInputFile::ZipInputFile(int fd, const std::string &fileName) : fileName_(fileName), fd_(fd)
+{
+    measure();
+}
+
+void ZipInputFile::measure()
+{
     struct stat status {};
     const bool readable = fstat(fd_, &status) == 0 && (!S_ISDIR(status.st_mode) || (errno = EISDIR, false));
     if (!readable) {
@@ -23,7 +41,7 @@ ZipInputFile::ZipInputFile(const std::string &fileName)
         errno = error;
         Fail("Cannot open file");
     }
-    size_ = static_cast<size_t>(status.st_size);
+    size_ = static_cast<uint64_t>(status.st_size);
 }
 
 ZipInputFile::~ZipInputFile()
@@ -32,11 +50,10 @@ ZipInputFile::~ZipInputFile()
         close(fd_);
 }
 
-std::string ZipInputFile::Read(size_t offset, size_t count) const
+void ZipInputFile::ReadInto(char *out, uint64_t offset, size_t count) const
 {
-    std::string bytes(count, '\0');
     for (size_t done = 0; done < count;) {
-        const ssize_t got = pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+        const ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got == 0)
@@ -45,12 +62,18 @@ std::string ZipInputFile::Read(size_t offset, size_t count) const
             Fail("Cannot read file");
         done += static_cast<size_t>(got);
     }
-    return bytes;
 }
 
 void ZipInputFile::Fail(const char *what) const
 {
     throw Exception(std::string(what) + " \"" + fileName_ + "\". " + std::strerror(errno));
+}
+
+void ZipBytes::ReadInto(char *out, uint64_t offset, size_t count) const
+{
+    if (offset > bytes_.size() || count > bytes_.size() - offset)
+        throw EZipFileError("The zip file is truncated or damaged.");
+    std::memcpy(out, bytes_.data() + offset, count);
 }
 
 } // namespace qv

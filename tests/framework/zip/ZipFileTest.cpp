@@ -92,12 +92,12 @@ TEST(ZipFile, NewEntriesAreDeflatedAndNonAsciiNamesFlaggedUtf8)
 {
     const TZipFile zip = SampleArchive();
     const qv::TZipEntry &empty = zip.Entry(2);
-    EXPECT_EQ(empty.Data, std::string("\x03\x00", 2)); // the empty deflate stream
+    EXPECT_EQ(zip.StoredData(2), std::string("\x03\x00", 2)); // the empty deflate stream
     EXPECT_EQ(empty.Central.Fields.Crc32, 0u);
     EXPECT_EQ(zip.Entry(0).Local.Fields.Flags, 0);
     EXPECT_EQ(zip.Entry(3).Local.Fields.Flags, qv::ZipFlagUtf8);
     EXPECT_EQ(zip.Entry(3).Central.Fields.Flags, qv::ZipFlagUtf8);
-    EXPECT_EQ(zip.Entry(1).Central.Fields.CompressedSize, zip.Entry(1).Data.size());
+    EXPECT_EQ(zip.Entry(1).Central.Fields.CompressedSize, zip.StoredData(1).size());
     EXPECT_EQ(zip.Entry(1).Central.Fields.Crc32, qv::ZipCrc32(Members()[1].data));
 }
 
@@ -123,9 +123,9 @@ TEST(ZipFile, BackgroundCompressionGivesTheSameBytesAsCompressingAtOnce)
     const std::string bytes = SaveToString(zip);
     for (int i = 0; i < zip.Count(); ++i) {
         const std::string &data = datas[static_cast<size_t>(i)];
-        EXPECT_EQ(zip.Entry(i).Data, qv::ZipDeflate(data)) << i;
+        EXPECT_EQ(zip.StoredData(i), qv::ZipDeflate(data)) << i;
         EXPECT_EQ(zip.Entry(i).Central.Fields.Crc32, qv::ZipCrc32(data)) << i;
-        EXPECT_EQ(zip.Entry(i).Local.Fields.CompressedSize, zip.Entry(i).Data.size()) << i;
+        EXPECT_EQ(zip.Entry(i).Local.Fields.CompressedSize, zip.StoredData(i).size()) << i;
         EXPECT_EQ(zip.GetData(i), data) << i;
     }
     EXPECT_EQ(SaveToString(LoadFromString(bytes)), bytes);
@@ -157,7 +157,7 @@ TEST(ZipFile, UnflaggedNamesFromDosHostsReadAsCp437UnlessAUnicodePathFieldGivesT
 
     zip.SetData(zip.AddFile("Ünïcode.txt", 0), "y");
     std::string unflagged = SaveToString(zip);
-    const size_t local = zip.Entry(0).Local.Size() + zip.Entry(0).Data.size();
+    const size_t local = zip.Entry(0).Local.Size() + zip.Entry(0).CompressedSize();
     const size_t central = unflagged.rfind("PK\x01\x02");
     unflagged[local + 7] = unflagged[central + 9] = 0; // clear bit 11 of both flag fields
     const TZipFile loaded = LoadFromString(unflagged);

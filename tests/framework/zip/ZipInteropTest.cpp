@@ -263,7 +263,7 @@ TEST(ZipInterop, AFlippedDataByteIsACrcErrorOrDamagedData)
         while (original.Entry(index).Name != "a.txt")
             ++index;
         const qv::TZipEntry &entry = original.Entry(index);
-        bytes[entry.Central.LocalHeaderOffset + entry.Local.Size() + entry.Data.size() / 2] ^= 0x10;
+        bytes[entry.Central.LocalHeaderOffset + entry.Local.Size() + entry.CompressedSize() / 2] ^= 0x10;
 
         TZipFile zip;
         std::istringstream in(bytes);

@@ -1,0 +1,165 @@
+#include "framework/zip/ZipExtraction.h"
+
+#include "framework/zip/ZipErrors.h"
+#include "framework/zip/ZipFile.h"
+#include "framework/zip/ZipWorkers.h"
+#include "platform/FileTimes.h"
+
+#include <algorithm>
+#include <set>
+
+namespace qv {
+
+namespace {
+
+// How many files are flushed together at most.
+constexpr size_t BatchSize = 128;
+// Of the external attributes only the DOS bits that a file can carry here.
+constexpr int TakenAttributes = 0x27;
+
+// The entry's path below an extraction folder: "/"-separated components
+// without empty or "." ones. An absolute name, one that climbs with "..", or
+// one holding a zero byte could reach outside that folder and is refused.
+std::vector<std::string> SafeComponents(const TZipEntry &entry)
+{
+    const std::string &name = entry.Name;
+    if (name.starts_with('/') || name.find('\0') != std::string::npos)
+        throw EZipFileError("\"" + name + "\" has an unsafe name; it is not extracted.");
+    std::vector<std::string> components;
+    for (size_t begin = 0; begin <= name.size();) {
+        const size_t end = std::min(name.find('/', begin), name.size());
+        const std::string part = name.substr(begin, end - begin);
+        if (part == "..")
+            throw EZipFileError("\"" + name + "\" has an unsafe name; it is not extracted.");
+        if (!part.empty() && part != ".")
+            components.push_back(part);
+        begin = end + 1;
+    }
+    return components;
+}
+
+// The moment of a packed DOS date and time in local time; nothing when it is no date.
+std::optional<std::time_t> DosTime(uint32_t packed)
+{
+    std::optional<std::tm> fields = UnpackDosDate(static_cast<int32_t>(packed));
+    if (!fields)
+        return std::nullopt;
+    return std::mktime(&*fields);
+}
+
+} // namespace
+
+// One entry written: its folder, and for a file the file still without its name.
+struct TZipExtraction::Extracted {
+    FolderHandle folder;
+    std::unique_ptr<NewFileInFolder> file;
+    std::string path;
+};
+
+TZipExtraction::TZipExtraction(const TZipFile &zip, const std::string &folder)
+    : zip_(zip), root_(OpenFolder(folder)), workers_(std::make_unique<ZipWorkers>())
+{
+}
+
+TZipExtraction::~TZipExtraction()
+{
+    // The tasks still running write into folders and files this object owns.
+    for (Item &item : queue_)
+        if (item.result.valid())
+            item.result.wait();
+}
+
+size_t TZipExtraction::Window() const
+{
+    return std::max<size_t>(BatchSize, 4 * workers_->Threads());
+}
+
+void TZipExtraction::Add(int index, bool keepFolderStructure)
+{
+    const TZipEntry &entry = zip_.Entry(index); // settles the archive here, not in the tasks
+    auto extract = [this, &entry, index, keepFolderStructure] {
+        std::vector<std::string> components = SafeComponents(entry);
+        std::string fileName;
+        if (!entry.IsFolder() && !components.empty()) {
+            fileName = components.back();
+            components.pop_back();
+        }
+        if (!keepFolderStructure)
+            components.clear();
+        auto done = std::make_shared<Extracted>();
+        done->folder = OpenFolderBelow(root_, components);
+        const int attributes = static_cast<int>(entry.ExternalAttributes()) & TakenAttributes;
+        const std::optional<std::time_t> time = DosTime(entry.DosDateTime());
+        if (fileName.empty()) {
+            done->path = done->folder.Path();
+            if (time)
+                SetModificationTime(done->folder.Fd(), done->path, *time);
+            SetNewFileAttributes(done->folder.Fd(), done->path, attributes & ~0x01);
+            return done;
+        }
+        done->file = std::make_unique<NewFileInFolder>(done->folder, fileName);
+        done->path = done->file->Path();
+        zip_.ReadData(index, [&](std::string_view piece) { done->file->Write(piece); });
+        if (time)
+            SetModificationTime(done->file->Fd(), done->path, *time);
+        SetNewFileAttributes(done->file->Fd(), done->path, attributes);
+        done->file->StartFlush();
+        return done;
+    };
+    queue_.push_back({workers_->Submit(std::move(extract)), nullptr, nullptr, false});
+}
+
+// Waits for the files at the front, flushes them together, names them in
+// order and then flushes their folders; stops at the first that failed.
+void TZipExtraction::PlaceBatch()
+{
+    std::vector<Item *> batch;
+    for (size_t i = 0; i < queue_.size() && batch.size() < BatchSize; ++i) {
+        Item &item = queue_[i];
+        try {
+            if (!item.done)
+                item.done = item.result.get();
+            if (item.done->file)
+                item.done->file->Flush();
+        } catch (...) {
+            item.error = std::current_exception();
+            break;
+        }
+        batch.push_back(&item);
+    }
+    std::set<std::string> folders;
+    for (Item *item : batch) {
+        try {
+            if (item->done->file)
+                item->done->file->Commit();
+        } catch (...) {
+            item->error = std::current_exception();
+            break;
+        }
+        item->placed = true;
+        if (folders.insert(item->done->folder.Path()).second)
+            FlushFolder(item->done->folder.Fd());
+    }
+}
+
+std::string TZipExtraction::Next()
+{
+    if (queue_.empty())
+        throw Exception("Nothing to extract.");
+    if (!queue_.front().placed && !queue_.front().error)
+        PlaceBatch();
+    Item item = std::move(queue_.front());
+    queue_.pop_front();
+    if (item.error)
+        std::rethrow_exception(item.error);
+    return item.done->path;
+}
+
+std::string TZipFile::ExtractToFolder(int Index, const std::string &Folder, bool KeepFolderStructure) const
+{
+    TZipExtraction extraction(*this, Folder);
+    extraction.Add(Index, KeepFolderStructure);
+    return extraction.Next();
+}
+
+} // namespace qv

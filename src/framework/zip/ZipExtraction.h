@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/FolderWalk.h"
+
+#include <deque>
+#include <exception>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TZipFile;
+class ZipWorkers;
+
+// Extracts entries of an archive below a folder, several at a time on the
+// usable cores, and puts them in place in the order they were queued.
+//
+// Each file is written to an unnamed file in its folder and given its name
+// only when it is complete, checked and flushed to disk, so a target is never
+// seen torn and an existing one is replaced whole or not at all. Flushes are
+// made for a batch of files at a time, the folders' entries after them.
+// Nothing is written through a symbolic link met below the folder, names that
+// are absolute or climb with ".." are refused, and of the entry's attributes
+// only the low bits (read-only, hidden, system, archive) are taken.
+class TZipExtraction {
+public:
+    // Creates folder (with its parents) when it is missing. zip must outlive
+    // this object and stay unchanged meanwhile.
+    TZipExtraction(const TZipFile &zip, const std::string &folder);
+    ~TZipExtraction(); // what was not put in place is discarded
+    TZipExtraction(const TZipExtraction &) = delete;
+    TZipExtraction &operator=(const TZipExtraction &) = delete;
+
+    // Queues the entry: below the folder with its own folders, or by its name
+    // alone. A folder entry makes its folder.
+    void Add(int index, bool keepFolderStructure);
+    size_t Queued() const { return queue_.size(); }
+    // Queued entries beyond this many only wait: the caller takes some first.
+    size_t Window() const;
+    // Puts the oldest queued entry in place (with the ones flushed with it) and
+    // returns its path; raises that entry's error. The entries after a failed
+    // one in its batch stay queued, not in place.
+    std::string Next();
+
+private:
+    struct Extracted;
+    struct Item {
+        std::future<std::shared_ptr<Extracted>> result;
+        std::shared_ptr<Extracted> done;
+        std::exception_ptr error;
+        bool placed = false;
+    };
+
+    void PlaceBatch();
+
+    const TZipFile &zip_;
+    FolderHandle root_;
+    std::unique_ptr<ZipWorkers> workers_;
+    std::deque<Item> queue_;
+};
+
+} // namespace qv

@@ -1,0 +1,211 @@
+#include "platform/FolderWalk.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
+#include "platform/FileOperations.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+constexpr int StoredBits = faArchive | faSysFile | faHidden;
+
+std::string tempNameFor(const std::string &name)
+{
+    static thread_local std::mt19937_64 engine{std::random_device{}()};
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(engine() & 0xFFFFFFFFFFFFull));
+    return "." + name.substr(0, 200) + ".qvtmp-" + suffix;
+}
+
+std::string joined(const std::string &folder, const std::string &name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+} // namespace
+
+FolderHandle::~FolderHandle()
+{
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+FolderHandle::FolderHandle(FolderHandle &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_))
+{
+    other.fd_ = -1;
+}
+
+FolderHandle &FolderHandle::operator=(FolderHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FolderHandle OpenFolder(const std::string &path)
+{
+    CreateDirectories(path);
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowFileError(errno, "Cannot open folder", path);
+    return FolderHandle(fd, path);
+}
+
+FolderHandle OpenFolderBelow(const FolderHandle &base, const std::vector<std::string> &components)
+{
+    FolderHandle current(fcntl(base.Fd(), F_DUPFD_CLOEXEC, 0), base.Path());
+    if (current.Fd() < 0)
+        ThrowFileError(errno, "Cannot open folder", base.Path());
+    for (const std::string &name : components) {
+        const std::string path = joined(current.Path(), name);
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = openat(current.Fd(), name.c_str(), flags);
+        if (fd < 0 && errno == ENOENT) {
+            if (mkdirat(current.Fd(), name.c_str(), 0777) != 0 && errno != EEXIST)
+                ThrowFileError(errno, "Cannot create folder", path);
+            fd = openat(current.Fd(), name.c_str(), flags);
+        }
+        if (fd < 0) {
+            struct stat st;
+            const bool link = fstatat(current.Fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            ThrowFileError(link ? ELOOP : errno, link ? "Will not write through the symbolic link" : "Cannot open folder",
+                           path);
+        }
+        current = FolderHandle(fd, path);
+    }
+    return current;
+}
+
+NewFileInFolder::NewFileInFolder(const FolderHandle &folder, std::string name)
+    : folderFd_(folder.Fd()), name_(std::move(name)), path_(joined(folder.Path(), name_))
+{
+    // An unnamed file leaves nothing behind if the program dies mid-write.
+    fd_ = openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+        tempName_ = tempNameFor(name_);
+        fd_ = openat(folderFd_, tempName_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        tempName_.clear();
+        ThrowFileError(error, "Cannot write", path_);
+    }
+}
+
+NewFileInFolder::~NewFileInFolder()
+{
+    discard();
+}
+
+void NewFileInFolder::discard()
+{
+    if (fd_ < 0)
+        return;
+    close(fd_);
+    fd_ = -1;
+    if (!tempName_.empty())
+        unlinkat(folderFd_, tempName_.c_str(), 0);
+}
+
+void NewFileInFolder::Write(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileError(errno, "Cannot write", path_);
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+void NewFileInFolder::StartFlush()
+{
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void NewFileInFolder::Flush()
+{
+    int error = InjectedFileFault(FileFault::Sync);
+    if (!error && fdatasync(fd_) != 0)
+        error = errno;
+    if (error)
+        ThrowFileError(error, "Cannot write", path_);
+}
+
+void NewFileInFolder::Commit()
+{
+    // The unnamed file first gets a free name of its own, then is renamed over
+    // the target: a rename replaces a link itself, never what it points to.
+    for (int attempt = 0; tempName_.empty(); ++attempt) {
+        const std::string candidate = tempNameFor(name_);
+        int result = linkat(fd_, "", folderFd_, candidate.c_str(), AT_EMPTY_PATH);
+        if (result != 0 && errno == ENOENT) {
+            // Kernels before 6.10 allow naming the open file only to privileged callers.
+            char procPath[32];
+            std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_);
+            result = linkat(AT_FDCWD, procPath, folderFd_, candidate.c_str(), AT_SYMLINK_FOLLOW);
+        }
+        if (result == 0)
+            tempName_ = candidate;
+        else if (errno != EEXIST || attempt >= 100)
+            ThrowFileError(errno, "Cannot write", path_);
+    }
+    if (renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0)
+        ThrowFileError(errno, "Cannot write", path_);
+    tempName_.clear();
+    close(fd_);
+    fd_ = -1;
+}
+
+void SetModificationTime(int fd, const std::string &path, std::time_t time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
+    if (futimens(fd, times) != 0)
+        ThrowFileError(errno, "Cannot set the times of", path);
+}
+
+void SetNewFileAttributes(int fd, const std::string &path, int attributes)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        ThrowFileError(errno, "Cannot set the attributes of", path);
+    // A new file reads as archive only: nothing to store then, so such files
+    // work on file systems without extended attributes.
+    const int stored = attributes & StoredBits;
+    if (stored != faArchive) {
+        const std::string value = std::to_string(stored);
+        int error = InjectedFileFault(FileFault::WriteAttributes);
+        if (!error && fsetxattr(fd, AttributesXattrName, value.data(), value.size(), 0) != 0)
+            error = errno;
+        if (error)
+            ThrowFileError(error, "Cannot set the attributes of", path);
+    }
+    // Only the write bits ever change: no mode bits come from outside.
+    if ((attributes & faReadOnly) && !S_ISDIR(st.st_mode) && fchmod(fd, st.st_mode & 0777 & ~mode_t(0222)) != 0)
+        ThrowFileError(errno, "Cannot set the attributes of", path);
+}
+
+void FlushFolder(int fd)
+{
+    fsync(fd);
+}
+
+} // namespace qv
