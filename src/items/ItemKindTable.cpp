@@ -7,6 +7,8 @@
 #include "items/actions/DateAction.h"
 #include "items/actions/DeleteAction.h"
 #include "items/actions/TextAction.h"
+#include "items/actions/UnzipAction.h"
+#include "items/actions/ZipAction.h"
 #include "items/sources/FileSource.h"
 #include "items/sources/FolderSource.h"
 
@@ -22,6 +24,8 @@ void AddItemKinds(TItemKinds &kinds)
     kinds.AddAction(TActionType::Delete, WorkerMaker<TDeleteActionThread>());
     kinds.AddAction(TActionType::Attributes, WorkerMaker<TAttributeActionThread>());
     kinds.AddAction(TActionType::Dates, WorkerMaker<TDateActionThread>());
+    kinds.AddAction(TActionType::Zip, WorkerMaker<TZipActionThread>());
+    kinds.AddAction(TActionType::Unzip, WorkerMaker<TUnzipActionThread>());
     kinds.AddAction(TActionType::Command, WorkerMaker<TCommandLineActionThread>());
     kinds.AddAction(TActionType::TextReplace, WorkerMaker<TTextActionThread>());
     // Encrypt and decrypt share one worker too.

@@ -1,0 +1,115 @@
+// A job zips a folder tree, its follow-up job unzips the archive elsewhere:
+// the tools read the archive, and the tree comes back as it was.
+#include "QuorvixRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+using qv::TStringList;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const std::string ZipJob = "ZIPJOBAAAAAAAAAA";
+const std::string UnzipJob = "ZIPJOBBBBBBBBBBB";
+
+struct CommandResult {
+    int status;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string &command)
+{
+    FILE *pipe = popen(("export LC_ALL=C.UTF-8; " + command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return {-1, "cannot start: " + command};
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// Every file below root: its content and modification time.
+struct FileState {
+    std::string content;
+    std::time_t modified;
+};
+std::map<std::string, FileState> TreeOf(const fs::path &root)
+{
+    std::map<std::string, FileState> tree;
+    for (const auto &item : fs::recursive_directory_iterator(root)) {
+        if (!item.is_regular_file())
+            continue;
+        struct stat st {};
+        stat(item.path().c_str(), &st);
+        tree[fs::relative(item.path(), root).string()] = {qvtest::readFile(item.path()), st.st_mtime};
+    }
+    return tree;
+}
+
+TEST(ZipJob, AZippedTreeUnzippedByTheFollowUpJobComesBackEqual)
+{
+    qvtest::TempDir dir;
+    const fs::path in = dir / "In";
+    std::string large;
+    for (int i = 0; large.size() < 2500000; ++i)
+        large += std::to_string(i * 31337 % 99991) + " ";
+    const std::map<std::string, std::string> files = {
+        {"a.txt", "alpha\n"}, {"empty", ""}, {"sub/deeper/n.txt", "nested\n"},
+        {"été/ü ß.txt", "accented names\n"}, {"large.txt", large}};
+    std::time_t stamp = 1705314645; // an odd second: the archive keeps two-second steps
+    for (const auto &[name, data] : files) {
+        qvtest::writeFile(in / name, data);
+        const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+        utimensat(AT_FDCWD, (in / name).c_str(), times, 0);
+        stamp += 3601;
+    }
+    const std::string archive = (dir / "Out/tree.zip").string();
+    fs::create_directories(dir / "Out");
+    qvtest::storeJob(ZipJob, {"Name=Zip", "ExecuteOne=1", "ExecuteOneJob=" + UnzipJob},
+                     {TStringList{"Type=1", "Path=" + in.string(), "IncludeSubfolders=1", "KeepFolderStructure=1",
+                                  "KeepRootFolder=0"}},
+                     {TStringList{"Type=6", "Path=" + (dir / "Out/tree").string()}});
+    qvtest::storeJob(UnzipJob, {"Name=Unzip"}, {TStringList{"Type=0", "Path=" + (dir / "Out").string(), "Filename=tree.zip"}},
+                     {TStringList{"Type=7", "Path=" + (dir / "Restored").string(), "KeepFolderStructure=1"}});
+
+    const qvtest::ProgramResult result = qvtest::runQuorvix({ZipJob});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(qvtest::loadJob(ZipJob).Values("LastExecutionResult"), "Success");
+    EXPECT_EQ(qvtest::loadJob(UnzipJob).Values("LastExecutionResult"), "Success");
+    const Lines zipLog = qvtest::logLines(ZipJob);
+    EXPECT_NE(std::find(zipLog.begin(), zipLog.end(), "Saved archive " + archive), zipLog.end());
+    const Lines unzipLog = qvtest::logLines(UnzipJob);
+    EXPECT_NE(std::find(unzipLog.begin(), unzipLog.end(), "Unzipped 5 files from " + archive), unzipLog.end());
+
+    const CommandResult test = RunCommand("unzip -t '" + archive + "'");
+    EXPECT_EQ(test.status, 0) << test.output;
+    const CommandResult list = RunCommand("bsdtar -tvf '" + archive + "'");
+    EXPECT_EQ(list.status, 0) << list.output;
+    for (const auto &[name, data] : files)
+        EXPECT_NE(list.output.find(name), std::string::npos) << name << "\n" << list.output;
+
+    const std::map<std::string, FileState> original = TreeOf(in);
+    const std::map<std::string, FileState> restored = TreeOf(dir / "Restored");
+    ASSERT_EQ(restored.size(), original.size());
+    for (const auto &[name, state] : original) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(restored.count(name), 1u);
+        EXPECT_TRUE(restored.at(name).content == state.content);
+        EXPECT_LT(std::abs(double(restored.at(name).modified - state.modified)), 2.0);
+    }
+}
+
+} // namespace
