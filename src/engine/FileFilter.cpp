@@ -104,16 +104,15 @@ TPreparedFileFilter::TPreparedFileFilter(const TStringList &values, bool matchFo
     : matchFolderAndFile_(matchFolderAndFile)
 {
     const FilterValues filter(values, prefix);
-    nameOn_ = filter.On("FilterFilenameEnabled");
-    if (nameOn_) {
+    if (filter.On("FilterFilenameEnabled")) {
         const std::string mask = filter.Text("FilterFilename");
-        caseLess_ = !filter.On("FilterFilenameCaseSensitive");
+        const bool caseLess = !filter.On("FilterFilenameCaseSensitive");
         if (filter.On("FilterFilenameRegex"))
-            namePattern_ = mask;
+            nameMatcher_.emplace(mask, caseLess);
         else if (matchFolderAndFile && mask.find('/') == std::string::npos)
-            namePattern_ = WildcardMatchRegEx("*/" + mask);
+            nameMatcher_.emplace(WildcardMatchRegEx("*/" + mask), caseLess);
         else
-            namePattern_ = WildcardMatchRegEx(mask);
+            nameMatcher_.emplace(WildcardMatchRegEx(mask), caseLess);
     }
     for (auto [bound, names] : {std::pair{&lowerSize_, &lowerSize}, std::pair{&upperSize_, &upperSize}}) {
         bound->on = filter.On(names->enabled);
@@ -157,16 +156,16 @@ TPreparedFileFilter::TPreparedFileFilter(const TStringList &values, bool matchFo
 bool TPreparedFileFilter::Matches(const std::string &folder, const std::string &name, std::int64_t size,
                                   std::int32_t date, int attr) const
 {
-    return (!nameOn_ || nameMatches(folder, name)) && withinLower(lowerSize_, size) &&
+    return (!nameMatcher_ || nameMatches(folder, name)) && withinLower(lowerSize_, size) &&
            withinUpper(upperSize_, size) && (!attributesOn_ || attributesMatch(attr)) && datesMatch(date);
 }
 
 bool TPreparedFileFilter::nameMatches(const std::string &folder, const std::string &name) const
 {
     if (!matchFolderAndFile_)
-        return RegExMatch(namePattern_, name, caseLess_);
+        return nameMatcher_->Matches(name);
     subject_.assign(folder).append(name);
-    return RegExMatch(namePattern_, subject_, caseLess_);
+    return nameMatcher_->Matches(subject_);
 }
 
 bool TPreparedFileFilter::withinLower(const SizeBound &bound, std::int64_t size)

@@ -2,10 +2,12 @@
 
 #include "framework/values/TypedValueDateTime.h"
 #include "platform/StringList.h"
+#include "regex/Regex.h"
 
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,10 +69,8 @@ private:
     bool datesMatch(std::int32_t date) const;
     static TDateTime boundMoment(const DateBound &bound);
 
-    bool nameOn_ = false;
     bool matchFolderAndFile_ = false;
-    bool caseLess_ = true;
-    std::string namePattern_;
+    std::optional<RegExMatcher> nameMatcher_; // set when the name stage is on
     // Folder and name joined for the pattern, kept to spare an allocation per
     // file; a prepared filter serves one thread at a time.
     mutable std::string subject_;

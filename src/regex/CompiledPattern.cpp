@@ -1,5 +1,6 @@
 #include "regex/CompiledPattern.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -106,6 +107,13 @@ struct CacheKeyEqual {
 // growing with patterns built from file names.
 constexpr size_t cacheCapacity = 1024;
 
+std::atomic<bool> jitEnabled{true};
+
+bool isEngineAnswer(int result)
+{
+    return result >= 0 || result == PCRE2_ERROR_NOMATCH || result == PCRE2_ERROR_PARTIAL;
+}
+
 } // namespace
 
 CompiledPattern::~CompiledPattern()
@@ -138,6 +146,7 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const std::string &pattern
     pcre2_compile_context_free(context);
     if (compiled->code) {
         pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
+        pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE); // a failure leaves the interpreter
     } else {
         compiled->errorCode = errorCode;
         compiled->errorOffset = static_cast<int>(errorOffset);
@@ -222,6 +231,24 @@ uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits)
     if (compileBits & NewLineMask)
         return compileBits & NewLineMask;
     return NewLineCrLf;
+}
+
+int RunMatch(const pcre2_code *code, bool allowJit, std::string_view subject, size_t startOffset,
+             uint32_t engineOptions, pcre2_match_data *data, pcre2_match_context *context)
+{
+    const auto run = [&](uint32_t extraOptions) {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), startOffset,
+                           engineOptions | extraOptions, data, context);
+    };
+    if (!allowJit || !jitEnabled.load(std::memory_order_relaxed))
+        return run(PCRE2_NO_JIT);
+    const int result = run(0);
+    return isEngineAnswer(result) ? result : run(PCRE2_NO_JIT);
+}
+
+void SetRegExJitEnabled(bool enabled)
+{
+    jitEnabled = enabled;
 }
 
 pcre2_match_context *NewMatchContext()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -61,6 +62,8 @@ constexpr int DefaultRegExLimit = 10000000;
 
 // One compiled pattern, immutable once built, so threads may share it.
 // code is null when the pattern did not compile; the error fields say why.
+// The code is also compiled to machine code where the engine can; a pattern
+// the JIT cannot take runs on the interpreter.
 struct CompiledPattern {
     pcre2_code *code = nullptr;
     uint32_t optionBits = 0; // the program's bits it was compiled with
@@ -92,6 +95,18 @@ int LegacyMatchResult(int engineResult);
 // Newline bits in force: the match's, else the pattern's, else the build
 // default (any of CR, LF, CR LF), which counts as CR LF.
 uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits);
+// Runs one match of code (the pattern's own or a newline variant of it). With
+// allowJit the JIT-compiled code runs first; any error the JIT gives (its stack
+// limit, its own count of the match limit, ...) is answered by running the
+// interpreter, so the result is always the interpreter's. Callers pass
+// allowJit false where the JIT could differ from the interpreter: limits other
+// than the defaults, callouts, partial matching.
+int RunMatch(const pcre2_code *code, bool allowJit, std::string_view subject, size_t startOffset,
+             uint32_t engineOptions, pcre2_match_data *data, pcre2_match_context *context);
+// Switches the JIT off (or on again) for the whole process: tests run every
+// regular-expression case on both engines.
+void SetRegExJitEnabled(bool enabled);
+
 // A fresh match context with the default limits: match and depth 10,000,000,
 // heap 256 MiB. The caller owns it.
 pcre2_match_context *NewMatchContext();

@@ -249,6 +249,15 @@ const pcre2_code *TQvRegEx::CodeForMatch(uint32_t matchBits)
     return newlineVariant_->code;
 }
 
+bool TQvRegEx::JitGivesTheSameAnswer(uint32_t matchBits) const
+{
+    // The JIT counts the match limit its own way and knows no depth limit, so a
+    // limit set lower than the default could end it elsewhere; callouts and
+    // partial matching stay with the interpreter, whose behaviour callers know.
+    return matchLimit_ == DefaultRegExLimit && matchLimitRecursion_ == DefaultRegExLimit && !onCallOut_ &&
+           !(matchBits & Partial);
+}
+
 int TQvRegEx::Match(uint32_t startOffset)
 {
     return ExecMatch(startOffset, matchOptionBits_, matchVector_, static_cast<int>(matchVector_.size()));
@@ -365,8 +374,8 @@ int TQvCustomPerlRegEx::ExecMatch(uint32_t startOffset, uint32_t options, std::v
         matchDataPairs_ = std::max(pairs, 1u);
         matchData_ = pcre2_match_data_create(matchDataPairs_, nullptr);
     }
-    int result = pcre2_match(CodeForMatch(options), reinterpret_cast<PCRE2_SPTR>(subject_.data()),
-                             subject_.size(), startOffset, engineOptions, matchData_, MatchContext());
+    int result = RunMatch(CodeForMatch(options), JitGivesTheSameAnswer(options), subject_, startOffset,
+                          engineOptions, matchData_, MatchContext());
     if (result >= 0 || result == PCRE2_ERROR_PARTIAL) {
         const PCRE2_SIZE *offsets = pcre2_get_ovector_pointer(matchData_);
         for (uint32_t i = 0; i < 2 * pairs; ++i)

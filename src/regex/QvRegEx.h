@@ -116,6 +116,8 @@ protected:
     // needs the pattern compiled with it.
     const pcre2_code *CodeForMatch(uint32_t matchBits);
     pcre2_match_context *MatchContext() const { return matchContext_; }
+    // False where the JIT could answer otherwise than the interpreter.
+    bool JitGivesTheSameAnswer(uint32_t matchBits) const;
 
     std::shared_ptr<const CompiledPattern> compiled_;
     uint32_t compileOptionBits_;

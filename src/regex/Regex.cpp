@@ -31,18 +31,30 @@ struct MatchScratch {
     }
 };
 
-} // namespace
-
-bool RegExMatch(const std::string &pattern, const std::string &subject, bool caseLess)
+bool matches(const CompiledPattern &compiled, std::string_view subject)
 {
-    const auto compiled = CachedPattern(pattern, compileBits(caseLess, false));
-    if (!compiled->code)
+    if (!compiled.code)
         return false;
     thread_local MatchScratch scratch;
     // A result of 0 (groups beyond the one pair asked for) is still a match.
-    return pcre2_match(compiled->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                       scratch.data, scratch.context)
-           >= 0;
+    return RunMatch(compiled.code, true, subject, 0, 0, scratch.data, scratch.context) >= 0;
+}
+
+} // namespace
+
+RegExMatcher::RegExMatcher(const std::string &pattern, bool caseLess)
+    : compiled_(CachedPattern(pattern, compileBits(caseLess, false)))
+{
+}
+
+bool RegExMatcher::Matches(std::string_view subject) const
+{
+    return matches(*compiled_, subject);
+}
+
+bool RegExMatch(const std::string &pattern, const std::string &subject, bool caseLess)
+{
+    return matches(*CachedPattern(pattern, compileBits(caseLess, false)), subject);
 }
 
 bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace qv {
+
+struct CompiledPattern;
 
 // The matching and replacing that the rest of the program uses. Patterns are
 // compiled case-less (unless said otherwise) with "." matching line breaks too.
@@ -11,6 +15,20 @@ namespace qv {
 // True when the pattern matches anywhere in the subject (unanchored).
 bool RegExMatch(const std::string &pattern, const std::string &subject, bool caseLess);
 bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject);
+
+// One pattern compiled once for many subjects, as RegExMatch compiles it: a
+// file filter tests every file of a scan with the same pattern. Threads may
+// share it.
+class RegExMatcher {
+public:
+    RegExMatcher(const std::string &pattern, bool caseLess);
+
+    // The answer RegExMatch(pattern, subject, caseLess) gives.
+    bool Matches(std::string_view subject) const;
+
+private:
+    std::shared_ptr<const CompiledPattern> compiled_;
+};
 
 // Replaces every match of the pattern by the expansion of the replacement
 // template ("$1", "$<name>", "\t", ...). When nothing matches, or the pattern is
