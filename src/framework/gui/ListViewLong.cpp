@@ -224,8 +224,14 @@ void TListViewLong::DeleteSelected()
         return;
     const std::vector<int> selected = SelectedRows();
     deleting_ = true;
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it)
-        model_->RemoveRow(*it);
+    // From the end, one run of adjacent rows at a time.
+    for (size_t end = selected.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && selected[begin - 1] == selected[begin] - 1)
+            --begin;
+        model_->RemoveRows(selected[begin], static_cast<int>(end - begin));
+        end = begin;
+    }
     view_->selectionModel()->clearSelection();
     deleting_ = false;
     // One notification, so that rules see the new state (an empty list too).

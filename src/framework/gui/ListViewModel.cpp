@@ -58,12 +58,13 @@ void TListViewModel::AppendRow(std::unique_ptr<TCachedItem> row)
     endInsertRows();
 }
 
-void TListViewModel::RemoveRow(int index)
+void TListViewModel::RemoveRows(int index, int count)
 {
-    if (index < 0 || index >= RowCount())
+    count = std::min(count, RowCount() - index);
+    if (index < 0 || count <= 0)
         return;
-    beginRemoveRows(QModelIndex(), index, index);
-    rows_.erase(rows_.begin() + index);
+    beginRemoveRows(QModelIndex(), index, index + count - 1);
+    rows_.erase(rows_.begin() + index, rows_.begin() + index + count);
     endRemoveRows();
 }
 

@@ -36,7 +36,9 @@ public:
     int IndexOfRow(const TCachedItem *row) const;
     void SetRows(std::vector<std::unique_ptr<TCachedItem>> rows);
     void AppendRow(std::unique_ptr<TCachedItem> row);
-    void RemoveRow(int index);
+    void RemoveRow(int index) { RemoveRows(index, 1); }
+    // Removes count rows from index on (those that exist).
+    void RemoveRows(int index, int count);
     void ClearRows();
     // newOrder[i] is the old position of the row that goes to position i.
     void Reorder(const std::vector<int> &newOrder);

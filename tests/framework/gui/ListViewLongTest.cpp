@@ -392,3 +392,19 @@ TEST_F(ListViewTest, IndexOfIdByIdOrWithoutIdsByCaption)
     EXPECT_EQ(list->IndexOfId("b"), 1);
     EXPECT_EQ(list->IndexOfId("id-b"), -1);
 }
+
+TEST_F(ListViewTest, DeletingRemovesExactlyTheSelectedRows)
+{
+    struct Case {
+        std::vector<int> selected;
+        Texts left;
+    };
+    for (const Case &c : {Case{{0, 1, 3}, {"c", "e"}}, Case{{4}, {"a", "b", "c", "d"}}, Case{{}, {"a", "b", "c", "d", "e"}},
+                          Case{{1, 2, 3}, {"a", "e"}}}) {
+        setRows({{"a"}, {"b"}, {"c"}, {"d"}, {"e"}});
+        select(c.selected);
+        list->DeleteSelected();
+        EXPECT_EQ(column(0), c.left);
+        EXPECT_TRUE(list->SelectedRows().empty());
+    }
+}

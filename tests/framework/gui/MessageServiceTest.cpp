@@ -97,8 +97,8 @@ TEST_F(MessageServiceTest, ButtonsGiveTheirModalResults)
         int expected;
     };
     for (const Case &c : {Case{"&Abort", ModalAbort}, Case{"&Retry", ModalRetry}, Case{"&Ignore", ModalIgnore}}) {
-        OnModal(qvtest::isA<QMessageBox>(),
-                [&](QWidget *w) { buttonWithText(static_cast<QMessageBox *>(w), c.caption)->click(); });
+        auto watch = OnModal(qvtest::isA<QMessageBox>(),
+                             [&](QWidget *w) { buttonWithText(static_cast<QMessageBox *>(w), c.caption)->click(); });
         EXPECT_EQ(ShowMessageDialog("text", TMessageKind::Error, ButtonAbort | ButtonRetry | ButtonIgnore), c.expected);
     }
 }
@@ -107,7 +107,7 @@ TEST_F(MessageServiceTest, BoxIsCentredOnTheScreenWithTheKindsTitle)
 {
     QPoint offset;
     QString title;
-    OnModal(qvtest::isA<QMessageBox>(), [&](QWidget *w) {
+    auto watch = OnModal(qvtest::isA<QMessageBox>(), [&](QWidget *w) {
         offset = w->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
         title = w->windowTitle();
         QTest::keyClick(w, Qt::Key_Return);
@@ -147,6 +147,8 @@ TEST(Harness, AModalWindowThatNeverComesFailsAtTheDeadline)
         QTest::qWait(200);
     };
     EXPECT_NONFATAL_FAILURE(waitInVain(), "no matching modal window");
+    const auto neverOpened = [] { auto watch = OnModal(qvtest::isA<QMessageBox>(), [](QWidget *) {}); };
+    EXPECT_NONFATAL_FAILURE(neverOpened(), "never opened");
 }
 
 TEST(Harness, DesktopServicesAreRecordedNotOpened)

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
+#include <QDateTime>
 #include <QTest>
 #include <QTimer>
 
@@ -37,33 +37,43 @@ RecordingDesktopServices &desktop()
     return services;
 }
 
-std::shared_ptr<ModalWatch> OnModal(std::function<bool(QWidget *)> predicate, std::function<void(QWidget *)> action,
+ModalWatch::~ModalWatch()
+{
+    if (!handled_ && !failed_)
+        ADD_FAILURE() << "the expected modal window never opened";
+}
+
+void ModalWatch::poll()
+{
+    if (handled_ || failed_)
+        return;
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && predicate_(modal)) {
+        handled_ = true;
+        action_(modal);
+        return;
+    }
+    if (QDateTime::currentMSecsSinceEpoch() - started_ < deadline_.count())
+        return;
+    failed_ = true;
+    ADD_FAILURE() << "no matching modal window within " << deadline_.count() << " ms";
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        dialog->reject();
+    else if (modal)
+        modal->close();
+}
+
+std::unique_ptr<ModalWatch> OnModal(std::function<bool(QWidget *)> predicate, std::function<void(QWidget *)> action,
                                     std::chrono::milliseconds deadline)
 {
-    auto watch = std::make_shared<ModalWatch>();
-    auto *timer = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
+    auto watch = std::make_unique<ModalWatch>();
+    watch->predicate_ = std::move(predicate);
+    watch->action_ = std::move(action);
+    watch->deadline_ = deadline;
+    watch->started_ = QDateTime::currentMSecsSinceEpoch();
+    auto *timer = new QTimer(watch.get());
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && predicate(modal)) {
-            timer->stop();
-            timer->deleteLater();
-            watch->handled_ = true;
-            action(modal);
-            return;
-        }
-        if (clock->elapsed() < deadline.count())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        ADD_FAILURE() << "no matching modal window within " << deadline.count() << " ms";
-        if (auto *dialog = qobject_cast<QDialog *>(modal))
-            dialog->reject();
-        else if (modal)
-            modal->close();
-    });
+    QObject::connect(timer, &QTimer::timeout, watch.get(), [w = watch.get()] { w->poll(); });
     timer->start();
     return watch;
 }

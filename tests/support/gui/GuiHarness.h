@@ -49,18 +49,29 @@ RecordingDesktopServices &desktop();
 // Handles the next modal window that satisfies predicate: once it is the
 // active modal widget, action runs on it (and should close it). When the
 // deadline passes first, the test fails and the modal window then active is
-// rejected, so a forgotten box can never hang the test.
-class ModalWatch {
+// rejected, so a forgotten box can never hang the test. Keep the watch until
+// the code that opens the window has returned: a watch destroyed before its
+// window came fails the test too.
+class ModalWatch : public QObject {
 public:
+    ~ModalWatch() override;
     bool handled() const { return handled_; }
 
 private:
-    friend std::shared_ptr<ModalWatch> OnModal(std::function<bool(QWidget *)>, std::function<void(QWidget *)>,
+    friend std::unique_ptr<ModalWatch> OnModal(std::function<bool(QWidget *)>, std::function<void(QWidget *)>,
                                                std::chrono::milliseconds);
+    void poll();
+
+    std::function<bool(QWidget *)> predicate_;
+    std::function<void(QWidget *)> action_;
+    std::chrono::milliseconds deadline_{};
+    qint64 started_ = 0;
     bool handled_ = false;
+    bool failed_ = false;
 };
-std::shared_ptr<ModalWatch> OnModal(std::function<bool(QWidget *)> predicate, std::function<void(QWidget *)> action,
-                                    std::chrono::milliseconds deadline = 5s);
+[[nodiscard]] std::unique_ptr<ModalWatch> OnModal(std::function<bool(QWidget *)> predicate,
+                                                  std::function<void(QWidget *)> action,
+                                                  std::chrono::milliseconds deadline = 5s);
 // Predicate: any modal widget of class T.
 template <typename T> std::function<bool(QWidget *)> isA()
 {
