@@ -4,6 +4,7 @@
 #include "engine/JobThread.h"
 #include "framework/values/TypedValue.h"
 #include "platform/DataFolder.h"
+#include "platform/Exception.h"
 #include "platform/RunLock.h"
 
 #include <algorithm>
@@ -37,6 +38,19 @@ int logModeOf(const std::string &logLevel)
     }
 }
 
+// Writes the run's start and result into the job's record as it is now: the
+// job may have been edited, or deleted, while it ran.
+void saveRunResult(const std::string &key, const TJobThread &run)
+{
+    TJob jobs;
+    TStringList current;
+    if (!jobs.LoadFields(current, key))
+        return;
+    jobs.SetField("LastExecutionDate", FloatToStrDot(run.StartDate), current);
+    jobs.SetField("LastExecutionResult", run.Result(), current);
+    jobs.SaveFields(current, key);
+}
+
 } // namespace
 
 void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, const TStringList &fields,
@@ -50,30 +64,20 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
     jobs.StringToList(jobs.GetFieldValue("Sources", fields), run.Sources);
     jobs.StringToList(jobs.GetFieldValue("Actions", fields), run.Actions);
     run.ClearLogAtStart = jobs.GetFieldValue("ClearLog", fields) == "1";
+    run.RecordResult = [key](const TJobThread &ended) { saveRunResult(key, ended); };
 }
 
-std::string CompleteJobRun(TJob &jobs, const std::string &key, const TStringList &fields, const TJobThread &run)
-{
-    TStringList current;
-    if (jobs.LoadFields(current, key)) {
-        jobs.SetField("LastExecutionDate", FloatToStrDot(run.StartDate), current);
-        jobs.SetField("LastExecutionResult", run.ErrorMessage.empty() ? "Success" : run.ErrorMessage, current);
-        jobs.SaveFields(current, key);
-    }
-    return jobs.GetFollowUpJob(run.Outcome(), fields);
-}
-
-std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds)
+std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, std::string *saveError)
 {
     if (!IsValidJobKey(key))
         return {};
-    TRunLock lock(DataFolder() / (key + ".lock"));
-    if (!lock.Acquired())
-        return {};
-
     TJob jobs;
     TStringList fields;
     if (!jobs.LoadFields(fields, key))
+        return {};
+    // Taken only for a stored job, so that unknown keys leave no lock files behind.
+    TRunLock lock(DataFolder() / (key + ".lock"));
+    if (!lock.Acquired())
         return {};
 
     TStringList constants;
@@ -83,13 +87,22 @@ std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds)
     // Nobody watches an unattended run, so its end needs no pause.
     run.SetFinishPause([](std::chrono::milliseconds) {});
     run.Execute();
-    return CompleteJobRun(jobs, key, fields, run);
+    if (saveError)
+        *saveError = run.RecordError;
+    return jobs.GetFollowUpJob(run.Outcome(), fields);
 }
 
 void RunJobChain(std::string key, const TItemKinds &kinds)
 {
-    while (!key.empty())
-        key = RunJobUnattended(key, kinds);
+    std::string errors;
+    while (!key.empty()) {
+        std::string saveError;
+        key = RunJobUnattended(key, kinds, &saveError);
+        if (!saveError.empty())
+            errors += (errors.empty() ? "" : "\n") + saveError;
+    }
+    if (!errors.empty())
+        throw Exception(errors);
 }
 
 } // namespace qv

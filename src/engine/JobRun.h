@@ -24,23 +24,25 @@ bool IsValidJobKey(const std::string &key);
 // Sets run up from the job's record, fields, loaded under key: its sources and
 // actions, log file, log mode, log clearing and level prefixes; constants are
 // the run's custom-constant values and kinds the item kinds it can run. The
-// unattended run and a run under the progress window share it.
+// run then saves its start date and result into the job's record as it is at
+// the end (the job may have been edited, or deleted, while it ran), before its
+// closing lines, so that a save that fails is logged in the run and kept in
+// its RecordError. The unattended run and a run under the progress window
+// share it; the follow-up job is then jobs.GetFollowUpJob(run.Outcome(), fields).
 void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, const TStringList &fields,
                  const TStringList &constants, const TItemKinds &kinds);
-
-// After the run: writes its start date and result into the job's record as it
-// is now (the job may have been edited, or deleted, while it ran), and returns
-// the key of the follow-up job that fields choose for its outcome (empty: none).
-std::string CompleteJobRun(TJob &jobs, const std::string &key, const TStringList &fields, const TJobThread &run);
 
 // One unattended link: runs the job stored under key with its stored constant
 // defaults and no window, making its workers from kinds; records the start time
 // and result in the job, and returns the key of the follow-up job (empty for
 // none). A job that cannot be loaded, or that is already running in another
-// process, ends the link quietly.
-std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds);
+// process, ends the link quietly. A result that cannot be saved is an error
+// line in the job's log and, when asked for, in saveError; the follow-up job
+// is chosen all the same.
+std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, std::string *saveError = nullptr);
 
-// Runs key and then each follow-up job its outcome selects.
+// Runs key and then each follow-up job its outcome selects. Once the chain
+// has ended, throws qv::Exception naming every result that could not be saved.
 void RunJobChain(std::string key, const TItemKinds &kinds);
 
 } // namespace qv

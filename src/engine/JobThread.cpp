@@ -1,6 +1,7 @@
 #include "engine/JobThread.h"
 
 #include "engine/JobItemThread.h"
+#include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
 
 #include <exception>
@@ -50,6 +51,7 @@ void TJobThread::Execute()
     }
     if (stage < 2)
         FailSteps(stage, stage, ActionsStep, ErrorMessage);
+    recordResult();
     Log(LogDetail, "- - - Job completed - - -");
     Log(LogDetail, "");
     Finish();
@@ -58,6 +60,20 @@ void TJobThread::Execute()
 TRunOutcome TJobThread::Outcome() const
 {
     return {Terminated(), MajorError, MinorError, SourcesFound};
+}
+
+void TJobThread::recordResult()
+{
+    RecordError.clear();
+    if (!RecordResult)
+        return;
+    try {
+        RecordResult(*this);
+    } catch (const std::exception &e) {
+        // The outcome stays as the run made it: the follow-up job still follows.
+        RecordError = Translate("The result of the run could not be saved: ") + e.what();
+        Log(LogError, RecordError);
+    }
 }
 
 void TJobThread::runItems(TItemKind kind, const std::vector<TStringList> &items, int step)

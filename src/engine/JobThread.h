@@ -8,6 +8,7 @@
 #include "platform/StringList.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,23 @@ public:
     bool MajorError = false;
     // When Execute began: the job's LastExecutionDate.
     TDateTime StartDate = NullDate;
+    // Saves the run's result once the run is over, before its closing lines,
+    // so that a failure to save is logged inside the run. Set by the chain
+    // that starts the run; throws on failure.
+    std::function<void(const TJobThread &)> RecordResult;
+    // Why RecordResult failed; empty when it succeeded or was not set.
+    std::string RecordError;
 
     void Execute() override;
     // How the run ended, for the choice of the follow-up job.
     TRunOutcome Outcome() const;
     void SetMinorError() override { MinorError = true; }
 
+    // What LastExecutionResult records: "Success", or the message that ended the run.
+    std::string Result() const { return ErrorMessage.empty() ? "Success" : ErrorMessage; }
+
 private:
+    void recordResult();
     // Runs one stage; returns normally when all its items ran.
     void runItems(TItemKind kind, const std::vector<TStringList> &items, int step);
     void runItem(TItemKind kind, const TItemKindEntry &entry, const TStringList &values);

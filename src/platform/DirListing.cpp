@@ -35,7 +35,8 @@ struct DirCloser {
 };
 
 // Fills entry from the directory's d_type and, when asked, a stat relative to
-// the open folder. False when the entry vanished meanwhile.
+// the open folder; an entry the stat fails for keeps the errno in Error.
+// False when the entry vanished meanwhile.
 bool describe(DirEntry &entry, unsigned char type, int dirFd, const std::string &dir, unsigned fields,
               std::string &pathBuffer)
 {
@@ -53,7 +54,9 @@ bool describe(DirEntry &entry, unsigned char type, int dirFd, const std::string 
         }
         if (errno == ENOENT)
             return false;
-        ThrowFileError(errno, "Cannot read", dir + "/" + entry.Name);
+        entry.Kind = EntryKind::Other;
+        entry.Error = errno;
+        return true;
     }
     if (type == DT_UNKNOWN) {
         struct stat own;

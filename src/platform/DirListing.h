@@ -15,6 +15,7 @@ struct DirEntry {
     std::string Name;
     EntryKind Kind = EntryKind::Other; // File = a regular file (also through a symbolic link)
     bool IsLink = false;               // the entry itself is a symbolic link: never descend into it
+    int Error = 0;                     // errno when the entry could not be read (Kind is then Other)
     int64_t Size = 0;
     int32_t Time = 0;                  // modification time as a packed DOS date (local time)
     timespec Modified{};               // modification time, UTC
@@ -34,8 +35,10 @@ enum DirFields : unsigned {
 };
 
 // The entries of dir other than "." and "..", sorted by name (byte order).
-// An entry that vanishes while it is listed is left out. Throws FileError
-// when dir cannot be read.
+// An entry that vanishes while it is listed is left out; one that cannot be
+// read (a link loop, a link into a folder the user may not search) is listed
+// with its Error, so that one bad entry costs no more than itself. Throws
+// FileError when dir cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields = ListAll);
 
 // The entry of one path (symbolic links followed, Name = the last path

@@ -10,13 +10,20 @@ thread_local int lastError = 0;
 
 std::string SystemErrorText(int code)
 {
+    if (code == SourceChangedError)
+        return "The file changed while it was copied";
     char buffer[256];
     // GNU strerror_r: returns the text, which may or may not live in buffer.
     return strerror_r(code, buffer, sizeof buffer);
 }
 
+std::string FileErrorText(int code, const std::string &operation, const std::string &path)
+{
+    return operation + " \"" + path + "\": " + SystemErrorText(code);
+}
+
 FileError::FileError(int code, const std::string &operation, const std::string &path)
-    : Exception(operation + " \"" + path + "\": " + SystemErrorText(code)), code_(code), path_(path)
+    : Exception(FileErrorText(code, operation, path)), code_(code), path_(path)
 {
 }
 

@@ -6,11 +6,20 @@
 
 namespace qv {
 
-// The system's text for an errno value ("No such file or directory").
+// A code of the file layer's own beside the errno values: a source that
+// changed while it was copied, so the copy holds neither its old content nor
+// its new one.
+constexpr int SourceChangedError = 0x10000;
+
+// The system's text for an errno value ("No such file or directory"), or the
+// layer's text for its own code.
 std::string SystemErrorText(int code);
 
+// A file error's message: <what failed> "<path>": <system text>.
+std::string FileErrorText(int code, const std::string &operation, const std::string &path);
+
 // A failed file-system call: the errno it gave, the path it concerned and the
-// system's text. The message reads: <what failed> "<path>": <system text>.
+// system's text, in a message made by FileErrorText.
 class FileError : public Exception {
 public:
     FileError(int code, const std::string &operation, const std::string &path);

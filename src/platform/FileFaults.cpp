@@ -1,10 +1,13 @@
 #include "platform/FileFaults.h"
 
+#include <utility>
+
 namespace qv {
 
 namespace {
 thread_local int injected[static_cast<int>(FileFault::Count)] = {};
-}
+thread_local std::function<void()> copyInterruption;
+} // namespace
 
 int InjectedFileFault(FileFault op)
 {
@@ -19,6 +22,22 @@ ScopedFileFault::ScopedFileFault(FileFault op, int error) : op_(op), previous_(i
 ScopedFileFault::~ScopedFileFault()
 {
     injected[static_cast<int>(op_)] = previous_;
+}
+
+ScopedCopyInterruption::ScopedCopyInterruption(std::function<void()> work)
+    : previous_(std::exchange(copyInterruption, std::move(work)))
+{
+}
+
+ScopedCopyInterruption::~ScopedCopyInterruption()
+{
+    copyInterruption = std::move(previous_);
+}
+
+void RunCopyInterruption()
+{
+    if (copyInterruption)
+        copyInterruption();
 }
 
 } // namespace qv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace qv {
 
 // Failures that tests ask the file layer to report instead of calling the
@@ -23,5 +25,22 @@ private:
     FileFault op_;
     int previous_;
 };
+
+// Work that a test runs in the middle of a copy, once the data is copied and
+// before the copy is checked against its source: a source that changes while
+// it is copied, without a race. Per thread; production code never sets one.
+class ScopedCopyInterruption {
+public:
+    explicit ScopedCopyInterruption(std::function<void()> work);
+    ~ScopedCopyInterruption();
+    ScopedCopyInterruption(const ScopedCopyInterruption &) = delete;
+    ScopedCopyInterruption &operator=(const ScopedCopyInterruption &) = delete;
+
+private:
+    std::function<void()> previous_;
+};
+
+// Runs the interruption set on this thread, if any.
+void RunCopyInterruption();
 
 } // namespace qv

@@ -143,26 +143,55 @@ std::optional<struct stat> existingTarget(const std::string &target)
     return st;
 }
 
-// The copy half of CopyFile and of a move across file systems.
-void copyInto(const std::string &source, const std::string &target, ReplaceRule rule, bool sync,
-              const std::optional<struct stat> &existing)
+// The mode bits of a copy. Set-user-id and set-group-id bits grant the rights
+// of the file's owner and group: a copy that belongs to someone else (root
+// copying a user's program) drops them, as cp does, instead of handing out
+// its own owner's rights.
+mode_t copyMode(const struct stat &source, int copy)
 {
+    mode_t mode = source.st_mode & 07777;
     struct stat st;
-    const Fd in = openSource(source, st);
+    if (fstat(copy, &st) != 0 || st.st_uid != source.st_uid)
+        return mode & ~(S_ISUID | S_ISGID);
+    if (st.st_gid != source.st_gid)
+        mode &= ~S_ISGID;
+    return mode;
+}
+
+// A copy is only whole when its source did not change while it was read: a
+// file truncated or rewritten meanwhile would give a torn copy.
+void checkUnchanged(int in, const struct stat &before, const std::string &source)
+{
+    struct stat now;
+    if (fstat(in, &now) != 0)
+        ThrowFileError(errno, "Cannot copy", source);
+    if (now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        ThrowFileError(SourceChangedError, "Cannot copy", source);
+}
+
+// The copy half of CopyFile and of a move across file systems: in is the
+// open source, st what it was when opened.
+void copyInto(const Fd &in, const struct stat &st, const std::string &source, const std::string &target,
+              ReplaceRule rule, bool sync, const std::optional<struct stat> &existing)
+{
     if (existing)
         CheckReplaceRule(target, *existing, rule);
     FileReplacement out(target);
     if (const int error = copyData(in.get(), out.Fd(), st.st_size))
         ThrowFileError(error, "Cannot copy to", target);
+    RunCopyInterruption();
     // The attributes go first: an owner who is not root cannot write them
     // once the copy is read-only.
     CopyStoredAttributes(in.get(), out.Fd());
-    fchmod(out.Fd(), st.st_mode & 07777);
+    fchmod(out.Fd(), copyMode(st, out.Fd()));
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.Fd(), times) != 0)
         ThrowFileError(errno, "Cannot copy to", target);
     if (sync)
         out.Sync();
+    // As late as possible: the temporary copy goes unless the source held still.
+    checkUnchanged(in.get(), st, source);
     if (existing)
         out.Commit(rule);
     else
@@ -205,7 +234,9 @@ void CopyFile(const std::string &source, const std::string &target, ReplaceRule 
         (S_ISDIR(existing->st_mode) ||
          (S_ISLNK(existing->st_mode) && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
         ThrowFileError(EISDIR, "Cannot copy to", target);
-    copyInto(source, target, rule, false, existing);
+    struct stat sourceStat;
+    const Fd in = openSource(source, sourceStat);
+    copyInto(in, sourceStat, source, target, rule, false, existing);
 }
 
 void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule)
@@ -220,7 +251,10 @@ void MoveFile(const std::string &source, const std::string &target, ReplaceRule 
         return;
     if (error != EXDEV || !S_ISREG(st.st_mode))
         ThrowFileError(error, "Cannot move", source);
-    copyInto(source, target, rule, true, existingTarget(target));
+    const Fd in = openSource(source, st);
+    copyInto(in, st, source, target, rule, true, existingTarget(target));
+    // A source changed after the copy was checked keeps its new content.
+    checkUnchanged(in.get(), st, source);
     if (unlink(source.c_str()) != 0)
         ThrowFileError(errno, "Cannot remove the moved file", source);
 }

@@ -18,13 +18,17 @@ bool FileExists(const std::string &path);      // a regular file (links followed
 bool DirectoryExists(const std::string &path); // a folder (links followed)
 
 // Copies a regular file, keeping its modification and access times,
-// permission bits and attributes. The copy is written beside the target and
-// put in place complete, under the rule.
+// permission bits and attributes; set-user-id and set-group-id bits stay only
+// on a copy with the source's owner and group. The copy is written beside the
+// target and put in place complete, under the rule. A source whose size or
+// modification time changed while it was copied fails with
+// SourceChangedError and leaves the target as it was.
 void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule);
 
 // Moves (renames) a file or folder. Across file systems a regular file is
 // copied as by CopyFile, flushed to disk, put in place, and only then is the
-// source removed; a folder cannot move across file systems (EXDEV).
+// source removed, never when it changed meanwhile; a folder cannot move
+// across file systems (EXDEV).
 void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule);
 
 // Deletes a file (a symbolic link itself, not its target). A read-only file

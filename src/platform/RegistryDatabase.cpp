@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -138,8 +139,27 @@ void RegistryDatabase::useWal()
     }
 }
 
+bool RegistryDatabase::hasSchema()
+{
+    int found = 0;
+    auto count = [](void *out, int, char **row, char **) {
+        *static_cast<int *>(out) = row[0] ? std::atoi(row[0]) : 0;
+        return 0;
+    };
+    const char *sql = "SELECT count(*) FROM sqlite_master "
+                      "WHERE name IN ('reg_key', 'reg_key_parent', 'reg_value')";
+    if (sqlite3_exec(db_, sql, count, &found, nullptr) != SQLITE_OK)
+        Fail("Cannot open the registry database");
+    return found == 3;
+}
+
+// Only a hive without its tables takes the write lock here: an open that
+// wrote every time could not start while another process holds a write
+// transaction, though WAL lets it read all the same.
 void RegistryDatabase::createSchema()
 {
+    if (hasSchema())
+        return;
     char *message = nullptr;
     if (sqlite3_exec(db_, Schema, nullptr, nullptr, &message) == SQLITE_OK)
         return;

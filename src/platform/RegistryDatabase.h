@@ -34,6 +34,7 @@ private:
     void close();
     void checkIntact();
     void useWal();
+    bool hasSchema();
     void createSchema();
 
     std::filesystem::path file_;

@@ -114,9 +114,11 @@ TEST_F(CommandLine, KeysInAnyCaseAndUnknownKeys)
     // Unknown keys, keys that could name no record, and a near miss of the keyword.
     for (const std::string key : {"ZZZZZZZZZZZZZZZZ", "../../etc/passwd", "SHORT", "unschedulealltask"})
         run({key});
+    // Neither a log nor a lock file for a job that is not stored.
     for (const auto &entry : std::filesystem::directory_iterator(qv::GetLogFileName(JobA).parent_path())) {
-        if (entry.path().extension() == ".log") {
-            EXPECT_EQ(entry.path().stem(), JobA);
+        const std::string name = entry.path().filename();
+        if (name.rfind("registry.db", 0) != 0) {
+            EXPECT_EQ(entry.path().stem(), JobA) << name;
         }
     }
     EXPECT_TRUE(qvtest::loadJob("ZZZZZZZZZZZZZZZZ").Empty()) << "an unknown key is not created";

@@ -165,6 +165,31 @@ TEST_F(JobRun, TheResultGoesIntoTheRecordAsItIsAfterTheRun)
     EXPECT_EQ(stored("Name"), "<no record>");
 }
 
+// A result that cannot be saved is the run's last error line; the outcome,
+// and with it the follow-up job, stays as the run made it.
+TEST_F(JobRun, AResultThatCannotBeSavedIsLoggedInsideTheRun)
+{
+    qv::TJobThread run;
+    run.SetFinishPause([](std::chrono::milliseconds) {});
+    run.Kinds = &kinds;
+    run.Reporting.LogFile = qv::GetLogFileName(Key).string();
+    run.Reporting.LevelPrefixes = &qv::LevelNames();
+    run.Sources = {TStringList{"Type=0", "Add=a.txt"}};
+    std::string result;
+    run.RecordResult = [&](const qv::TJobThread &ended) {
+        result = ended.Result();
+        throw qv::Exception("database is locked");
+    };
+    run.Execute();
+    const std::string error = "The result of the run could not be saved: database is locked";
+    EXPECT_EQ(result, "Success");
+    EXPECT_EQ(log(), (Lines{"+ + + Job started + + +", "+ + File source started + +", "- - File source completed - -",
+                            "No actions are defined.", "ERROR! " + error, "- - - Job completed - - -", ""}));
+    EXPECT_EQ(run.RecordError, error);
+    EXPECT_FALSE(run.MinorError || run.MajorError);
+    EXPECT_TRUE(run.SourcesFound);
+}
+
 TEST_F(JobRun, AbortEndsTheRunWithoutFollowUp)
 {
     // An abort from another thread reaches the running item through the job.

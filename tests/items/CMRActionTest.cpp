@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -204,6 +205,46 @@ TEST_F(CMRActionTest, FilesThatFailGetNoNewRecordAndTheOthersGoOn)
                                                                        "In/sub/b.txt"}));
     EXPECT_EQ(listed(list), (Lines{inPath + "a.txt [In]", inPath + "sub/b.txt [In/sub]",
                                    outPath + "In/sub/b.txt [In/sub]"}));
+}
+
+// A source truncated while it is copied (here between its data and the check)
+// fails for itself alone: the old target stays, no temporary file is left,
+// and a move across file systems keeps its source.
+TEST_F(CMRActionTest, ASourceChangedWhileItIsCopiedFailsForItselfAlone)
+{
+    const struct {
+        const char *type, *done, *verb, *target;
+    } cases[] = {
+        {"0", "Copied", "copy", "In/a.txt"},
+        {"1", "Moved", "move", "In/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.verb);
+        qvtest::writeFile(in / "a.txt", "new a");
+        qvtest::writeFile(in / "sub/b.txt", "new b");
+        fs::remove_all(out);
+        qvtest::writeFile(out / "In/a.txt", "old");
+        TFileList files;
+        files.Add(inPath, "a.txt", "In");
+        files.Add(inPath + "sub/", "b.txt", "In/sub");
+        ActionRun run(files, {std::string("Type=") + c.type, "Path=" + outPath});
+        ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+        ScopedCopyInterruption truncation([&] { fs::resize_file(in / "a.txt", 2); });
+        run.worker.Execute();
+        EXPECT_EQ(run.view.lineTexts(),
+                  (Lines{std::string("Failed to ") + c.verb + " " + inPath + "a.txt to " + outPath + c.target +
+                             " The file changed while it was copied",
+                         std::string(c.done) + " " + inPath + "sub/b.txt to " + outPath + "In/sub" +
+                             (c.type[0] == '0' ? "/b.txt" : "/")}));
+        EXPECT_TRUE(run.job.minorError);
+        EXPECT_EQ(qvtest::readFile(out / "In/a.txt"), "old");
+        EXPECT_EQ(qvtest::readFile(in / "a.txt"), "ne") << "the source is never removed";
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(out / "In"))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (Lines{"a.txt", "sub"})) << "no temporary file is left";
+    }
 }
 
 TEST_F(CMRActionTest, ATargetFolderRemovedBetweenTwoFilesIsMadeAgain)

@@ -142,4 +142,45 @@ TEST_F(DirListingTest, FindEntryAndErrors)
     }
 }
 
+// A link loop, or a link into a folder the user may not search, is listed
+// with its error: the rest of its folder is listed as ever.
+TEST(DirListingErrors, AnEntryThatCannotBeReadCostsOnlyItself)
+{
+    std::string pattern = "/tmp/quorvix-listing-XXXXXX";
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const std::filesystem::path dir = pattern;
+    chmod(dir.c_str(), 0755);
+    qvtest::writeFile(dir / "a.txt", "a");
+    qvtest::writeFile(dir / "z.txt", "z");
+    qvtest::writeFile(dir / "closed/secret.txt", "s");
+    chmod((dir / "closed").c_str(), 0);
+    std::filesystem::create_symlink("loop", dir / "loop");
+    std::filesystem::create_symlink(dir / "closed/secret.txt", dir / "secret");
+
+    const auto listsAroundTheBadEntries = [&] {
+        for (const unsigned fields : {unsigned(ListNames), unsigned(ListAll)}) {
+            const auto entries = ListDirectory(dir, fields);
+            if (names(entries) != std::vector<std::string>{"a.txt", "closed", "loop", "secret", "z.txt"})
+                return false;
+            const struct {
+                const char *name;
+                int error;
+                EntryKind kind;
+            } expected[] = {
+                {"a.txt", 0, EntryKind::File},
+                {"loop", ELOOP, EntryKind::Other},
+                {"secret", EACCES, EntryKind::Other},
+                {"z.txt", 0, EntryKind::File},
+            };
+            for (const auto &e : expected)
+                if (named(entries, e.name).Error != e.error || named(entries, e.name).Kind != e.kind)
+                    return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(qvtest::asUnprivilegedUser(listsAroundTheBadEntries));
+    chmod((dir / "closed").c_str(), 0755);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

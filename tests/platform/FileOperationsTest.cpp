@@ -11,10 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
-#include <grp.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -159,21 +156,7 @@ TEST(FileOperations, ACopyOfAReadOnlyFileKeepsItsAttributesForAnOwnerWhoIsNotRoo
             return false;
         }
     };
-    if (geteuid() != 0) {
-        EXPECT_TRUE(copyAndCheck());
-    } else {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
-                                 setresuid(65534, 65534, 65534) == 0;
-            prctl(PR_SET_DUMPABLE, 1); // keeps /proc/self/fd usable after the change of user
-            _exit(dropped && geteuid() == 65534 && copyAndCheck() ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    EXPECT_TRUE(qvtest::asUnprivilegedUser(copyAndCheck));
     std::filesystem::remove_all(dir);
 }
 
@@ -229,6 +212,87 @@ TEST(FileOperations, MoveAcrossFileSystemsCopiesThenRemovesTheSource)
 
     std::filesystem::create_directory(dir / "folder");
     EXPECT_EQ(errorOf([&] { MoveFile(dir / "folder", dir / "elsewhere", ReplaceRule::Never); }), EXDEV);
+}
+
+// The copy of a set-id program that belongs to someone else than its source
+// must not keep the bits: root copying a user's program would hand out root.
+TEST(FileOperations, SetIdBitsStayOnlyWithTheSourcesOwnerAndGroup)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a source another owner";
+    const uid_t me = geteuid();
+    const gid_t myGroup = getegid();
+    const struct Case {
+        const char *name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode, copied;
+    } cases[] = {
+        {"another owner", 65534, 65534, 06755, 0755},
+        {"another owner, own group", 65534, myGroup, 06755, 0755},
+        {"another group", me, 65534, 06755, 04755},
+        {"own owner and group", me, myGroup, 06755, 06755},
+        {"no set-id bits", 65534, 65534, 0750, 0750},
+    };
+    const std::function<void(const std::string &, const std::string &)> operations[] = {
+        [](const std::string &from, const std::string &to) { CopyFile(from, to, ReplaceRule::Never); },
+        [](const std::string &from, const std::string &to) {
+            ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+            MoveFile(from, to, ReplaceRule::Never);
+        },
+    };
+    qvtest::TempDir dir;
+    for (const Case &c : cases) {
+        for (size_t op = 0; op < std::size(operations); ++op) {
+            SCOPED_TRACE(std::string(c.name) + (op == 0 ? ", copied" : ", moved across file systems"));
+            const std::string source = dir / "program";
+            const std::string target = dir / "copy";
+            qvtest::writeFile(source, "#!/bin/sh\n");
+            ASSERT_EQ(chown(source.c_str(), c.owner, c.group), 0);
+            ASSERT_EQ(chmod(source.c_str(), c.mode), 0); // after chown, which clears the bits
+            operations[op](source, target);
+            EXPECT_EQ(modeOf(target), c.copied);
+            std::filesystem::remove(source);
+            std::filesystem::remove(target);
+        }
+    }
+}
+
+// A source truncated, grown or rewritten while it is copied gives no torn
+// copy: the copy fails, its temporary file goes, the old target stays, and a
+// move keeps its source.
+TEST(FileOperations, ASourceThatChangesWhileItIsCopiedIsNotPutInPlace)
+{
+    const struct Change {
+        const char *name;
+        std::function<void(const std::string &)> apply;
+    } changes[] = {
+        {"truncated", [](const std::string &path) { ASSERT_EQ(truncate(path.c_str(), 3), 0); }},
+        {"grown", [](const std::string &path) { qvtest::writeFile(path, "source content and more"); }},
+        {"rewritten at the same size",
+         [](const std::string &path) { qvtest::writeFile(path, "SOURCE CONTENT"); }},
+    };
+    for (const Change &change : changes) {
+        SCOPED_TRACE(change.name);
+        qvtest::TempDir dir;
+        const std::string source = makeSource(dir);
+        const std::string target = dir / "target.txt";
+        qvtest::writeFile(target, "old");
+        ScopedCopyInterruption interruption([&] { change.apply(source); });
+
+        EXPECT_EQ(errorOf([&] { CopyFile(source, target, ReplaceRule::Always); }), SourceChangedError);
+        EXPECT_EQ(qvtest::readFile(target), "old");
+        EXPECT_EQ(errorOf([&] { CopyFile(source, dir / "new.txt", ReplaceRule::Never); }), SourceChangedError);
+        {
+            ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+            EXPECT_EQ(errorOf([&] { MoveFile(source, dir / "moved.txt", ReplaceRule::Never); }),
+                      SourceChangedError);
+        }
+        EXPECT_TRUE(FileExists(source)) << "a move never removes a source that changed";
+        EXPECT_EQ(namesIn(dir.path()), (Names{"src.txt", "target.txt"})) << "no copy and no temporary file";
+    }
+    EXPECT_EQ(FileError(SourceChangedError, "Cannot copy", "/in/a.txt").what(),
+              std::string("Cannot copy \"/in/a.txt\": The file changed while it was copied"));
 }
 
 // /dev/shm is a tmpfs of its own here; where it is not, there is nothing to cross.

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <grp.h>
 #include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qvtest {
@@ -83,6 +86,25 @@ std::string readFile(const std::filesystem::path &file)
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+bool asUnprivilegedUser(const std::function<bool()> &check)
+{
+    if (geteuid() != 0)
+        return check();
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("cannot start a child process");
+    if (child == 0) {
+        const bool dropped = setgroups(0, nullptr) == 0 && setresgid(65534, 65534, 65534) == 0 &&
+                             setresuid(65534, 65534, 65534) == 0;
+        prctl(PR_SET_DUMPABLE, 1); // keeps /proc/self/fd usable after the change of user
+        _exit(dropped && geteuid() == 65534 && check() ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        throw std::runtime_error("lost the child process");
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace qvtest

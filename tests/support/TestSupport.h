@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace qvtest {
@@ -35,5 +36,10 @@ private:
 void writeFile(const std::filesystem::path &file, const std::string &bytes);
 // Reads a whole file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::filesystem::path &file);
+
+// The result of check run without root's rights, so that permission bits
+// count: in a child process as the user nobody (65534) when this process is
+// root, else right here. Files it needs must be reachable by that user.
+bool asUnprivilegedUser(const std::function<bool()> &check);
 
 } // namespace qvtest

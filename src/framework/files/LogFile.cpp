@@ -26,6 +26,35 @@ bool writeAll(int fd, const std::string &bytes)
 
 } // namespace
 
+bool HasControlCharacters(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return true;
+    return false;
+}
+
+std::string EscapeControlCharacters(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size() + 8);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+            escaped += c;
+        else if (c == '\n')
+            escaped += "\\n";
+        else if (c == '\r')
+            escaped += "\\r";
+        else if (c == '\t')
+            escaped += "\\t";
+        else
+            escaped.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 15]);
+    }
+    return escaped;
+}
+
 bool AppendLineToFile(const std::string &fileName, const std::string &line)
 {
     const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);

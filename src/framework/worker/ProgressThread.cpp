@@ -116,6 +116,16 @@ void TXProgressThread::FailSteps(int firstFailed, int lastFailed, int lastStep, 
 
 void TXProgressThread::Log(TLogLevel level, const std::string &text)
 {
+    if (HasControlCharacters(text)) {
+        // File names come from anyone: none may break a line or reach a terminal raw.
+        report(level, EscapeControlCharacters(text));
+        return;
+    }
+    report(level, text);
+}
+
+void TXProgressThread::report(TLogLevel level, const std::string &text)
+{
     if (Reporting.Form)
         Reporting.Form->PostReport({TProgressReport::TKind::Line, level, -1, StepNotSet, text});
     else

@@ -74,7 +74,8 @@ public:
 
     // The entry of LevelPrefixes at level, empty when there is none.
     virtual std::string GetLevelPrefix(TLogLevel level) const;
-    // One log line; an empty text is a blank line.
+    // One log line; an empty text is a blank line. Control characters in
+    // text are shown escaped.
     virtual void Log(TLogLevel level, const std::string &text);
     // Empties the log (a missing log file stays missing).
     virtual void ClearLog();
@@ -98,6 +99,8 @@ public:
 
 private:
     void writeLogLine(TLogLevel level, const std::string &text) const;
+    // Log's line, its text as shown, to the window or the file.
+    void report(TLogLevel level, const std::string &text);
 
     mutable std::mutex stateMutex_; // child, suspension
     std::condition_variable resumed_;

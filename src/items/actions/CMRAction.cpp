@@ -28,6 +28,20 @@ std::string namePart(const std::string &path)
     return path.substr(path.rfind('/') + 1);
 }
 
+// The file systems the masks were made for drop trailing dots from a name,
+// so "*.*" never gave README a dot of its own; here the dot would stay (and
+// make a 255-byte name too long). A source name ending in "." keeps its dots.
+std::string withoutAddedTrailingDots(std::string path, const std::string &sourceName)
+{
+    if (!sourceName.empty() && sourceName.back() == '.')
+        return path;
+    const size_t nameStart = path.rfind('/') + 1;
+    const size_t end = path.find_last_not_of('.');
+    if (end != std::string::npos && end >= nameStart)
+        path.resize(end + 1);
+    return path;
+}
+
 ReplaceRule replaceRule(int overwrite)
 {
     if (overwrite <= 0)
@@ -139,9 +153,11 @@ std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source
         MakeNewName(NamePattern, Settings.Destination, source, subfolder,
                     FlagValue(Filter, "FilterFilenameCaseSensitive"), Settings.DestinationIsRegex,
                     actionType() != TActionType::Rename);
-    if (!newName)
+    if (!newName) {
         error = Translate("the destination doesn't fit the file name");
-    return newName;
+        return newName;
+    }
+    return withoutAddedTrailingDots(*newName, namePart(source));
 }
 
 void TCMRActionThread::showResult(TFileRecord &record, const std::optional<std::string> &newName,

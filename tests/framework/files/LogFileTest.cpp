@@ -29,6 +29,28 @@ TEST(AppendLineToFile, FailsQuietlyWhereItCannotWrite)
     EXPECT_FALSE(qv::AppendLineToFile(dir.path().string(), "line")); // a folder
 }
 
+TEST(EscapeControlCharacters, WritesOutEveryControlCharacterAndNothingElse)
+{
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"plain name.txt", "plain name.txt"},
+        {"new\nline.txt", "new\\nline.txt"},
+        {"cr\r\ttab", "cr\\r\\ttab"},
+        {"red\x1b[31m", "red\\x1b[31m"},
+        {std::string("nul\0bel\a", 8), "nul\\x00bel\\x07"},
+        {"del\x7f", "del\\x7f"},
+        {"\x1f \x20", "\\x1f  "},
+        {"back\\slash", "back\\slash"},
+        {"\xC3\xA4\xC2\x9B", "\xC3\xA4\xC2\x9B"}, // UTF-8 stays as it is
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(qv::EscapeControlCharacters(c.text), c.shown) << c.shown;
+        EXPECT_EQ(qv::HasControlCharacters(c.text), c.text != c.shown) << c.shown;
+    }
+}
+
 TEST(TruncateTextFile, EmptiesAnExistingFileAndKeepsItsMode)
 {
     qvtest::TempDir dir;

@@ -370,6 +370,26 @@ TEST_F(ProgressThreadWindow, AWorkerThreadsReportsArriveInOrderOnTheMainThread)
     EXPECT_EQ(worker.pauses, std::vector<std::chrono::milliseconds>{500ms});
 }
 
+// A file name holding a line break or an escape sequence can neither forge a
+// line of the log nor reach a terminal or the window raw.
+TEST_F(ProgressThreadWindow, ControlCharactersReachTheFileAndTheWindowEscaped)
+{
+    qvtest::TempDir dir;
+    ScriptedWorker toFile;
+    toFile.Reporting.LogFile = (dir / "job.log").string();
+    toFile.Reporting.LevelPrefixes = &levelNames();
+    toFile.Log(qv::LogError, "Failed to copy /in/a\n12/12/2026 10:00:00 forged\x1b[2J");
+    EXPECT_EQ(messagesOf(dir / "job.log"),
+              (std::vector<std::string>{"ERROR! Failed to copy /in/a\\n12/12/2026 10:00:00 forged\\x1b[2J"}));
+
+    FakeWindow window;
+    ScriptedWorker toWindow;
+    toWindow.Reporting.Form = &window;
+    toWindow.Log(qv::LogSuccess, "Copied tab\there");
+    toWindow.Finish(); // drains the reports
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"AddLog 1 Copied tab\\there", "Finished"}));
+}
+
 TEST_F(ProgressThreadWindow, ReportsMadeOnTheMainThreadNeedNoEventLoop)
 {
     FakeWindow window;

@@ -1,0 +1,171 @@
+// Jobs run as cron runs them over files that other users, or attackers, put
+// in the scanned folders: set-id programs, link loops, names without an
+// extension, names holding line breaks and terminal escapes.
+#include "QuorvixRunner.h"
+
+#include "engine/JobRun.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using qv::TStringList;
+using qvtest::logLines;
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+const std::string CopyJob = "HOSTILECOPYAAAAA";
+const std::string RenameJob = "HOSTILERENAMEAAA";
+
+class HostileFiles : public ::testing::Test {
+protected:
+    HostileFiles()
+    {
+        for (const std::string &key : {CopyJob, RenameJob})
+            fs::remove(qv::GetLogFileName(key));
+    }
+
+    void run(const std::string &key)
+    {
+        const qvtest::ProgramResult result = qvtest::runQuorvix({key});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+    }
+
+    // Copies every file of folder (and its subfolders) into target.
+    void copyJob(const std::string &folder, const std::string &target)
+    {
+        qvtest::storeJob(CopyJob, {"Name=Copy"}, {TStringList{"Type=1", "Path=" + folder, "IncludeSubfolders=1"}},
+                         {TStringList{"Type=0", "Path=" + target}});
+    }
+
+    static bool logHas(const std::string &key, const std::string &line)
+    {
+        const Lines log = logLines(key);
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    qvtest::TempDir dir;
+    const std::string in = (dir / "In").string();
+    const std::string out = (dir / "Out").string();
+};
+
+mode_t modeOf(const fs::path &path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Root copying a program that another user may replace must not hand out a
+// set-user-id root program.
+TEST_F(HostileFiles, ACopyOwnedBySomeoneElseLosesTheSetIdBits)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a source another owner";
+    struct Case {
+        const char *name;
+        uid_t owner;
+        gid_t group;
+        mode_t copied;
+    } cases[] = {
+        {"theirs", 65534, 65534, 0755},
+        {"mine", geteuid(), getegid(), 06755},
+    };
+    for (const Case &c : cases) {
+        const fs::path source = dir / "In" / c.name;
+        qvtest::writeFile(source, "#!/bin/sh\n");
+        ASSERT_EQ(chown(source.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(source.c_str(), 06755), 0);
+    }
+    copyJob(in, out);
+    run(CopyJob);
+    for (const Case &c : cases)
+        EXPECT_EQ(modeOf(dir / "Out" / c.name), c.copied) << c.name;
+}
+
+// A link loop in a folder is one error line; every other file of the folder
+// and below is still found and copied.
+TEST_F(HostileFiles, ALinkLoopCostsOnlyItself)
+{
+    for (const char *file : {"a.txt", "z.txt", "sub/b.txt"})
+        qvtest::writeFile(dir / "In" / file, file);
+    fs::create_symlink("loop", dir / "In/loop");
+    fs::create_symlink("round", dir / "In/sub/round");
+    copyJob(in, out);
+    run(CopyJob);
+    for (const std::string &loop : {in + "/loop", in + "/sub/round"})
+        EXPECT_TRUE(logHas(CopyJob, "ERROR! Cannot read \"" + loop + "\": Too many levels of symbolic links"))
+            << loop;
+    for (const char *file : {"a.txt", "z.txt", "b.txt"})
+        EXPECT_TRUE(fs::exists(dir / "Out" / file)) << file;
+    EXPECT_EQ(qvtest::loadJob(CopyJob).Values("LastExecutionResult"), "Success");
+}
+
+// "*.*" gives a name without an extension no trailing dot of its own: the
+// names stay as they were, and a 255-byte name still fits.
+TEST_F(HostileFiles, NamesWithoutAnExtensionGainNoTrailingDot)
+{
+    const std::string longName(255, 'n');
+    for (const std::string name : {"README", "Makefile", ".hidden", "a.txt", "ends.", longName.c_str()})
+        qvtest::writeFile(dir / "In" / name, name);
+    copyJob(in, out + "/*.*");
+    run(CopyJob);
+    qvtest::storeJob(RenameJob, {"Name=Rename"}, {TStringList{"Type=1", "Path=" + out}},
+                     {TStringList{"Type=2", "Path=*.bak.*"}});
+    run(RenameJob);
+
+    const struct {
+        std::string source, copied, renamed;
+    } cases[] = {
+        {"README", "README", "README.bak"},
+        {"Makefile", "Makefile", "Makefile.bak"},
+        {".hidden", ".hidden", ".hidden.bak"},
+        {"a.txt", "a.txt", "a.bak.txt"},
+        {"ends.", "ends.", "ends.bak."},
+        {longName, longName, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 20));
+        EXPECT_TRUE(logHas(CopyJob, "Copied " + in + "/" + c.source + " to " + out + "/" + c.copied));
+        if (!c.renamed.empty()) {
+            EXPECT_EQ(qvtest::readFile(dir / "Out" / c.renamed), c.source);
+        }
+    }
+    EXPECT_TRUE(logHas(RenameJob, "ERROR! Failed to rename " + out + "/" + longName + " to " + longName +
+                                      ".bak File name too long"))
+        << "too long with the added extension, and said so";
+}
+
+// A name can neither start a log line of its own nor reach a terminal that
+// shows the log with an escape sequence.
+TEST_F(HostileFiles, ControlCharactersInNamesAreLoggedEscaped)
+{
+    qvtest::writeFile(dir / "In/new\nline.txt", "1");
+    qvtest::writeFile(dir / "In/red\x1b[31m\x7f.txt", "2");
+    copyJob(in, out);
+    run(CopyJob);
+    EXPECT_EQ(logLines(CopyJob), (Lines{
+                                     "+ + + Job started + + +",
+                                     "+ + Folder source started + +",
+                                     "Scanning " + in,
+                                     "Using " + in + "/new\\nline.txt",
+                                     "Using " + in + "/red\\x1b[31m\\x7f.txt",
+                                     "- - Folder source completed - -",
+                                     "+ + Copy action started + +",
+                                     "Copied " + in + "/new\\nline.txt to " + out + "/new\\nline.txt",
+                                     "Copied " + in + "/red\\x1b[31m\\x7f.txt to " + out + "/red\\x1b[31m\\x7f.txt",
+                                     "- - Copy action completed - -",
+                                     "- - - Job completed - - -",
+                                     "",
+                                 }));
+    EXPECT_EQ(qvtest::readFile(dir / "Out/new\nline.txt"), "1") << "the file itself keeps its name";
+}
+
+} // namespace
