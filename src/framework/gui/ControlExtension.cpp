@@ -55,10 +55,10 @@ QWidget *checkedControl(QWidget *control)
 } // namespace
 
 TWinControlLong::TWinControlLong(QWidget *control)
-    : QObject(checkedControl(control)), control_(control), events_(FindControlEvents(control))
+    : QObject(checkedControl(control)), control_(control), hooked_(FindControlEvents(control) != nullptr)
 {
     TracksChanges = tracksChangesByClass(control);
-    if (!events_)
+    if (!hooked_)
         return;
     hookChange();
     control_->installEventFilter(this);
@@ -69,8 +69,10 @@ TWinControlLong::TWinControlLong(QWidget *control)
 void TWinControlLong::hookChange()
 {
     QWidget *c = control_;
-    TControlEvents *events = events_;
-    const auto changed = [c, events] { events->ControlChange(c); };
+    const auto changed = [this, c] {
+        if (TControlEvents *events = this->events())
+            events->ControlChange(c);
+    };
     if (auto *edit = qobject_cast<QLineEdit *>(c))
         connect(edit, &QLineEdit::textChanged, this, changed);
     else if (auto *memo = qobject_cast<QPlainTextEdit *>(c))
@@ -99,9 +101,15 @@ void TWinControlLong::hookChange()
 bool TWinControlLong::eventFilter(QObject *watched, QEvent *event)
 {
     const bool fromControl = watched == control_ || watched == control_->focusProxy();
-    if (events_ && fromControl && event->type() == QEvent::FocusOut && isExit(static_cast<QFocusEvent *>(event)))
-        events_->ControlExit(control_);
+    if (fromControl && event->type() == QEvent::FocusOut && isExit(static_cast<QFocusEvent *>(event)))
+        if (TControlEvents *events = this->events())
+            events->ControlExit(control_);
     return false;
+}
+
+TControlEvents *TWinControlLong::events() const
+{
+    return hooked_ ? FindControlEvents(control_) : nullptr;
 }
 
 TWinControlLong *TWinControlLong::CreateFor(QWidget *control)
@@ -183,7 +191,8 @@ int TComboBoxLong::IndexOfId(const std::string &id) const
 bool TComboBoxLong::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick)
-        events()->SelectionDblClick(Control());
+        if (TControlEvents *events = this->events())
+            events->SelectionDblClick(Control());
     return TWinControlLong::eventFilter(watched, event);
 }
 

@@ -76,14 +76,17 @@ public:
     TStringList UniqueWith;
 
 protected:
-    TControlEvents *events() const { return events_; }
+    // The window's events object when the control was hooked to it. Looked up
+    // at each call, so that a window in the middle of its destruction (which
+    // may still move the focus) is never called.
+    TControlEvents *events() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void hookChange();
 
     QWidget *control_;
-    TControlEvents *events_;
+    bool hooked_;
     TControlList dependents_[2][2];
 };
 

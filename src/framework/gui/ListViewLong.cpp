@@ -96,18 +96,23 @@ TListViewLong::TListViewLong(QAbstractItemView *view) : TSelectionControlLong(vi
 
 void TListViewLong::hookView()
 {
-    TControlEvents *events = this->events();
     QAbstractItemView *view = view_;
-    connect(view, &QAbstractItemView::doubleClicked, this, [events, view] { events->SelectionDblClick(view); });
-    const auto changed = [this, events, view] {
-        if (!deleting_)
+    connect(view, &QAbstractItemView::doubleClicked, this, [this, view] {
+        if (TControlEvents *events = this->events())
+            events->SelectionDblClick(view);
+    });
+    const auto changed = [this, view] {
+        TControlEvents *events = this->events();
+        if (events && !deleting_)
             events->ListViewChange(view);
     };
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, changed);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, changed);
     if (auto *tree = qobject_cast<QTreeView *>(view))
-        connect(tree->header(), &QHeaderView::sectionClicked, this,
-                [events, view](int column) { events->ListViewColumnClick(view, column); });
+        connect(tree->header(), &QHeaderView::sectionClicked, this, [this, view](int column) {
+            if (TControlEvents *events = this->events())
+                events->ListViewColumnClick(view, column);
+        });
 }
 
 TListViewLong *TListViewLong::Get(QWidget *control, bool createIfMissing)
@@ -188,8 +193,8 @@ void TListViewLong::ToggleCheckState(int row)
 void TListViewLong::userToggled(int row)
 {
     ToggleCheckState(row);
-    if (events())
-        events()->ControlChange(view_);
+    if (TControlEvents *events = this->events())
+        events->ControlChange(view_);
 }
 
 void TListViewLong::ClearRows()
@@ -235,8 +240,8 @@ void TListViewLong::DeleteSelected()
     view_->selectionModel()->clearSelection();
     deleting_ = false;
     // One notification, so that rules see the new state (an empty list too).
-    if (events())
-        events()->ListViewChange(view_);
+    if (TControlEvents *events = this->events())
+        events->ListViewChange(view_);
 }
 
 TCachedItem *TListViewLong::GetRow(int index) const
@@ -345,7 +350,8 @@ bool TListViewLong::eventFilter(QObject *watched, QEvent *event)
             userToggled(current);
             return true;
         }
-        if (events() && events()->ListViewKeyDown(view_, key))
+        TControlEvents *events = this->events();
+        if (events && events->ListViewKeyDown(view_, key))
             return true;
     }
     return TSelectionControlLong::eventFilter(watched, event);
