@@ -107,6 +107,11 @@ bool TWinControlLong::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+void TWinControlLong::throwInvalidCast()
+{
+    throw Exception("Invalid class typecast");
+}
+
 TControlEvents *TWinControlLong::events() const
 {
     return hooked_ ? FindControlEvents(control_) : nullptr;
@@ -153,7 +158,7 @@ TComboBoxLong::TComboBoxLong(QComboBox *combo) : TSelectionControlLong(combo)
 
 TComboBoxLong *TComboBoxLong::Get(QWidget *control, bool createIfMissing)
 {
-    return qobject_cast<TComboBoxLong *>(TWinControlLong::Get(control, createIfMissing));
+    return GetAs<TComboBoxLong>(control, createIfMissing);
 }
 
 QComboBox *TComboBoxLong::GetComboBox() const

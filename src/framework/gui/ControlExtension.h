@@ -49,6 +49,9 @@ public:
     static TWinControlLong *CreateFor(QWidget *control);
     // The control's extension; created when missing and asked for, else null.
     static TWinControlLong *Get(QWidget *control, bool createIfMissing = false);
+    // The same as an extension class; throws qv::Exception "Invalid class
+    // typecast" when the control's extension is of another class.
+    template <typename T> static T *GetAs(QWidget *control, bool createIfMissing);
 
     QWidget *Control() const { return control_; }
     const TObjectDescriptor *GetDescriptor() const { return ListDescriptor ? ListDescriptor : ItemsDescriptor; }
@@ -83,6 +86,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    [[noreturn]] static void throwInvalidCast();
     void hookChange();
 
     QWidget *control_;
@@ -148,6 +152,17 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+template <typename T> T *TWinControlLong::GetAs(QWidget *control, bool createIfMissing)
+{
+    TWinControlLong *extension = Get(control, createIfMissing);
+    if (!extension)
+        return nullptr;
+    T *typed = qobject_cast<T *>(extension);
+    if (!typed)
+        throwInvalidCast();
+    return typed;
+}
 
 // Clicks a control as the user would: a button's click, nothing for others.
 void ClickControl(QWidget *control);

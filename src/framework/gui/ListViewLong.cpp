@@ -117,7 +117,7 @@ void TListViewLong::hookView()
 
 TListViewLong *TListViewLong::Get(QWidget *control, bool createIfMissing)
 {
-    return qobject_cast<TListViewLong *>(TWinControlLong::Get(control, createIfMissing));
+    return GetAs<TListViewLong>(control, createIfMissing);
 }
 
 void TListViewLong::SetCheckBoxes(bool on)

@@ -119,6 +119,12 @@ TEST(ControlExtension, OneExtensionPerControlByClass)
     EXPECT_TRUE(forView->TracksChanges);
     EXPECT_EQ(TListViewLong::Get(&view)->DefaultStateIndex, 2);
 
+    // The typed look-ups refuse an extension of another class.
+    QTreeView plainView(&window);
+    EXPECT_EQ(TListViewLong::Get(&plainView), nullptr);
+    EXPECT_THROW(TListViewLong::Get(&edit), qv::Exception);
+    EXPECT_THROW(TComboBoxLong::Get(&view), qv::Exception);
+
     try {
         TWinControlLong(nullptr);
         FAIL() << "no exception";
