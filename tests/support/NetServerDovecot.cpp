@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <grp.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@ struct MailOwner {
     uid_t uid;
     gid_t gid;
     std::string name;
+    std::string group;
 };
 
 MailOwner mailOwner()
@@ -25,8 +27,10 @@ MailOwner mailOwner()
     const bool root = ::geteuid() == 0;
     const passwd *entry = root ? ::getpwnam("nobody") : ::getpwuid(::geteuid());
     if (!entry)
-        return {::geteuid(), ::getegid(), "root"};
-    return {entry->pw_uid, entry->pw_gid, entry->pw_name};
+        return {::geteuid(), ::getegid(), "root", "root"};
+    const gid_t gid = root ? entry->pw_gid : ::getegid();
+    const group *g = ::getgrgid(gid);
+    return {entry->pw_uid, gid, entry->pw_name, g ? g->gr_name : std::to_string(gid)};
 }
 
 void chownTree(const std::filesystem::path &top, const MailOwner &owner)
@@ -53,9 +57,7 @@ std::string config(DovecotServer::Protocol protocol, int port, const std::filesy
     c += "ssl = no\n";
     c += "disable_plaintext_auth = no\n";
     c += "auth_mechanisms = plain login\n";
-    // A refused login is a test case, not an attack: no delay, no penalty.
-    c += "auth_failure_delay = 0\n";
-    c += "service anvil {\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
+
     c += "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " + d + "/passwd\n}\n";
     c += "userdb {\n  driver = static\n  args = uid=" + std::to_string(owner.uid) + " gid=" +
          std::to_string(owner.gid) + " home=" + d + "/home/%u\n}\n";
@@ -63,8 +65,13 @@ std::string config(DovecotServer::Protocol protocol, int port, const std::filesy
     if (::geteuid() != 0) {
         c += "default_internal_user = " + owner.name + "\n";
         c += "default_login_user = " + owner.name + "\n";
+        c += "default_internal_group = " + owner.group + "\n";
     }
+    // Only root may chroot.
     const std::string chroot = ::geteuid() != 0 ? "  chroot =\n" : "";
+    // A refused login is a test case, not an attack: no delay, no penalty.
+    c += "auth_failure_delay = 0\n";
+    c += "service anvil {\n" + chroot + "  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}\n";
     c += "service " + name + "-login {\n" + chroot;
     c += "  inet_listener " + name + " {\n    address = 127.0.0.1\n    port = " + std::to_string(port) + "\n  }\n";
     c += "  inet_listener " + name + "s {\n    port = 0\n  }\n}\n";

@@ -223,6 +223,14 @@ void ImapSession::Expunge()
     deleted_.clear();
 }
 
+void ImapSession::UndoDeletions()
+{
+    if (deleted_.empty())
+        return;
+    command("UID STORE " + joinedSet(deleted_) + " -FLAGS.SILENT (\\Deleted)");
+    deleted_.clear();
+}
+
 void ImapSession::Noop()
 {
     command("NOOP");

@@ -57,6 +57,9 @@ public:
     // IMAP: removes the messages this session marked (only those when the
     // server offers UIDPLUS). POP3: nothing, Logout commits.
     virtual void Expunge() = 0;
+    // Takes back the deletions not yet committed (POP3 RSET; IMAP clears the
+    // deleted flag this session set).
+    virtual void UndoDeletions() = 0;
     // A harmless round trip (NOOP) that shows the session still works.
     virtual void Noop() = 0;
     // Ends the session (POP3 QUIT, IMAP LOGOUT). A POP3 server that answers

@@ -97,6 +97,11 @@ void Pop3Session::Delete(int number)
     command(numbered("DELE", number));
 }
 
+void Pop3Session::UndoDeletions()
+{
+    command("RSET");
+}
+
 void Pop3Session::Noop()
 {
     command("NOOP");

@@ -18,6 +18,7 @@ public:
     std::string Message(int number) override;
     void Delete(int number) override;
     void Expunge() override {}
+    void UndoDeletions() override;
     void Noop() override;
     void Logout() override;
 

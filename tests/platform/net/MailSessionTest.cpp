@@ -95,6 +95,8 @@ TEST_P(MailSessionTest, DeletionsTakeEffectOnlyWhenCommitted)
     EXPECT_EQ(server.messageFlags().size(), 3u);
 
     auto session = open();
+    session->Delete(1);
+    session->UndoDeletions();
     session->Delete(2);
     EXPECT_EQ(server.messageFlags().size(), 3u);
     session->Expunge();
@@ -233,4 +235,16 @@ TEST(MailSession, ARefusedConnectionSaysSo)
     } catch (const Exception &e) {
         EXPECT_NE(std::string(e.what()).find("refused"), std::string::npos) << e.what();
     }
+}
+
+TEST(ImapSession, AnExaminedMailboxIsReadWithoutMarkingAnything)
+{
+    qvtest::DovecotServer server;
+    QVTEST_START_SERVER(server.start(Protocol::Imap));
+    server.addMessage(mail("unread"));
+    auto session = OpenMailSession(MailProtocol::Imap, {server.address(), "bob", "s3cret"});
+    session->SelectMailbox("INBOX", true);
+    EXPECT_EQ(session->Message(1), mail("unread"));
+    session->Logout();
+    EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{""}));
 }
