@@ -88,7 +88,14 @@ TEST_P(FtpSessionModes, ListsDownloadsUploadsAndDeletesBelowTheLoginFolder)
     EXPECT_EQ(session.CurrentFolder(), "/pub");
     session.Download("outside.txt", (local / "outside.txt").string());
     EXPECT_EQ(qvtest::readFile(local / "outside.txt"), "outside");
-    session.ChangeFolder("../home/bob/sub");
+    session.ChangeFolder("/");
+    EXPECT_EQ(session.CurrentFolder(), "/");
+    std::vector<std::string> top;
+    for (const FtpEntry &entry : session.List().Entries)
+        top.push_back(entry.Name);
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"home", "pub"}));
+    session.ChangeFolder("pub/../home/bob/sub");
     EXPECT_EQ(session.CurrentFolder(), "/home/bob/sub");
     ASSERT_EQ(session.List().Entries.size(), 1u);
 
