@@ -414,3 +414,20 @@ TEST_F(ListViewTest, DeletingRemovesExactlyTheSelectedRows)
         EXPECT_TRUE(list->SelectedRows().empty());
     }
 }
+
+TEST_F(ListViewTest, FirstAndLastRowsAreFoundByTheirOrderNumbers)
+{
+    // Sorted by name, the order numbers no longer follow the positions.
+    setRows({{"a", "3"}, {"b", "1"}, {"c", "2"}});
+    list->OrderColumn = 1;
+    list->FirstOrderNumber = 1;
+    struct Case {
+        int selected;
+        bool first, last;
+    };
+    for (const Case &c : {Case{0, false, true}, Case{1, true, false}, Case{2, false, false}}) {
+        select({c.selected});
+        EXPECT_EQ(list->StateHolds(TSelectionControlLong::FirstSelected), c.first) << c.selected;
+        EXPECT_EQ(list->StateHolds(TSelectionControlLong::LastSelected), c.last) << c.selected;
+    }
+}
