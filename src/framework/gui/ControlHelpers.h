@@ -38,7 +38,8 @@ int GetFocusLabels(QWidget *control, std::vector<QLabel *> *labels = nullptr);
 std::string GetLabelsText(QWidget *control);
 // The control's name in messages: its labels' text (its own text for check
 // boxes and radio buttons), behind the caption of the group box it lies in,
-// joined by " - "; "field" (translated) when that leaves nothing.
+// joined by " - "; "field" when that leaves nothing (a message built with
+// TranslateFmt translates it with the rest).
 std::string GetControlCaption(QWidget *control);
 
 // Column 0 is the caption, column k the k-th further text; '' beyond.
