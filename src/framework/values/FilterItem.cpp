@@ -1,5 +1,6 @@
 #include "framework/values/FilterItem.h"
 
+#include "framework/store/SqlDialect.h"
 #include "framework/values/TypedValueError.h"
 
 #include <QString>
@@ -33,6 +34,11 @@ bool operatorAccepts(int op, int c)
     }
 }
 
+std::string caseFolded(const std::string &operand)
+{
+    return std::string(SqlCaseFunction) + "(" + operand + ")";
+}
+
 } // namespace
 
 TFilterItem::TFilterItem(bool active, std::string value, int size, TFieldType dataType, std::string fieldName,
@@ -57,6 +63,19 @@ bool TFilterItem::Matches(const std::string &text) const
         // it must not abort the list being filtered.
         return false;
     }
+}
+
+std::string TFilterItem::GetSQL(int paramIndex) const
+{
+    static constexpr const char *Operators[] = {"LIKE", "=", "<", ">", "<=", ">="};
+    if (!Active || FieldName.empty() || Operator < Contains || Operator > GreaterOrEqual)
+        return {};
+    if (Value.empty())
+        return FieldName + " IS NULL";
+    const std::string param = ":" + std::to_string(paramIndex);
+    if (Operator == Contains)
+        return caseFolded(FieldName) + " LIKE " + caseFolded(param);
+    return FieldName + " " + Operators[Operator] + " " + param;
 }
 
 } // namespace qv

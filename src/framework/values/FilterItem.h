@@ -27,6 +27,12 @@ public:
     // letter case; the others compare as values of DataType. A text or value
     // that does not convert to DataType does not match.
     bool Matches(const std::string &text) const;
+    // The item as an SQL condition on its field with the parameter
+    // ":paramIndex" for its value: empty for an inactive item or one without a
+    // field name, "Field IS NULL" for an empty value, and for contains
+    // "UPPER(Field) LIKE UPPER(:n)". An operator above 5 gives no condition,
+    // as it accepts every value in Matches.
+    std::string GetSQL(int paramIndex) const;
 
     bool Active;
     bool Visible;

@@ -47,3 +47,26 @@ TEST(FilterItem, MatchesByOperator)
         EXPECT_EQ(c.item.Matches(c.text), c.matches)
             << "operator " << c.item.Operator << " value '" << c.item.Value << "' text '" << c.text << "'";
 }
+
+TEST(FilterItem, SqlConditionByOperator)
+{
+    const struct {
+        TFilterItem item;
+        const char *sql;
+    } cases[] = {
+        {item(TFilterItem::Contains, "port", TFieldType::String), "UPPER(Field) LIKE UPPER(:3)"},
+        {item(TFilterItem::Equal, "10"), "Field = :3"},
+        {item(TFilterItem::Less, "10"), "Field < :3"},
+        {item(TFilterItem::Greater, "10"), "Field > :3"},
+        {item(TFilterItem::LessOrEqual, "10"), "Field <= :3"},
+        {item(TFilterItem::GreaterOrEqual, "10"), "Field >= :3"},
+        {item(TFilterItem::Equal, ""), "Field IS NULL"},
+        {item(TFilterItem::Contains, "", TFieldType::String), "Field IS NULL"},
+        {item(TFilterItem::Equal, "10", TFieldType::Integer, false), ""},
+        // Matches accepts every value for an unknown operator: no condition.
+        {item(6, "10"), ""},
+        {TFilterItem(true, "10", 0, TFieldType::Integer, "", "Field", TFilterItem::Equal, true), ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.item.GetSQL(3), c.sql) << "operator " << c.item.Operator << " value '" << c.item.Value << "'";
+}
