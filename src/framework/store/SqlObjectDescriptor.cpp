@@ -47,16 +47,6 @@ std::string orderBy(int sortColumn, int keyCount, int fieldCount)
     return parts.empty() ? std::string() : "ORDER BY " + joined(parts, ", ");
 }
 
-std::vector<std::string> split(const std::string &text, const std::string &sep)
-{
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t pos; (pos = text.find(sep, start)) != std::string::npos; start = pos + sep.size())
-        parts.push_back(text.substr(start, pos - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 // The next column of a row as the text of the type the list gives it.
 void addTexts(const TSqlQuery &query, int &column, const TStringList &names, TStringList &texts)
 {
@@ -170,10 +160,16 @@ std::vector<std::string> TSqlObjectDescriptor::keyValues(const std::string &id) 
         throw Exception(Translate("The table has no key fields, so no row can be named by an id:") + " " +
                         GetTableName());
     // With one key field the whole id is its value, "|" or not.
-    std::vector<std::string> values = keyCount == 1 ? std::vector<std::string>{id} : split(id, IdSeparator);
-    if (static_cast<int>(values.size()) != keyCount)
+    if (keyCount == 1)
+        return {id};
+    TStringList parts;
+    parts.SetJoined(id, IdSeparator);
+    if (parts.Count() != keyCount)
         throw Exception(Translate("The id does not fit the key fields of the table:") + " \"" + id + "\", " +
                         GetTableName());
+    std::vector<std::string> values;
+    for (int k = 0; k < parts.Count(); ++k)
+        values.push_back(parts[k]);
     return values;
 }
 

@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string messageOf(const std::function<void()> &open)
-{
-    try {
-        open();
-    } catch (const Exception &e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 class SqlConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +39,7 @@ TEST_F(SqlConnectionTest, NeverOpensTheRegistryUnderAnyName)
     fs::create_directory_symlink(DataFolder(), dir / "data");
     for (const fs::path &path : {registry, dir / "link.db", dir / "hard.db", dir / "data" / "registry.db",
                                  DataFolder() / "registry.db-wal", DataFolder() / "sub" / ".." / "registry.db"}) {
-        const std::string message = messageOf([&] { TSqlConnection connection(path); });
+        const std::string message = sqlfixture::errorOf([&] { TSqlConnection connection(path); });
         EXPECT_NE(message.find("registry database"), std::string::npos) << path << ": " << message;
     }
     EXPECT_EQ(qvtest::readFile(registry), before);
@@ -66,7 +56,7 @@ TEST_F(SqlConnectionTest, RefusesWhatIsNoDatabaseAndCreatesNothing)
         {dir / "notes.db", "not a database"},
     };
     for (const auto &c : cases) {
-        const std::string message = messageOf([&] { TSqlConnection connection(c.path); });
+        const std::string message = sqlfixture::errorOf([&] { TSqlConnection connection(c.path); });
         EXPECT_NE(message.find(c.path.string()), std::string::npos) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
     }
@@ -123,7 +113,7 @@ TEST_F(SqlConnectionTest, ExactlyOneStatement)
         {"SELECT * FROM NOWHERE", "no such table: NOWHERE"},
     };
     for (const auto &c : refused) {
-        const std::string message = messageOf([&] { SetSqlText(query, c.sql); });
+        const std::string message = sqlfixture::errorOf([&] { SetSqlText(query, c.sql); });
         EXPECT_NE(message.find(c.reason), std::string::npos) << c.sql << ": " << message;
         // The query keeps its last good statement.
         EXPECT_EQ(query.SqlText(), "SELECT 1; -- counted\n");

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "platform/Exception.h"
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // Databases for the SQL tests, made and inspected with SQLite directly so the
@@ -44,6 +47,17 @@ inline std::string rows(const std::filesystem::path &file, const std::string &sq
     sqlite3_free(message);
     sqlite3_close(db);
     return text;
+}
+
+// The message of the qv::Exception that call raises, "no error" when none.
+inline std::string errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const qv::Exception &e) {
+        return e.what();
+    }
+    return "no error";
 }
 
 } // namespace sqlfixture
