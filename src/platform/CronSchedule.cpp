@@ -115,7 +115,7 @@ std::vector<std::time_t> startInstants(const year_month_day &day, int minuteOfDa
     if (!instants.empty()) {
         // A repeated time: a fixed line runs at the first one only.
         if (!wildcard)
-            instants.resize(1);
+            return {instants.front()};
         return instants;
     }
     if (wildcard)
