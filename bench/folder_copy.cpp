@@ -1,107 +1,155 @@
-// Times a job with a folder source (mask filter) and a copy action over a tree
-// of 100,000 small files in 1,000 folders against `cp -r` of the same tree, and
-// the folder source alone against `find -type f -name`. Prints the ratios.
+// Whole runs of the program (build/quorvix KEY) against the tools a user would
+// otherwise use, each side doing the same work, in paired runs (A B A B ...)
+// with dirty pages written back before each, medians of the rounds, peak
+// memory where memory is a goal:
+//   - the folder source alone (mask *.txt, every file matching) against
+//     `find -type f -name '*.txt'`;
+//   - the folder source with a copy action into a missing folder against `cp -r`;
+//   - the same copy over existing targets (Overwrite 1) against `cp -r in/. out`;
+//   - a move of the files of one folder within the file system against `mv`;
+//   - the copy with LogLevel 2 against the copy with LogLevel 1.
 //
-//   build/bench/bench_folder_copy [work folder]   (default: a new folder in /tmp)
+//   build/bench/bench_folder_copy [files (default 100000)] [rounds (default 5)]
 #include "engine/Job.h"
 #include "framework/store/RegistryObjectDescriptor.h"
+#include "support/PairedRuns.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iostream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Folders = 1000;
 constexpr int FilesPerFolder = 100;
 
-void buildTree(const fs::path &root)
+// files small files of 200 bytes, FilesPerFolder to a folder, ten folders to a parent.
+void buildTree(const fs::path &root, int files)
 {
-    if (fs::exists(root / "done"))
-        return;
     const std::string content(200, 'x');
-    for (int f = 0; f < Folders; ++f) {
-        const fs::path folder = root / ("dir" + std::to_string(f / 100)) / ("sub" + std::to_string(f));
-        fs::create_directories(folder);
-        for (int i = 0; i < FilesPerFolder; ++i) {
-            // Nine of ten files match the mask, as in a typical job.
-            std::ofstream(folder / ("file" + std::to_string(i) + (i % 10 ? ".txt" : ".log"))) << content;
-        }
+    for (int i = 0; i < files; ++i) {
+        const int folder = i / FilesPerFolder;
+        const fs::path dir = root / ("dir" + std::to_string(folder / 10)) / ("sub" + std::to_string(folder));
+        if (i % FilesPerFolder == 0)
+            fs::create_directories(dir);
+        std::ofstream(dir / ("file" + std::to_string(i) + ".txt")) << content;
     }
-    std::ofstream(root / "done");
 }
 
-double seconds(const std::function<void()> &work)
+void buildFlat(const fs::path &folder, int files)
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::create_directories(folder);
+    for (int i = 0; i < files; ++i)
+        std::ofstream(folder / ("file" + std::to_string(i) + ".txt")) << "x";
 }
 
-void shell(const std::string &command)
-{
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("failed: " + command);
-}
-
-void storeJob(const std::string &key, const fs::path &tree, const fs::path &target, bool withCopy)
+void storeJob(const std::string &key, const fs::path &source, bool recursive, const std::string &action,
+              const fs::path &target, int logLevel)
 {
     qv::TJob jobs;
     qv::TStringList fields;
     jobs.SetField("Name", key, fields);
-    jobs.SetField("LogLevel", "1", fields);
-    qv::TStringList source{"Type=1", "Path=" + tree.string(), "IncludeSubfolders=1", "KeepFolderStructure=1",
-                           "KeepRootFolder=0", "FilterFilenameEnabled=1", "FilterFilename=*.txt"};
-    jobs.SetField("Sources", jobs.ListToString({source}), fields);
-    if (withCopy) {
-        qv::TStringList copy{"Type=0", "Path=" + target.string() + "/", "Overwrite=1"};
-        jobs.SetField("Actions", jobs.ListToString({copy}), fields);
-    }
+    jobs.SetField("LogLevel", std::to_string(logLevel), fields);
+    qv::TStringList folderSource{"Type=1", "Path=" + source.string(), "FilterFilenameEnabled=1",
+                                 "FilterFilename=*.txt"};
+    if (recursive)
+        for (const char *flag : {"IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"})
+            folderSource.Add(flag);
+    jobs.SetField("Sources", jobs.ListToString({folderSource}), fields);
+    if (!action.empty())
+        jobs.SetField("Actions",
+                      jobs.ListToString({{"Type=" + action, "Path=" + target.string() + "/", "Overwrite=1"}}),
+                      fields);
     jobs.SaveFields(fields, key);
+}
+
+void removeAll(const fs::path &path)
+{
+    fs::remove_all(path);
+}
+
+int compare(int files, int rounds)
+{
+    const int moved = std::min(files, 10000);
+    const bench::WorkFolder work("quorvix-bench");
+    const fs::path tree = work.Path() / "tree";
+    const fs::path jobOut = work.Path() / "job-out";
+    const fs::path cpOut = work.Path() / "cp-out";
+    const fs::path moveIn = work.Path() / "move-in";
+    const fs::path moveOut = work.Path() / "move-out";
+    const std::string program = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvix").string();
+    setenv("QUORVIX_HOME", (work.Path() / "data").c_str(), 1);
+
+    std::printf("%d files of 200 bytes in %s, %d paired rounds\n", files, tree.c_str(), rounds);
+    buildTree(tree, files);
+    fs::create_directories(work.Path() / "empty");
+    storeJob("EMPTYEMPTYEMPTYE", work.Path() / "empty", true, "0", jobOut, 1);
+    storeJob("SCANSCANSCANSCAN", tree, true, "", "", 1);
+    storeJob("COPYCOPYCOPYCOPY", tree, true, "0", jobOut, 1);
+    storeJob("COPYLOGGINGEVERY", tree, true, "0", jobOut, 2);
+    storeJob("MOVEMOVEMOVEMOVE", moveIn, false, "1", moveOut, 1);
+    const auto job = [&](const char *key) { return [&program, key] { return bench::runProcess({program, key}); }; };
+
+    // What the program takes with no file at all: the rest is memory per file.
+    const bench::Paired empty = bench::runPaired(rounds, [] {}, job("EMPTYEMPTYEMPTYE"), job("EMPTYEMPTYEMPTYE"));
+    const double perFile = 1024.0 / files;
+
+    const bench::Paired scan =
+        bench::runPaired(rounds, bench::settle, job("SCANSCANSCANSCAN"), [&] {
+            return bench::runProcess({"find", tree.string(), "-type", "f", "-name", "*.txt"});
+        });
+
+    const auto fresh = [&] {
+        removeAll(jobOut);
+        removeAll(cpOut);
+        bench::settle();
+    };
+    const bench::Paired copy = bench::runPaired(rounds, fresh, job("COPYCOPYCOPYCOPY"), [&] {
+        return bench::runProcess({"cp", "-r", tree.string(), cpOut.string()});
+    });
+
+    // Both outputs exist from the last round: every target is replaced.
+    const bench::Paired replace = bench::runPaired(rounds, bench::settle, job("COPYCOPYCOPYCOPY"), [&] {
+        return bench::runProcess({"cp", "-r", tree.string() + "/.", cpOut.string()});
+    });
+
+    const bench::Paired logging = bench::runPaired(rounds, fresh, job("COPYLOGGINGEVERY"), job("COPYCOPYCOPYCOPY"));
+
+    const auto freshMove = [&] {
+        removeAll(moveIn);
+        removeAll(moveOut);
+        buildFlat(moveIn, moved);
+        fs::create_directories(moveOut);
+        bench::settle();
+    };
+    const bench::Paired move = bench::runPaired(rounds, freshMove, job("MOVEMOVEMOVEMOVE"), [&] {
+        return bench::runProcess({"sh", "-c", "exec mv \"$0\"/* \"$1\"/", moveIn.string(), moveOut.string()});
+    });
+
+    bench::printPaired("folder source alone", "find -name", scan, "<= 1.2x", true);
+    std::printf("%-34s %8.0f bytes per file above the %.1f MiB of a job without files (goal <= 150)\n", "",
+                (scan.OurPeakKiB() - empty.OurPeakKiB()) * perFile, empty.OurPeakKiB() / 1024);
+    bench::printPaired("folder source + copy", "cp -r", copy, "<= 1.0x", true);
+    std::printf("%-34s %8.0f bytes per file above the job without files (goal <= 300)\n", "",
+                (copy.OurPeakKiB() - empty.OurPeakKiB()) * perFile);
+    bench::printPaired("copy over existing targets", "cp -r in/. out", replace, "<= 1.5x");
+    bench::printPaired("copy, LogLevel 2", "LogLevel 1", logging, "<= 1.05x");
+    std::printf("(move: %d files of one folder)\n", moved);
+    bench::printPaired("move in one file system", "mv", move, "<= 1.1x");
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    fs::path work;
-    if (argc > 1) {
-        work = argv[1];
-    } else {
-        std::string pattern = "/tmp/quorvix-bench-XXXXXX";
-        work = mkdtemp(pattern.data());
+    try {
+        return compare(argc > 1 ? std::atoi(argv[1]) : 100000, argc > 2 ? std::atoi(argv[2]) : 5);
+    } catch (const std::exception &e) { // the work folder goes on the way out
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    const fs::path tree = work / "tree";
-    const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvix";
-    setenv("QUORVIX_HOME", (work / "data").c_str(), 1);
-
-    std::cout << "Building " << Folders * FilesPerFolder << " files in " << tree << "...\n";
-    buildTree(tree);
-    shell("sync");
-
-    storeJob("COPYCOPYCOPYCOPY", tree, work / "job-out", true);
-    storeJob("SCANSCANSCANSCAN", tree, work / "unused", false);
-
-    fs::remove_all(work / "job-out");
-    fs::remove_all(work / "cp-out");
-    const double find = seconds([&] { shell("find '" + tree.string() + "' -type f -name '*.txt' > /dev/null"); });
-    const double scan = seconds([&] { shell("'" + program.string() + "' SCANSCANSCANSCAN"); });
-    const double cp = seconds([&] { shell("cp -r '" + tree.string() + "' '" + (work / "cp-out").string() + "'"); });
-    const double job = seconds([&] { shell("'" + program.string() + "' COPYCOPYCOPYCOPY"); });
-
-    std::printf("find -type f -name:       %7.2f s\n", find);
-    std::printf("folder source alone:      %7.2f s  (%.2fx find; goal <= 2x)\n", scan, scan / find);
-    std::printf("cp -r:                    %7.2f s\n", cp);
-    std::printf("folder source + copy job: %7.2f s  (%.2fx cp -r; goal <= 1.5x)\n", job, job / cp);
-    if (argc <= 1)
-        fs::remove_all(work);
-    return 0;
 }

@@ -14,10 +14,9 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <spawn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
-
-extern char **environ;
 
 namespace bench {
 
@@ -43,7 +42,9 @@ inline double secondsOf(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a program without a shell and waits for it; throws when it fails.
+// Runs a program without a shell, its output thrown away, and waits for it;
+// throws when it fails. Started by fork, not vfork: a child sharing this
+// process's memory would inherit its peak as its own.
 inline Run runProcess(const std::vector<std::string> &argv)
 {
     std::vector<char *> args;
@@ -53,9 +54,15 @@ inline Run runProcess(const std::vector<std::string> &argv)
     Run run;
     int status = 0;
     run.seconds = secondsOf([&] {
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        const pid_t pid = fork();
+        if (pid < 0)
             throw std::runtime_error("cannot start " + argv[0]);
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) != pid)
             throw std::runtime_error("cannot wait for " + argv[0]);

@@ -64,7 +64,7 @@ void TActionThread::Execute()
     }
     AfterRun(state == StepDone);
     if (state == StepDone && FileList)
-        FileList->AppendCopies(NewFiles);
+        FileList->Append(std::move(NewFiles));
     Finish();
 }
 
@@ -91,13 +91,13 @@ void TActionThread::walkFileList()
     // and the action uses: one stat when that is no attribute.
     const unsigned fields = ScanFields(true, true) | ProcessFields();
     for (int i = 0; FileList && i < FileList->Count() && !Terminated(); ++i) {
-        const TFileRecord *record = FileList->Records(i);
-        if (!record)
+        if (!FileList->Listed(i))
             continue;
         // Copies: processing the file may remove its record.
-        const std::string folder = record->Values("Folder");
-        const std::string subfolder = record->Values("Subfolder");
-        const std::string path = folder + record->Values("Name");
+        const std::string folder(FileList->Folder(i));
+        const std::string subfolder(FileList->Subfolder(i));
+        std::string path = folder;
+        path += FileList->Name(i);
         const std::optional<DirEntry> entry = currentEntry(path, fields);
         if (!entry || !entry->IsFile()) {
             // Gone since it was listed (an earlier action moved or deleted it).

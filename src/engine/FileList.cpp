@@ -1,6 +1,7 @@
 #include "engine/FileList.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace qv {
@@ -37,6 +38,9 @@ void addValue(TFileRecord &record, std::string_view name, std::string_view value
     record.Add(std::move(line));
 }
 
+// Names are stored in blocks of this size; a longer name gets a block of its own.
+constexpr std::size_t nameBlockSize = 64 * 1024;
+
 } // namespace
 
 std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name)
@@ -50,10 +54,7 @@ std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name)
 bool TFileList::holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder,
                       std::string_view name) const
 {
-    if (entry.hash != hash)
-        return false;
-    const TFileRecord &record = *slots_[entry.slot];
-    return valueIn(record, "Name") == name && folderKey(valueIn(record, "Folder")) == folderKey(folder);
+    return entry.hash == hash && Name(entry.slot) == name && folderKey(Folder(entry.slot)) == folderKey(folder);
 }
 
 std::size_t TFileList::findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const
@@ -104,48 +105,123 @@ void TFileList::eraseEntry(std::size_t at)
     --indexed_;
 }
 
+std::uint32_t TFileList::textId(std::string_view text)
+{
+    if (lastFolder_ != emptied && texts_[lastFolder_] == text)
+        return lastFolder_;
+    auto found = textIds_.find(text);
+    if (found == textIds_.end()) {
+        texts_.emplace_back(text);
+        found = textIds_.emplace(texts_.back(), static_cast<std::uint32_t>(texts_.size() - 1)).first;
+    }
+    return found->second;
+}
+
+const char *TFileList::storeName(std::string_view name)
+{
+    if (name.empty())
+        return "";
+    if (name.size() > blockFree_) {
+        const std::size_t size = std::max(nameBlockSize, name.size());
+        nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        blockEnd_ = nameBlocks_.back().get();
+        blockFree_ = size;
+    }
+    char *stored = blockEnd_;
+    std::memcpy(stored, name.data(), name.size());
+    blockEnd_ += name.size();
+    blockFree_ -= name.size();
+    return stored;
+}
+
+int TFileList::appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
+                          std::uint32_t hash)
+{
+    const std::uint32_t folderId = textId(folder);
+    const std::uint32_t subfolderId = textId(subfolder);
+    lastFolder_ = folderId;
+    slots_.push_back({storeName(name), static_cast<std::uint32_t>(name.size()), folderId, subfolderId});
+    insertEntry({hash, Count() - 1});
+    return Count() - 1;
+}
+
+TFileRecord *TFileList::Records(int index) const
+{
+    if (!Listed(index))
+        return nullptr;
+    std::unique_ptr<TFileRecord> &record = records_[index];
+    if (!record) {
+        record = std::make_unique<TFileRecord>();
+        record->Reserve(3);
+        addValue(*record, "Folder", Folder(index));
+        addValue(*record, "Name", Name(index));
+        addValue(*record, "Subfolder", Subfolder(index));
+    }
+    return record.get();
+}
+
 TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) const
 {
     const std::size_t at = findEntry(hashOf(folder, name), folder, name);
-    return at == npos ? nullptr : &*slots_[index_[at].slot];
+    return at == npos ? nullptr : Records(index_[at].slot);
 }
 
-TFileRecord &TFileList::Add(const std::string &folder, const std::string &name, const std::string &subfolder)
+int TFileList::AddFile(std::string_view folder, std::string_view name, std::string_view subfolder)
 {
     const std::uint32_t hash = hashOf(folder, name);
     if (const std::size_t at = findEntry(hash, folder, name); at != npos)
-        return *slots_[index_[at].slot];
-    TFileRecord record;
-    record.Reserve(3);
-    addValue(record, "Folder", folder);
-    addValue(record, "Name", name);
-    addValue(record, "Subfolder", subfolder);
-    return appendHashed(std::move(record), hash);
+        return index_[at].slot;
+    return appendFile(folder, name, subfolder, hash);
+}
+
+TFileRecord &TFileList::Add(std::string_view folder, std::string_view name, std::string_view subfolder)
+{
+    return *Records(AddFile(folder, name, subfolder));
 }
 
 TFileRecord &TFileList::Append(std::unique_ptr<TFileRecord> record)
 {
-    return appendRecord(std::move(*record));
+    const std::string_view folder = valueIn(*record, "Folder");
+    const std::string_view name = valueIn(*record, "Name");
+    const int slot = appendFile(folder, name, valueIn(*record, "Subfolder"), hashOf(folder, name));
+    return *(records_[slot] = std::move(record));
 }
 
-TFileRecord &TFileList::appendRecord(TFileRecord &&record)
+void TFileList::Append(TFileList &&other)
 {
-    const std::uint32_t hash = hashOf(valueIn(record, "Folder"), valueIn(record, "Name"));
-    return appendHashed(std::move(record), hash);
+    std::vector<IndexEntry>().swap(other.index_); // not needed for the walk below: freed first
+    // The names stay where they are: their blocks change hands.
+    std::move(other.nameBlocks_.begin(), other.nameBlocks_.end(), std::back_inserter(nameBlocks_));
+    std::vector<std::uint32_t> ids(other.texts_.size(), emptied);
+    const auto idOf = [&](std::uint32_t otherId) {
+        if (ids[otherId] == emptied)
+            ids[otherId] = textId(other.texts_[otherId]);
+        return ids[otherId];
+    };
+    for (int i = 0; i < other.Count(); ++i) {
+        if (!other.Listed(i))
+            continue;
+        const Slot &slot = other.slots_[i];
+        slots_.push_back({slot.name, slot.nameSize, idOf(slot.folder), idOf(slot.subfolder)});
+        insertEntry({hashOf(other.Folder(i), other.Name(i)), Count() - 1});
+        if (auto record = other.records_.find(i); record != other.records_.end())
+            records_[Count() - 1] = std::move(record->second);
+    }
+    other.reset();
 }
 
-TFileRecord &TFileList::appendHashed(TFileRecord &&record, std::uint32_t hash)
+void TFileList::reset()
 {
-    slots_.emplace_back(std::move(record));
-    insertEntry({hash, Count() - 1});
-    return *slots_.back();
-}
-
-void TFileList::AppendCopies(const TFileList &other)
-{
-    for (const std::optional<TFileRecord> &record : other.slots_)
-        if (record)
-            appendRecord(TFileRecord(*record));
+    std::deque<Slot>().swap(slots_);
+    std::vector<IndexEntry>().swap(index_);
+    indexed_ = 0;
+    textIds_.clear();
+    std::deque<std::string>().swap(texts_);
+    lastFolder_ = emptied;
+    std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
+    blockFree_ = 0;
+    blockEnd_ = nullptr;
+    records_.clear();
 }
 
 bool TFileList::Remove(std::string_view folder, std::string_view name)
@@ -153,7 +229,9 @@ bool TFileList::Remove(std::string_view folder, std::string_view name)
     const std::size_t at = findEntry(hashOf(folder, name), folder, name);
     if (at == npos)
         return false;
-    slots_[index_[at].slot].reset();
+    const int slot = index_[at].slot;
+    slots_[slot].folder = emptied;
+    records_.erase(slot);
     eraseEntry(at);
     return true;
 }

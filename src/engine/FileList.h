@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -19,12 +19,17 @@ using TFileRecord = TStringList;
 
 // The files of one run, in the order they were found. Removing a file empties
 // its slot instead of closing the gap, so positions never change while actions
-// walk the list; walkers skip empty slots. Records are only ever appended.
+// walk the list; walkers skip empty slots. Files are only ever appended.
 //
 // A file is its Folder and Name, compared exactly (a.txt and A.txt are two
 // files); a folder with or without its trailing "/" is the same folder. The
-// list keeps an index on them, so the Folder and Name of a listed record must
-// not be changed. One thread at a time.
+// list keeps an index on them, so the Folder, Name and Subfolder of a listed
+// record must not be changed. One thread at a time.
+//
+// A run lists up to millions of files, so a slot holds the file compactly:
+// its folder and subfolder as numbers into one table of the distinct texts,
+// its name in blocks of names. The full record (TFileRecord) is made only for
+// a slot someone asks it of (Records, Find, Add), and then kept in place.
 class TFileList {
 public:
     TFileList() = default;
@@ -33,31 +38,44 @@ public:
 
     // Slots, emptied ones included.
     int Count() const { return static_cast<int>(slots_.size()); }
-    // The record of a slot; nullptr for an emptied slot.
-    TFileRecord *Records(int index) const
-    {
-        std::optional<TFileRecord> &slot = slots_.at(index);
-        return slot ? &*slot : nullptr;
-    }
+    // False for an emptied slot.
+    bool Listed(int index) const { return slots_.at(index).folder != emptied; }
+    // The values of a listed slot, valid while the list lives.
+    std::string_view Folder(int index) const { return texts_[slots_.at(index).folder]; }
+    std::string_view Name(int index) const { return {slots_.at(index).name, slots_.at(index).nameSize}; }
+    std::string_view Subfolder(int index) const { return texts_[slots_.at(index).subfolder]; }
 
+    // The record of a slot; nullptr for an emptied slot.
+    TFileRecord *Records(int index) const;
     // The first listed record of the file; nullptr when none.
     TFileRecord *Find(std::string_view folder, std::string_view name) const;
-    // The listed record of the file, or a new one appended with Folder, Name
-    // and Subfolder (left out when empty). An existing record is not changed.
-    TFileRecord &Add(const std::string &folder, const std::string &name, const std::string &subfolder);
+    // The slot of the first listed record of the file, or a new one appended
+    // with Folder, Name and Subfolder (an empty one left out). An existing
+    // record is not changed.
+    int AddFile(std::string_view folder, std::string_view name, std::string_view subfolder);
+    // AddFile and the record of its slot.
+    TFileRecord &Add(std::string_view folder, std::string_view name, std::string_view subfolder);
     // Appends without looking for the file first; the list keeps the record's
     // content, not the object itself: use the reference returned.
     TFileRecord &Append(std::unique_ptr<TFileRecord> record);
-    // Appends a copy of every record of other, in order.
-    void AppendCopies(const TFileList &other);
+    // Appends every listed file of other, in order, records and all; other is
+    // left empty.
+    void Append(TFileList &&other);
     // Empties the slot of the first listed record of the file; false when none.
     bool Remove(std::string_view folder, std::string_view name);
 
 private:
+    static constexpr std::uint32_t emptied = UINT32_MAX;
+
+    struct Slot {
+        const char *name;        // in nameBlocks_
+        std::uint32_t nameSize;
+        std::uint32_t folder;    // index into texts_; emptied for an emptied slot
+        std::uint32_t subfolder; // index into texts_
+    };
     // One occupied slot in the index: an open-addressed table of slot numbers
     // keyed by the hash of the file, its Folder and Name read back from the
-    // record. A run lists up to hundreds of thousands of files, so the index
-    // holds no strings and makes no allocation per file.
+    // slot. The index holds no strings and makes no allocation per file.
     struct IndexEntry {
         std::uint32_t hash = 0; // half the size of a full hash: more of the table stays in the cache
         int slot = -1;          // -1: a free entry
@@ -68,17 +86,31 @@ private:
     bool holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder, std::string_view name) const;
     // The index entry of the first listed record of the file; npos when none.
     std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const;
-    TFileRecord &appendRecord(TFileRecord &&record);
-    TFileRecord &appendHashed(TFileRecord &&record, std::uint32_t hash);
+    int appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
+                   std::uint32_t hash);
+    std::uint32_t textId(std::string_view text);
+    const char *storeName(std::string_view name);
     void insertEntry(IndexEntry entry);
     void eraseEntry(std::size_t at);
+    // Back to an empty list, its memory freed.
+    void reset();
 
-    // Records are held in place, not each on its own allocation; a deque never
-    // moves them, so references stay valid while the list grows. Mutable as
-    // pointers would be: a const list still hands out changeable records.
-    mutable std::deque<std::optional<TFileRecord>> slots_;
+    std::deque<Slot> slots_;
     std::vector<IndexEntry> index_; // size a power of two, at most half used
     std::size_t indexed_ = 0;
+    // Folders and subfolders, each distinct text once; a deque never moves
+    // them, so the map's keys stay valid.
+    std::deque<std::string> texts_;
+    std::unordered_map<std::string_view, std::uint32_t> textIds_;
+    std::uint32_t lastFolder_ = emptied; // files come folder by folder: the last one is tried first
+    // Names back to back in blocks that never move.
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;
+    std::size_t blockFree_ = 0;
+    char *blockEnd_ = nullptr;
+    // Full records of the slots they were asked for, made once and kept in
+    // place. Mutable as pointers would be: a const list still hands out
+    // changeable records.
+    mutable std::unordered_map<int, std::unique_ptr<TFileRecord>> records_;
 };
 
 } // namespace qv

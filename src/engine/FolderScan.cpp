@@ -85,7 +85,7 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
         if (ok) {
             // Only a test run shows the date; a job's listing may not have read it.
             const TDateTime date = Standalone ? FileDateOrNull(entry.Time) : NullDate;
-            AddFileRecord(path, entry.Name, subfolder, entry.Size, date, entry.Attr);
+            ListFile(path, entry.Name, subfolder, entry.Size, date, entry.Attr);
             ++count;
         }
         Log(ok ? LogSuccess : LogDetail, fileLogLine(ok ? "Using " : "Dismissed ", path, entry.Name));

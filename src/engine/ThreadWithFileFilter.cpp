@@ -67,6 +67,15 @@ TFileRecord *TThreadWithFileFilter::AddFileRecord(const std::string &folder, con
     return &record;
 }
 
+void TThreadWithFileFilter::ListFile(const std::string &folder, const std::string &name, const std::string &subfolder,
+                                     std::int64_t size, TDateTime date, int attr, TFileList *list)
+{
+    if (Standalone)
+        AddFileRecord(folder, name, subfolder, size, date, attr, list);
+    else if (TFileList *into = list ? list : FileList)
+        into->AddFile(folder, name, subfolder);
+}
+
 TFileRecord *TThreadWithFileFilter::AddExistingFile(const std::string &folder, const std::string &name)
 {
     const std::string fullFolder = EnsureSuffix(folder, "/");
@@ -76,19 +85,19 @@ TFileRecord *TThreadWithFileFilter::AddExistingFile(const std::string &folder, c
     return AddFileRecord(fullFolder, entry.Name, "", entry.Size, FileDateOrNull(entry.Time), entry.Attr);
 }
 
-TFileRecord *TThreadWithFileFilter::AddNewFile(const std::string &folder, const std::string &name,
-                                               const std::string &subfolder, TFileList *list)
+void TThreadWithFileFilter::AddNewFile(const std::string &folder, const std::string &name,
+                                       const std::string &subfolder, TFileList *list)
 {
-    return AddFileRecord(EnsureSuffix(folder, "/"), name, subfolder, 0, 0, 0, list);
+    ListFile(EnsureSuffix(folder, "/"), name, subfolder, 0, 0, 0, list);
 }
 
-TFileRecord *TThreadWithFileFilter::AddNewFilePath(const std::string &path, const std::string &subfolder,
-                                                   TFileList *list)
+void TThreadWithFileFilter::AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list)
 {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
-        return AddNewFile("", path, subfolder, list);
-    return AddNewFile(path.substr(0, slash + 1), path.substr(slash + 1), subfolder, list);
+        AddNewFile("", path, subfolder, list);
+    else
+        AddNewFile(path.substr(0, slash + 1), path.substr(slash + 1), subfolder, list);
 }
 
 bool TThreadWithFileFilter::RemoveFileRecord(const std::string &folder, const std::string &name)

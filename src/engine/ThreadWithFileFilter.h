@@ -45,12 +45,16 @@ public:
     // and Attributes (>= 0) for display.
     TFileRecord *AddFileRecord(const std::string &folder, const std::string &name, const std::string &subfolder,
                                std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr);
+    // AddFileRecord for the many files of a scan: a job's list keeps the file
+    // without making a record of it.
+    void ListFile(const std::string &folder, const std::string &name, const std::string &subfolder,
+                  std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr);
     // Adds the file folder/name as the disk has it; nullptr when it is no file.
     TFileRecord *AddExistingFile(const std::string &folder, const std::string &name);
-    // Adds a file an action made (job runs: no display values).
-    TFileRecord *AddNewFile(const std::string &folder, const std::string &name, const std::string &subfolder,
-                            TFileList *list);
-    TFileRecord *AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list);
+    // Lists a file an action made (job runs: no display values).
+    void AddNewFile(const std::string &folder, const std::string &name, const std::string &subfolder,
+                    TFileList *list);
+    void AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list);
     // Empties the slot of the file in FileList; false when it is not listed.
     bool RemoveFileRecord(const std::string &folder, const std::string &name);
 

@@ -185,7 +185,7 @@ TEST_F(ActionRun, NewFilesJoinTheListOnlyAfterSuccess)
     EXPECT_EQ(listed(list), (std::vector<std::string>{"a.txt", "<empty>", "c.txt", "d.txt", "e.doc", "a.txt.bak",
                                                       "c.txt.bak"}));
     EXPECT_EQ(list.Records(5)->Values("Subfolder"), "s1");
-    EXPECT_NE(list.Records(5), success.NewFiles.Records(0)); // copies: each side frees its own
+    EXPECT_EQ(success.NewFiles.Count(), 0); // moved into the list, not copied
 
     RecordingAction failure(&job);
     failure.FileList = &list;

@@ -63,34 +63,67 @@ TEST(FileList, RemovingEmptiesTheSlotAndAnAddAfterwardsAppends)
 
 TEST(FileList, AppendedDuplicatesAreFoundAndRemovedInListOrder)
 {
-    TFileList newFiles;
-    newFiles.Add("/out/", "a.txt", "first");
     TFileList list;
     list.Add("/out/", "a.txt", "listed");
     list.Remove("/out/", "b.txt");
-    list.AppendCopies(newFiles);
-    list.AppendCopies(newFiles);
+    for (const char *subfolder : {"first", "second"}) {
+        TFileList newFiles;
+        newFiles.Add("/out/", "a.txt", subfolder);
+        list.Append(std::move(newFiles));
+    }
     ASSERT_EQ(list.Count(), 3);
-    EXPECT_NE(list.Records(1), newFiles.Records(0)); // copies, not the records themselves
 
     EXPECT_EQ(list.Find("/out/", "a.txt")->Values("Subfolder"), "listed");
     EXPECT_TRUE(list.Remove("/out/", "a.txt"));
     EXPECT_EQ(list.Find("/out/", "a.txt"), list.Records(1));
+    EXPECT_EQ(list.Records(1)->Values("Subfolder"), "first");
     EXPECT_TRUE(list.Remove("/out/", "a.txt"));
     EXPECT_EQ(list.Find("/out/", "a.txt"), list.Records(2));
     EXPECT_TRUE(list.Remove("/out/", "a.txt"));
     EXPECT_EQ(list.Find("/out/", "a.txt"), nullptr);
 }
 
-TEST(FileList, AppendCopiesSkipsEmptySlots)
+// Appending a list moves its files over: names, folders (shared or new),
+// records with their extra values, in order, emptied slots left out.
+TEST(FileList, AppendingAListMovesItsFilesAndRecords)
 {
-    TFileList newFiles;
-    newFiles.Add("/out/", "a.txt", "");
-    newFiles.Add("/out/", "b.txt", "");
-    newFiles.Remove("/out/", "a.txt");
     TFileList list;
-    list.AppendCopies(newFiles);
-    EXPECT_EQ(listedNames(list), std::vector<std::string>{"b.txt"});
+    list.Add("/in/", "x.txt", "");
+    TFileList newFiles;
+    newFiles.AddFile("/out/", "a.txt", "sub");
+    newFiles.Add("/in/", "b.txt", "").SetValue("Note", "kept");
+    newFiles.AddFile("/out/", "gone.txt", "");
+    newFiles.Remove("/out/", "gone.txt");
+    const std::string longName(100000, 'n'); // beyond one block of names
+    newFiles.AddFile("/out/", longName, "");
+    list.Append(std::move(newFiles));
+
+    EXPECT_EQ(listedNames(list), (std::vector<std::string>{"x.txt", "a.txt", "b.txt", longName}));
+    EXPECT_EQ(list.Records(1)->Text(), "Folder=/out/\r\nName=a.txt\r\nSubfolder=sub\r\n");
+    EXPECT_EQ(list.Records(2)->Values("Note"), "kept");
+    EXPECT_EQ(list.Find("/in", "b.txt"), list.Records(2));
+    EXPECT_EQ(list.Find("/out/", longName), list.Records(3));
+    EXPECT_EQ(list.Find("/out/", "gone.txt"), nullptr);
+    // the moved-from list is empty and usable
+    EXPECT_EQ(newFiles.Count(), 0);
+    EXPECT_EQ(newFiles.AddFile("/out/", "a.txt", ""), 0);
+}
+
+// What walkers read without making records.
+TEST(FileList, SlotValuesWithoutRecords)
+{
+    TFileList list;
+    EXPECT_EQ(list.AddFile("/in/", "a.txt", "sub"), 0);
+    EXPECT_EQ(list.AddFile("/in", "a.txt", "other"), 0);
+    EXPECT_EQ(list.AddFile("/in/", "", ""), 1);
+    ASSERT_TRUE(list.Listed(0));
+    EXPECT_EQ(list.Folder(0), "/in/");
+    EXPECT_EQ(list.Name(0), "a.txt");
+    EXPECT_EQ(list.Subfolder(0), "sub");
+    EXPECT_EQ(list.Name(1), "");
+    EXPECT_EQ(list.Subfolder(1), "");
+    list.Remove("/in/", "a.txt");
+    EXPECT_FALSE(list.Listed(0));
 }
 
 // Removing files from crowded stretches of the index must leave every other
