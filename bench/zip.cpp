@@ -1,8 +1,14 @@
-// Compresses a generated tree of mixed files (text, binary noise, logs, many
-// small files) with TZipFile, on all cores and on one, and with `zip -r -6`
-// (single-threaded), and prints the times, sizes and ratios.
-// Usage: bench_zip [megabytes, default 200]
-#include "framework/zip/ZipFile.h"
+// Whole processes side by side on the same input: a job with a folder source
+// and the zip action against `zip -q -r -6` on a generated tree of many small
+// files (all cores, then everything pinned to one core), and a job with a file
+// source and the unzip action against `unzip -q` on zip's archive of that tree.
+// Runs are paired (ours, theirs, ours, theirs, ...), each after a sync so that
+// neither side pays for the other's writes; medians, peak memory of each
+// process and the ratios are printed. The work folder is removed at the end
+// unless it was given (then its tree and jobs stay for profiling by hand).
+//
+//   build/bench/bench_zip [megabytes, default 200] [runs, default 5] [work folder]
+#include "engine/Job.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,17 +16,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sched.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string Words(std::mt19937 &random, size_t bytes)
 {
@@ -59,129 +65,175 @@ std::string LogLines(std::mt19937 &random, size_t bytes)
     return text;
 }
 
-void Write(const fs::path &file, const std::string &data)
-{
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << data;
-}
-
-// About a third text, a quarter logs, a quarter noise, the rest small files.
-void MakeTree(const fs::path &root, size_t totalBytes)
+// Many small files (text and logs, 1 to 24 KB), some larger ones (48 to
+// 256 KB) and some that do not compress: about 6,000 files per 200 MB.
+size_t MakeTree(const fs::path &root, size_t totalBytes)
 {
     std::mt19937 random(2024);
-    size_t written = 0;
-    for (unsigned n = 0; written < totalBytes; ++n) {
-        const unsigned kind = n % 8;
-        size_t size;
+    size_t written = 0, files = 0;
+    for (unsigned n = 0; written < totalBytes; ++n, ++files) {
+        const unsigned kind = n % 16;
+        const fs::path folder = root / ("d" + std::to_string(n % 13)) / ("s" + std::to_string(n % 7));
         std::string data;
-        const fs::path folder = root / ("d" + std::to_string(n % 13)) / ("s" + std::to_string(n % 5));
-        if (kind < 5) {
-            size = 2000 + random() % 30000;
+        if (kind < 13) {
+            const size_t size = 1000 + random() % 23000;
             data = random() % 3 ? Words(random, size) : LogLines(random, size);
-        } else if (kind < 7) {
-            size = 100000 + random() % 1500000;
-            data = kind == 5 ? Words(random, size) : LogLines(random, size);
+        } else if (kind < 15) {
+            const size_t size = 48000 + random() % 208000;
+            data = kind == 13 ? Words(random, size) : LogLines(random, size);
         } else {
-            size = 50000 + random() % 2000000;
-            data = Noise(random, size);
+            data = Noise(random, 16000 + random() % 112000);
         }
-        Write(folder / ("f" + std::to_string(n) + (kind == 7 ? ".bin" : ".txt")), data);
+        fs::create_directories(folder);
+        std::ofstream(folder / ("f" + std::to_string(n) + (kind == 15 ? ".bin" : ".txt")), std::ios::binary) << data;
         written += data.size();
     }
-}
-
-std::vector<fs::path> FilesOf(const fs::path &root)
-{
-    std::vector<fs::path> files;
-    for (const auto &item : fs::recursive_directory_iterator(root))
-        if (item.is_regular_file())
-            files.push_back(item.path());
-    std::sort(files.begin(), files.end());
     return files;
 }
 
-std::string ReadAll(const fs::path &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+struct Run {
+    double seconds = 0;
+    long peakKiB = 0;
+};
 
-double Seconds(Clock::time_point start)
+// Runs the program to its end, pinned to the first usable core when oneCore.
+Run RunProgram(const std::vector<std::string> &args, bool oneCore, const fs::path &folder = {})
 {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double ZipWithTZipFile(const fs::path &root, const fs::path &archive)
-{
-    const auto start = Clock::now();
-    qv::TZipFile zip;
-    const uint32_t jan1_2024 = 44u << 25 | 1u << 21 | 1u << 16;
-    for (const fs::path &file : FilesOf(root))
-        zip.AddFromFile(file.string(), fs::relative(file.parent_path(), root).string(), 0x20, jan1_2024);
-    zip.SaveToFile(archive.string());
-    return Seconds(start);
-}
-
-// Runs f pinned to the first CPU the process may use, or on all of them.
-template <typename F> double OnCores(bool oneCore, F &&f)
-{
-    cpu_set_t all;
-    sched_getaffinity(0, sizeof all, &all);
-    if (oneCore) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        sched_setaffinity(0, sizeof one, &one);
+    sync(); // the writes of the run before are not this run's cost
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (oneCore) {
+            cpu_set_t usable, one;
+            sched_getaffinity(0, sizeof usable, &usable);
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &usable)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            sched_setaffinity(0, sizeof one, &one);
+        }
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(126);
+        std::vector<char *> argv;
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
-    const double seconds = f();
-    sched_setaffinity(0, sizeof all, &all);
-    return seconds;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), status);
+    return {seconds, usage.ru_maxrss};
 }
 
-double ZipWithInfoZip(const fs::path &root, const fs::path &archive)
+double Median(std::vector<double> values)
 {
-    fs::remove(archive);
-    const auto start = Clock::now();
-    const std::string command = "cd '" + root.string() + "' && zip -q -r -6 '" + archive.string() + "' .";
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "zip failed\n");
-    return Seconds(start);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
+
+// One comparison: the runs of both sides, paired.
+struct Pairs {
+    std::vector<double> ours, theirs;
+    long oursPeak = 0, theirsPeak = 0;
+
+    void Add(const Run &our, const Run &their)
+    {
+        ours.push_back(our.seconds);
+        theirs.push_back(their.seconds);
+        oursPeak = std::max(oursPeak, our.peakKiB);
+        theirsPeak = std::max(theirsPeak, their.peakKiB);
+    }
+    void Print(const char *what, const char *peer, double goal) const
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < ours.size(); ++i)
+            ratios.push_back(ours[i] / theirs[i]);
+        std::printf("%-26s %7.2f s  %7.1f MiB peak | %-12s %7.2f s  %7.1f MiB peak | ratio %.2fx (median of "
+                    "pairs %.2fx; goal <= %.1fx)\n",
+                    what, Median(ours), oursPeak / 1024.0, peer, Median(theirs), theirsPeak / 1024.0,
+                    Median(ours) / Median(theirs), Median(ratios), goal);
+    }
+};
+
+void StoreJob(const std::string &key, const qv::TStringList &source, const qv::TStringList &action)
+{
+    qv::TJob jobs;
+    qv::TStringList fields;
+    jobs.SetField("Name", key, fields);
+    jobs.SetField("LogLevel", "1", fields);
+    jobs.SetField("Sources", jobs.ListToString({source}), fields);
+    jobs.SetField("Actions", jobs.ListToString({action}), fields);
+    jobs.SaveFields(fields, key);
+}
+
+// Removes the work folder however main ends, unless it is to be kept.
+struct WorkFolder {
+    fs::path path;
+    bool keep;
+    ~WorkFolder()
+    {
+        if (!keep)
+            fs::remove_all(path);
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const char *tmp = std::getenv("TMPDIR");
-    std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvix-bench-zip-XXXXXX";
-    if (!mkdtemp(base.data()))
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvix-bench-zip-XXXXXX";
+    if (argc <= 3 && !mkdtemp(pattern.data()))
         return 1;
-    const fs::path work = base;
-    const fs::path tree = work / "tree";
-    MakeTree(tree, megabytes * 1000 * 1000);
-    std::printf("tree: %zu files, %zu MB\n", FilesOf(tree).size(), megabytes);
+    const WorkFolder work{argc > 3 ? fs::path(argv[3]) : fs::path(pattern), argc > 3};
+    fs::remove_all(work.path / "tree");
+    const fs::path tree = work.path / "tree";
+    const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvix";
+    setenv("QUORVIX_HOME", (work.path / "data").c_str(), 1);
 
-    // Best of two runs each, so all read the tree from the page cache.
-    double ours = 1e9, oursOneCore = 1e9, theirs = 1e9;
-    for (int round = 0; round < 2; ++round) {
-        ours = std::min(ours, OnCores(false, [&] { return ZipWithTZipFile(tree, work / "ours.zip"); }));
-        oursOneCore = std::min(oursOneCore, OnCores(true, [&] { return ZipWithTZipFile(tree, work / "one.zip"); }));
-        theirs = std::min(theirs, ZipWithInfoZip(tree, work / "infozip.zip"));
+    const size_t files = MakeTree(tree, megabytes * 1000 * 1000);
+    std::printf("tree: %zu files, %zu MB; %d paired runs each\n", files, megabytes, runs);
+    const fs::path ours = work.path / "ours.zip", theirs = work.path / "theirs.zip";
+    const fs::path oursOut = work.path / "ours-out", theirsOut = work.path / "theirs-out";
+    StoreJob("ZIPBENCHZIPBENCH",
+             {"Type=1", "Path=" + tree.string(), "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"},
+             {"Type=6", "Path=" + ours.string()});
+    StoreJob("UNZIPBENCHUNZIPB", {"Type=0", "Path=" + work.path.string(), "Filename=theirs.zip"},
+             {"Type=7", "Path=" + oursOut.string(), "KeepFolderStructure=1"});
+
+    Pairs zipAll, zipOne, unzip;
+    for (int round = 0; round < runs; ++round) {
+        for (bool oneCore : {false, true}) {
+            fs::remove(ours);
+            const Run our = RunProgram({program.string(), "ZIPBENCHZIPBENCH"}, oneCore);
+            fs::remove(theirs);
+            const Run their = RunProgram({"zip", "-q", "-r", "-6", theirs.string(), "."}, oneCore, tree);
+            (oneCore ? zipOne : zipAll).Add(our, their);
+        }
+        fs::remove_all(oursOut);
+        const Run our = RunProgram({program.string(), "UNZIPBENCHUNZIPB"}, false);
+        fs::remove_all(theirsOut);
+        const Run their = RunProgram({"unzip", "-q", theirs.string(), "-d", theirsOut.string()}, false);
+        unzip.Add(our, their);
     }
-    const double ourSize = static_cast<double>(fs::file_size(work / "ours.zip"));
-    const double theirSize = static_cast<double>(fs::file_size(work / "infozip.zip"));
-    const bool sameBytes = ReadAll(work / "one.zip") == ReadAll(work / "ours.zip");
-    std::printf("TZipFile, all cores: %7.2f s  %12.0f bytes\n", ours, ourSize);
-    std::printf("TZipFile, one core:  %7.2f s  %s\n", oursOneCore, sameBytes ? "same bytes" : "BYTES DIFFER");
-    std::printf("zip -r -6:           %7.2f s  %12.0f bytes\n", theirs, theirSize);
-    std::printf("time ratio TZipFile / zip: %.2f all cores, %.2f one core (below 1: faster)\n", ours / theirs,
-                oursOneCore / theirs);
-    std::printf("size ratio TZipFile / zip: %.3f\n", ourSize / theirSize);
-    fs::remove_all(work);
-    return 0;
+    zipAll.Print("zip job, all cores", "zip -r -6", 0.3);
+    zipOne.Print("zip job, one core", "zip -r -6", 0.8);
+    unzip.Print("unzip job", "unzip -q", 1.0);
+    std::printf("archive size ours / zip's: %.3f\n",
+                static_cast<double>(fs::file_size(ours)) / static_cast<double>(fs::file_size(theirs)));
+    const bool same = std::system(("unzip -tqq '" + ours.string() + "' && diff -r '" + tree.string() + "' '" +
+                                   oursOut.string() + "' > /dev/null")
+                                      .c_str()) == 0;
+    std::printf("our archive tests clean and our extraction equals the tree: %s\n", same ? "yes" : "NO");
+    return same ? 0 : 1;
 }

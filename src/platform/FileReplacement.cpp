@@ -103,25 +103,30 @@ void FileReplacement::Sync()
     synced_ = true;
 }
 
-// Gives the unnamed file the name path; the errno, EEXIST when the name is
-// taken.
-int FileReplacement::linkAs(const std::string &path)
+int LinkOpenFile(int fd, int folderFd, const char *name)
 {
     // Naming the open file itself spares the lookup through /proc. Kernels
     // before 6.10 allow it only to privileged callers and answer ENOENT.
     static std::atomic<bool> emptyPathWorks{true};
     if (emptyPathWorks.load(std::memory_order_relaxed)) {
-        if (linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
+        if (linkat(fd, "", folderFd, name, AT_EMPTY_PATH) == 0)
             return 0;
         if (errno != ENOENT)
             return errno;
     }
     char procPath[32];
-    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_);
-    if (linkat(AT_FDCWD, procPath, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, procPath, folderFd, name, AT_SYMLINK_FOLLOW) != 0)
         return errno; // also ENOENT when the folder is gone
     emptyPathWorks.store(false, std::memory_order_relaxed);
     return 0;
+}
+
+// Gives the unnamed file the name path; the errno, EEXIST when the name is
+// taken.
+int FileReplacement::linkAs(const std::string &path)
+{
+    return LinkOpenFile(fd_, AT_FDCWD, path.c_str());
 }
 
 // Names the file as the target unless that name is taken, in one step; the

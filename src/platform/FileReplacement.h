@@ -54,6 +54,10 @@ private:
     bool synced_ = false;
 };
 
+// Gives an open file without a name (O_TMPFILE) the name in folderFd
+// (AT_FDCWD for a path); the errno, EEXIST when the name is taken.
+int LinkOpenFile(int fd, int folderFd, const char *name);
+
 // Applies the rule to an existing target before it is replaced: throws
 // FileError EEXIST (Never) or EACCES (UnlessReadOnly and read-only). True
 // when the target exists.

@@ -4,6 +4,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
 #include "platform/FileOperations.h"
+#include "platform/FileReplacement.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -136,6 +137,12 @@ void NewFileInFolder::Write(std::string_view bytes)
     }
 }
 
+bool NewFileInFolder::TargetExists() const
+{
+    struct stat st;
+    return fstatat(folderFd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 void NewFileInFolder::StartFlush()
 {
     sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -150,23 +157,49 @@ void NewFileInFolder::Flush()
         ThrowFileError(error, "Cannot write", path_);
 }
 
-void NewFileInFolder::Commit()
+int NewFileInFolder::placeAs(const std::string &name)
 {
-    // The unnamed file first gets a free name of its own, then is renamed over
-    // the target: a rename replaces a link itself, never what it points to.
+    if (!tempName_.empty()) {
+        if (renameat2(folderFd_, tempName_.c_str(), folderFd_, name.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL)
+                return errno;
+            // File systems without the flag get the closest check we can make.
+            struct stat st;
+            if (fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                return EEXIST;
+            if (renameat(folderFd_, tempName_.c_str(), folderFd_, name.c_str()) != 0)
+                return errno;
+        }
+        tempName_ = name;
+        return 0;
+    }
+    return LinkOpenFile(fd_, folderFd_, name.c_str());
+}
+
+bool NewFileInFolder::CommitNew()
+{
+    const int error = placeAs(name_);
+    if (error == EEXIST)
+        return false;
+    if (error != 0)
+        ThrowFileError(error, "Cannot write", path_);
+    tempName_.clear();
+    close(fd_);
+    fd_ = -1;
+    return true;
+}
+
+void NewFileInFolder::CommitReplacing()
+{
+    // The file first gets a free name of its own, then is renamed over the
+    // target: a rename replaces a link itself, never what it points to.
     for (int attempt = 0; tempName_.empty(); ++attempt) {
         const std::string candidate = tempNameFor(name_);
-        int result = linkat(fd_, "", folderFd_, candidate.c_str(), AT_EMPTY_PATH);
-        if (result != 0 && errno == ENOENT) {
-            // Kernels before 6.10 allow naming the open file only to privileged callers.
-            char procPath[32];
-            std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd_);
-            result = linkat(AT_FDCWD, procPath, folderFd_, candidate.c_str(), AT_SYMLINK_FOLLOW);
-        }
-        if (result == 0)
+        const int error = placeAs(candidate);
+        if (error == 0)
             tempName_ = candidate;
-        else if (errno != EEXIST || attempt >= 100)
-            ThrowFileError(errno, "Cannot write", path_);
+        else if (error != EEXIST || attempt >= 100)
+            ThrowFileError(error, "Cannot write", path_);
     }
     if (renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", path_);

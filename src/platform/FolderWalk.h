@@ -36,9 +36,10 @@ FolderHandle OpenFolder(const std::string &path);
 FolderHandle OpenFolderBelow(const FolderHandle &base, const std::vector<std::string> &components);
 
 // A new file for the name in an open folder: written without a name and given
-// the name by Commit, which replaces a file or link of that name in one step
-// (never writing through the link); a folder of that name stays and the commit
-// fails. Without Commit nothing is left behind.
+// the name only when complete. CommitNew takes the name when it is free;
+// CommitReplacing replaces a file or link of that name in one step (never
+// writing through the link; a folder of that name stays and the commit fails).
+// Without a commit nothing is left behind.
 class NewFileInFolder {
 public:
     NewFileInFolder(const FolderHandle &folder, std::string name); // throws FileError
@@ -49,13 +50,21 @@ public:
     int Fd() const { return fd_; }
     const std::string &Path() const { return path_; }
     void Write(std::string_view bytes);
+    // Whether something has the name now (a link counts, not what it points to).
+    bool TargetExists() const;
     // Starts writing the content to disk without waiting for it.
     void StartFlush();
-    // Waits until the content is on disk.
+    // Waits until the content is on disk; a replacement must come after it, so
+    // that a crash leaves the old content or the new.
     void Flush();
-    void Commit();
+    // False, leaving everything as it was, when the name is taken.
+    bool CommitNew();
+    void CommitReplacing();
 
 private:
+    // Gives the file the name, in one step that fails when the name is taken;
+    // the errno, EEXIST then.
+    int placeAs(const std::string &name);
     void discard();
 
     int folderFd_;

@@ -18,31 +18,56 @@ Bytef *bytesOf(std::string_view data)
 
 } // namespace
 
+namespace {
+
+// A deflate state and output buffer per thread, reset for each piece: making
+// them anew costs more than a small file takes to compress.
+class Deflater {
+public:
+    Deflater()
+    {
+        // Negative window bits: raw deflate, the zlib stream without header and Adler-32.
+        if (deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw EZipFileError("Not enough memory to compress data.");
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+
+    TZipChunk Compress(std::string_view window, std::string_view input, bool last)
+    {
+        deflateReset(&stream_);
+        if (window.size() > ZipWindowSize)
+            window.remove_prefix(window.size() - ZipWindowSize);
+        if (!window.empty())
+            deflateSetDictionary(&stream_, bytesOf(window), static_cast<uInt>(window.size()));
+        // Room for the sync flush's empty stored block too.
+        const size_t room = deflateBound(&stream_, input.size()) + 16;
+        if (room > buffer_.size())
+            buffer_.resize(room);
+        stream_.next_in = bytesOf(input);
+        stream_.avail_in = static_cast<uInt>(input.size());
+        stream_.next_out = reinterpret_cast<Bytef *>(buffer_.data());
+        stream_.avail_out = static_cast<uInt>(room);
+        const int result = deflate(&stream_, last ? Z_FINISH : Z_SYNC_FLUSH);
+        if (result != (last ? Z_STREAM_END : Z_OK) || stream_.avail_in != 0)
+            throw EZipFileError("Data cannot be compressed.");
+        TZipChunk chunk;
+        chunk.Data.assign(buffer_.data(), room - stream_.avail_out);
+        chunk.Crc32 = ZipCrc32(input);
+        chunk.InputSize = input.size();
+        return chunk;
+    }
+
+private:
+    z_stream stream_{};
+    std::string buffer_;
+};
+
+} // namespace
+
 TZipChunk ZipCompressChunk(std::string_view window, std::string_view input, bool last)
 {
-    z_stream stream{};
-    // Negative window bits: raw deflate, the zlib stream without header and Adler-32.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw EZipFileError("Not enough memory to compress data.");
-    if (window.size() > ZipWindowSize)
-        window.remove_prefix(window.size() - ZipWindowSize);
-    if (!window.empty())
-        deflateSetDictionary(&stream, bytesOf(window), static_cast<uInt>(window.size()));
-    TZipChunk chunk;
-    // Room for the sync flush's empty stored block too.
-    chunk.Data.resize(deflateBound(&stream, input.size()) + 16);
-    stream.next_in = bytesOf(input);
-    stream.avail_in = static_cast<uInt>(input.size());
-    stream.next_out = reinterpret_cast<Bytef *>(chunk.Data.data());
-    stream.avail_out = static_cast<uInt>(chunk.Data.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    chunk.Data.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0)
-        throw EZipFileError("Data cannot be compressed.");
-    chunk.Crc32 = ZipCrc32(input);
-    chunk.InputSize = input.size();
-    return chunk;
+    thread_local Deflater deflater;
+    return deflater.Compress(window, input, last);
 }
 
 std::string ZipDeflate(std::string_view data)

@@ -12,8 +12,10 @@ namespace qv {
 
 namespace {
 
-// How many files are flushed together at most.
+// How many files are placed (and replacing ones flushed) together at most.
 constexpr size_t BatchSize = 128;
+// Open folders kept for the entries to come; more are opened again.
+constexpr size_t KeptFolders = 64;
 // Of the external attributes only the DOS bits that a file can carry here.
 constexpr int TakenAttributes = 0x27;
 
@@ -51,9 +53,10 @@ std::optional<std::time_t> DosTime(uint32_t packed)
 
 // One entry written: its folder, and for a file the file still without its name.
 struct TZipExtraction::Extracted {
-    FolderHandle folder;
+    std::shared_ptr<const FolderHandle> folder;
     std::unique_ptr<NewFileInFolder> file;
     std::string path;
+    bool replaces = false; // a file of that name was there when it was written
 };
 
 TZipExtraction::TZipExtraction(const TZipFile &zip, const std::string &folder)
@@ -67,6 +70,21 @@ TZipExtraction::~TZipExtraction()
     for (Item &item : queue_)
         if (item.result.valid())
             item.result.wait();
+}
+
+std::shared_ptr<const FolderHandle> TZipExtraction::FolderOf(const std::vector<std::string> &components)
+{
+    {
+        std::lock_guard lock(foldersMutex_);
+        if (const auto found = folders_.find(components); found != folders_.end())
+            return found->second;
+    }
+    auto folder = std::make_shared<const FolderHandle>(OpenFolderBelow(root_, components));
+    std::lock_guard lock(foldersMutex_);
+    if (folders_.size() >= KeptFolders)
+        folders_.clear(); // the entries under way keep theirs open
+    folders_.emplace(components, folder);
+    return folder;
 }
 
 size_t TZipExtraction::Window() const
@@ -87,30 +105,33 @@ void TZipExtraction::Add(int index, bool keepFolderStructure)
         if (!keepFolderStructure)
             components.clear();
         auto done = std::make_shared<Extracted>();
-        done->folder = OpenFolderBelow(root_, components);
+        done->folder = FolderOf(components);
         const int attributes = static_cast<int>(entry.ExternalAttributes()) & TakenAttributes;
         const std::optional<std::time_t> time = DosTime(entry.DosDateTime());
         if (fileName.empty()) {
-            done->path = done->folder.Path();
+            done->path = done->folder->Path();
             if (time)
-                SetModificationTime(done->folder.Fd(), done->path, *time);
-            SetNewFileAttributes(done->folder.Fd(), done->path, attributes & ~0x01);
+                SetModificationTime(done->folder->Fd(), done->path, *time);
+            SetNewFileAttributes(done->folder->Fd(), done->path, attributes & ~0x01);
             return done;
         }
-        done->file = std::make_unique<NewFileInFolder>(done->folder, fileName);
+        done->file = std::make_unique<NewFileInFolder>(*done->folder, fileName);
         done->path = done->file->Path();
         zip_.ReadData(index, [&](std::string_view piece) { done->file->Write(piece); });
         if (time)
             SetModificationTime(done->file->Fd(), done->path, *time);
         SetNewFileAttributes(done->file->Fd(), done->path, attributes);
-        done->file->StartFlush();
+        done->replaces = done->file->TargetExists();
+        if (done->replaces)
+            done->file->StartFlush();
         return done;
     };
     queue_.push_back({workers_->Submit(std::move(extract)), nullptr, nullptr, false});
 }
 
-// Waits for the files at the front, flushes them together, names them in
-// order and then flushes their folders; stops at the first that failed.
+// Waits for the files at the front, flushes the ones that replace a file,
+// names them all in order and then flushes the folders of the replaced ones;
+// stops at the first that failed.
 void TZipExtraction::PlaceBatch()
 {
     std::vector<Item *> batch;
@@ -119,7 +140,7 @@ void TZipExtraction::PlaceBatch()
         try {
             if (!item.done)
                 item.done = item.result.get();
-            if (item.done->file)
+            if (item.done->replaces)
                 item.done->file->Flush();
         } catch (...) {
             item.error = std::current_exception();
@@ -127,19 +148,25 @@ void TZipExtraction::PlaceBatch()
         }
         batch.push_back(&item);
     }
-    std::set<std::string> folders;
+    std::map<std::string, int> replacedIn;
     for (Item *item : batch) {
+        Extracted &done = *item->done;
         try {
-            if (item->done->file)
-                item->done->file->Commit();
+            const bool placedNew = done.file && !done.replaces && done.file->CommitNew();
+            if (done.file && !placedNew) {
+                if (!done.replaces)
+                    done.file->Flush(); // the name was taken only meanwhile
+                done.file->CommitReplacing();
+                replacedIn.emplace(done.folder->Path(), done.folder->Fd());
+            }
         } catch (...) {
             item->error = std::current_exception();
             break;
         }
         item->placed = true;
-        if (folders.insert(item->done->folder.Path()).second)
-            FlushFolder(item->done->folder.Fd());
     }
+    for (const auto &[path, fd] : replacedIn)
+        FlushFolder(fd);
 }
 
 std::string TZipExtraction::Next()

@@ -5,7 +5,9 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,10 @@ class ZipWorkers;
 // usable cores, and puts them in place in the order they were queued.
 //
 // Each file is written to an unnamed file in its folder and given its name
-// only when it is complete, checked and flushed to disk, so a target is never
-// seen torn and an existing one is replaced whole or not at all. Flushes are
-// made for a batch of files at a time, the folders' entries after them.
+// only when it is complete and checked, so a target is never seen torn. A file
+// that replaces an existing one is flushed to disk first (a batch of them at a
+// time, their folders after them), so that even a crash leaves the old content
+// or the new; new files are named as they are, as a copy names them.
 // Nothing is written through a symbolic link met below the folder, names that
 // are absolute or climb with ".." are refused, and of the entry's attributes
 // only the low bits (read-only, hidden, system, archive) are taken.
@@ -54,9 +57,13 @@ private:
     };
 
     void PlaceBatch();
+    // The folder below the root, opened once for the entries that share it.
+    std::shared_ptr<const FolderHandle> FolderOf(const std::vector<std::string> &components);
 
     const TZipFile &zip_;
     FolderHandle root_;
+    std::mutex foldersMutex_;
+    std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> folders_;
     std::unique_ptr<ZipWorkers> workers_;
     std::deque<Item> queue_;
 };

@@ -202,7 +202,7 @@ void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
 
 void TZipFile::WriteToSpool(std::string_view bytes, uint64_t offset) const
 {
-    SpoolFile().WriteAt(bytes, offset);
+    SpoolFile().WriteAt(bytes, {}, offset);
 }
 
 // Writes a finished piece after the ones before it: the first with the entry's
@@ -214,28 +214,29 @@ void TZipFile::FinishChunk(PendingChunk &chunk) const
     Place &place = places_[static_cast<size_t>(chunk.index)];
     TZipSpool &spool = SpoolFile();
     TZipEntryFields &fields = entry.Local.Fields;
-    if (chunk.first) {
-        std::string header;
-        entry.Local.Write(header);
-        place.recordOffset = spool.Size();
-        spool.WriteAt(header, place.recordOffset);
-        place.dataOffset = spool.Size();
-        place.headerWritten = true;
-        fields.Crc32 = piece.Crc32;
-    } else {
-        fields.Crc32 = ZipCrc32Combine(fields.Crc32, piece.Crc32, piece.InputSize);
-    }
+    fields.Crc32 = chunk.first ? piece.Crc32 : ZipCrc32Combine(fields.Crc32, piece.Crc32, piece.InputSize);
     if (uint64_t(fields.CompressedSize) + piece.Data.size() >= ZipSize64Marker)
         throw EZipFileError("\"" + entry.Name + "\" compresses to 4 GiB or more; ZIP64 is not supported.");
     fields.CompressedSize += static_cast<uint32_t>(piece.Data.size());
-    spool.WriteAt(piece.Data, spool.Size());
+    std::string header;
+    if (chunk.first) {
+        // A one-piece entry's header is right at once; a longer one's is made
+        // right after its last piece.
+        entry.Local.Write(header);
+        place.recordOffset = spool.Size();
+        place.dataOffset = place.recordOffset + header.size();
+        place.headerWritten = true;
+    }
+    spool.WriteAt(header, piece.Data, spool.Size());
     if (!chunk.last)
         return;
-    std::string sizes;
-    PutU32(sizes, fields.Crc32);
-    PutU32(sizes, fields.CompressedSize);
-    PutU32(sizes, fields.UncompressedSize);
-    spool.WriteAt(sizes, place.recordOffset + 14);
+    if (!chunk.first) {
+        std::string sizes;
+        PutU32(sizes, fields.Crc32);
+        PutU32(sizes, fields.CompressedSize);
+        PutU32(sizes, fields.UncompressedSize);
+        spool.WriteAt(sizes, {}, place.recordOffset + 14);
+    }
     entry.Central.Fields.Crc32 = fields.Crc32;
     entry.Central.Fields.CompressedSize = fields.CompressedSize;
     place.where = Where::Spool;
@@ -287,11 +288,11 @@ bool TZipFile::AddFromFile(const std::string &FileName, const std::string &Archi
     auto file = std::make_shared<const ZipInputFile>(FileName);
     const int index = AddFile(name, Attributes);
     StartData(index, file->Size());
+    SetFileDate(index, FileDate); // before the header is written
     if (file->Size() > 0)
         CompressInPieces(index, file->Size(), [file](char *out, uint64_t offset, size_t count) {
             file->ReadInto(out, offset, count);
         });
-    SetFileDate(index, FileDate);
     return true;
 }
 

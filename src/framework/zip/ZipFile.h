@@ -67,8 +67,8 @@ public:
     bool LoadFromFile(const std::string &FileName);
 
     void SaveToStream(std::ostream &stream) const;
-    // Writes a temporary file beside FileName, flushes it and renames it over
-    // FileName, so the old archive survives any failure.
+    // Writes a temporary file beside FileName and renames it over FileName,
+    // flushed to disk first, so the old archive survives any failure.
     void SaveToFile(const std::string &FileName) const;
     // Data added from now on goes to a temporary file beside FileName; where
     // that folder cannot take one, to the system's temporary folder.

@@ -167,7 +167,7 @@ bool TZipFile::CanFinishSpoolAs(const std::string &FileName) const
 void TZipFile::FinishSpool() const
 {
     const std::vector<uint64_t> layout = Layout();
-    spool_->WriteAt(CentralDirectory(layout), spool_->Size());
+    spool_->WriteAt(CentralDirectory(layout), {}, spool_->Size());
     archive_ = spool_->CommitAsTarget();
     spool_.reset();
     for (Place &place : places_)
@@ -185,7 +185,6 @@ void TZipFile::SaveToFile(const std::string &FileName) const
     FileReplacement file(FileName);
     FileSink sink(file);
     Save(sink);
-    file.Sync();
     file.Commit(ReplaceRule::Always);
 }
 

@@ -3,8 +3,10 @@
 #include "platform/FileError.h"
 #include "platform/FileReplacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace qv {
@@ -44,23 +46,28 @@ void TZipSpool::ReadInto(char *out, uint64_t offset, size_t count) const
     }
 }
 
-void TZipSpool::WriteAt(std::string_view bytes, uint64_t offset)
+void TZipSpool::WriteAt(std::string_view head, std::string_view body, uint64_t offset)
 {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t put =
-            pwrite(file_->Fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const uint64_t end = offset + head.size() + body.size();
+    while (!head.empty() || !body.empty()) {
+        iovec parts[2] = {{const_cast<char *>(head.data()), head.size()},
+                          {const_cast<char *>(body.data()), body.size()}};
+        const ssize_t put = pwritev(file_->Fd(), parts, 2, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
             ThrowFileError(errno, "Cannot write", file_->Target());
-        done += static_cast<size_t>(put);
+        auto written = static_cast<size_t>(put);
+        offset += written;
+        const size_t fromHead = std::min(written, head.size());
+        head.remove_prefix(fromHead);
+        body.remove_prefix(written - fromHead);
     }
-    size_ = std::max(size_, offset + bytes.size());
+    size_ = std::max(size_, end);
 }
 
 std::shared_ptr<ZipInputFile> TZipSpool::CommitAsTarget()
 {
-    file_->Sync();
     const int fd = dup(file_->Fd());
     if (fd < 0)
         ThrowFileError(errno, "Cannot write", target_);

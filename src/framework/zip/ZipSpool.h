@@ -24,11 +24,12 @@ public:
     uint64_t Size() const override { return size_; }
     void ReadInto(char *out, uint64_t offset, size_t count) const override;
     int Fd() const override;
-    void WriteAt(std::string_view bytes, uint64_t offset);
+    // Writes head and then body at offset, in one call where it can.
+    void WriteAt(std::string_view head, std::string_view body, uint64_t offset);
     // The archive's file name when the spool lies beside it, else empty.
     const std::string &Target() const { return target_; }
-    // Flushes the spool and puts it in place as Target; the file stays open,
-    // as returned.
+    // Puts the spool in place as Target (flushed first when it replaces a
+    // file, as every replacement is); the file stays open, as returned.
     std::shared_ptr<ZipInputFile> CommitAsTarget();
 
 private:

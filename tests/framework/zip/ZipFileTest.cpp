@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <sched.h>
 #include <sys/stat.h>
 
 namespace {
@@ -129,6 +130,36 @@ TEST(ZipFile, BackgroundCompressionGivesTheSameBytesAsCompressingAtOnce)
         EXPECT_EQ(zip.GetData(i), data) << i;
     }
     EXPECT_EQ(SaveToString(LoadFromString(bytes)), bytes);
+}
+
+// Large entries are compressed in pieces on several cores; the pieces make one
+// stream, and the archive is the same byte for byte whatever the cores.
+TEST(ZipFile, PiecesOfALargeEntryGiveTheSameArchiveOnOneCoreAsOnAll)
+{
+    std::string large;
+    for (int i = 0; large.size() < 3 * qv::ZipChunkSize + 777; ++i)
+        large += "row " + std::to_string(i * 7919 % 100003) + " " + RandomBytes(i % 5, static_cast<unsigned>(i)) + "\n";
+    const auto archive = [&] {
+        TZipFile zip;
+        const int index = zip.AddFile("large", 0x20);
+        zip.SetData(index, large);
+        zip.SetFileDate(index, Jan15_2024_103044);
+        return SaveToString(zip);
+    };
+    const std::string allCores = archive();
+    cpu_set_t usable, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof usable, &usable), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &usable)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    sched_setaffinity(0, sizeof one, &one);
+    const std::string oneCore = archive();
+    sched_setaffinity(0, sizeof usable, &usable);
+    EXPECT_TRUE(oneCore == allCores);
+    EXPECT_EQ(LoadFromString(allCores).GetData(0), large);
 }
 
 TEST(ZipFile, EntryNamesAreCaseSensitiveAndBackslashesBecomeSlashes)
