@@ -60,6 +60,8 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
     run.Constants = constants;
     run.Reporting.LevelPrefixes = &LevelNames();
     run.Reporting.LogFile = GetLogFileName(key).string();
+    // Held open for the run: a detailed log writes a line per file.
+    run.Reporting.OpenLog = std::make_shared<LogFileAppender>(run.Reporting.LogFile);
     run.Reporting.LogMode = logModeOf(jobs.GetFieldValue("LogLevel", fields));
     jobs.StringToList(jobs.GetFieldValue("Sources", fields), run.Sources);
     jobs.StringToList(jobs.GetFieldValue("Actions", fields), run.Actions);

@@ -24,6 +24,11 @@ bool writeAll(int fd, const std::string &bytes)
     return true;
 }
 
+int openForAppending(const std::string &fileName)
+{
+    return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+}
+
 } // namespace
 
 bool HasControlCharacters(std::string_view text)
@@ -57,11 +62,33 @@ std::string EscapeControlCharacters(std::string_view text)
 
 bool AppendLineToFile(const std::string &fileName, const std::string &line)
 {
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = openForAppending(fileName);
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, line + "\r\n");
     return ::close(fd) == 0 && written;
+}
+
+LogFileAppender::~LogFileAppender()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool LogFileAppender::Append(const std::string &line)
+{
+    const std::lock_guard lock(mutex_);
+    if (fd_ < 0)
+        fd_ = openForAppending(fileName_);
+    return fd_ >= 0 && writeAll(fd_, line + "\r\n");
+}
+
+void LogFileAppender::Reopen()
+{
+    const std::lock_guard lock(mutex_);
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 bool TruncateTextFile(const std::string &fileName)

@@ -99,7 +99,11 @@ void TXProgressThread::writeLogLine(TLogLevel level, const std::string &text) co
     if (Reporting.LogFile.empty() || !LogModeAllows(Reporting.LogMode, level))
         return;
     // A failed write loses the line; the run goes on.
-    AppendLineToFile(Reporting.LogFile, text.empty() ? text : LogLineText(GetLevelPrefix(level), text));
+    const std::string line = text.empty() ? text : LogLineText(GetLevelPrefix(level), text);
+    if (Reporting.OpenLog)
+        Reporting.OpenLog->Append(line);
+    else
+        AppendLineToFile(Reporting.LogFile, line);
 }
 
 void TXProgressThread::FailSteps(int firstFailed, int lastFailed, int lastStep, const std::string &text)
@@ -136,8 +140,8 @@ void TXProgressThread::ClearLog()
 {
     if (Reporting.Form)
         Reporting.Form->PostReport({TProgressReport::TKind::ClearLog, LogDetail, -1, StepNotSet, {}});
-    else if (!Reporting.LogFile.empty())
-        TruncateTextFile(Reporting.LogFile);
+    else if (!Reporting.LogFile.empty() && TruncateTextFile(Reporting.LogFile) && Reporting.OpenLog)
+        Reporting.OpenLog->Reopen(); // the held descriptor still writes to the old file
 }
 
 TStepState TXProgressThread::GetStepState(int step) const

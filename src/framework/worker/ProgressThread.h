@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/files/LogFile.h"
 #include "framework/worker/ProgressView.h"
 #include "platform/StringList.h"
 
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,6 +18,9 @@ namespace qv {
 // Where a worker's reports go; a job run hands its own to each item worker.
 struct TReportSettings {
     std::string LogFile;                        // empty: no log file
+    // LogFile held open, shared by a run and its item workers; none: the file
+    // is opened for each line.
+    std::shared_ptr<LogFileAppender> OpenLog;
     int LogMode = 2;                            // see LogModeAllows
     const TStringList *LevelPrefixes = nullptr; // not owned
     TXProgressView *Form = nullptr;             // not owned; none: report to LogFile

@@ -29,6 +29,36 @@ TEST(AppendLineToFile, FailsQuietlyWhereItCannotWrite)
     EXPECT_FALSE(qv::AppendLineToFile(dir.path().string(), "line")); // a folder
 }
 
+// The appender keeps one descriptor for many lines; each line is still one
+// whole append, so another writer's lines (another process appending by name)
+// land between lines, never inside one.
+TEST(LogFileAppender, AppendsWholeLinesBesideOtherWriters)
+{
+    qvtest::TempDir dir;
+    const auto file = dir / "job.log";
+    qv::LogFileAppender appender(file.string());
+    EXPECT_FALSE(fs::exists(file)); // opened at the first line
+    EXPECT_TRUE(appender.Append("first"));
+    EXPECT_TRUE(qv::AppendLineToFile(file.string(), "from elsewhere"));
+    EXPECT_TRUE(appender.Append(""));
+    EXPECT_TRUE(appender.Append("last"));
+    EXPECT_EQ(qvtest::readFile(file), "first\r\nfrom elsewhere\r\n\r\nlast\r\n");
+}
+
+TEST(LogFileAppender, ReopensAReplacedFileAndRetriesAFailedOpen)
+{
+    qvtest::TempDir dir;
+    const auto file = dir / "logs/job.log";
+    qv::LogFileAppender appender(file.string());
+    EXPECT_FALSE(appender.Append("lost: no folder"));
+    fs::create_directory(dir / "logs");
+    EXPECT_TRUE(appender.Append("old"));
+    ASSERT_TRUE(qv::TruncateTextFile(file.string()));
+    appender.Reopen();
+    EXPECT_TRUE(appender.Append("new"));
+    EXPECT_EQ(qvtest::readFile(file), "new\r\n");
+}
+
 TEST(EscapeControlCharacters, WritesOutEveryControlCharacterAndNothingElse)
 {
     const struct {

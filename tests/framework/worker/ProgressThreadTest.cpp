@@ -165,6 +165,27 @@ TEST(ProgressThreadLog, ClearLogEmptiesTheFileInEveryModeAndCreatesNone)
     }
 }
 
+// A run keeps its log open and hands it to its item workers: their lines and
+// the lines after a clear all reach the file by its name.
+TEST(ProgressThreadLog, AnOpenLogIsSharedAndFollowsAClear)
+{
+    qvtest::TempDir dir;
+    const std::string file = (dir / "job.log").string();
+    qvtest::writeFile(dir / "job.log", "earlier run\r\n");
+    ScriptedWorker run;
+    run.Reporting.LogFile = file;
+    run.Reporting.OpenLog = std::make_shared<qv::LogFileAppender>(file);
+    run.Log(qv::LogDetail, "before the clear");
+    run.ClearLog();
+    run.Log(qv::LogDetail, "+ + + Job started + + +");
+    ScriptedWorker item;
+    item.Reporting = run.Reporting;
+    item.Log(qv::LogError, "Copied");
+    run.Log(qv::LogDetail, "- - - Job completed - - -");
+    EXPECT_EQ(messagesOf(dir / "job.log"),
+              (std::vector<std::string>{"+ + + Job started + + +", "Copied", "- - - Job completed - - -"}));
+}
+
 TEST(ProgressThreadSteps, WithoutAWindowNothingHappens)
 {
     ScriptedWorker worker;
