@@ -118,7 +118,11 @@ int copyData(int in, int out, off_t size)
             break; // the source shrank while being copied
         done += n;
     }
-    // A source that grew meanwhile is copied to its end.
+    // A file that says it is empty may still have content (a pseudo file):
+    // it is read to its end. Any other change of size is the caller's to
+    // find, against the size it read before.
+    if (size != 0)
+        return 0;
     for (;;) {
         char buffer[1 << 16];
         const ssize_t n = read(in, buffer, sizeof buffer);
@@ -150,6 +154,8 @@ std::optional<struct stat> existingTarget(const std::string &target)
 mode_t copyMode(const struct stat &source, int copy)
 {
     mode_t mode = source.st_mode & 07777;
+    if (!(mode & (S_ISUID | S_ISGID)))
+        return mode; // the common case needs no look at the copy's owner
     struct stat st;
     if (fstat(copy, &st) != 0 || st.st_uid != source.st_uid)
         return mode & ~(S_ISUID | S_ISGID);
@@ -241,15 +247,15 @@ void CopyFile(const std::string &source, const std::string &target, ReplaceRule 
 
 void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule)
 {
-    struct stat st;
-    if (lstat(source.c_str(), &st) != 0)
-        ThrowFileError(errno, "Cannot move", source);
     if (rule == ReplaceRule::UnlessReadOnly)
         CheckReplaceRule(target, rule);
+    // The rename says by itself whether the source exists: the source is
+    // looked at only when it has to be copied.
     const int error = renameFault(source, target, rule == ReplaceRule::Never ? RENAME_NOREPLACE : 0);
     if (error == 0)
         return;
-    if (error != EXDEV || !S_ISREG(st.st_mode))
+    struct stat st;
+    if (error != EXDEV || lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         ThrowFileError(error, "Cannot move", source);
     const Fd in = openSource(source, st);
     copyInto(in, st, source, target, rule, true, existingTarget(target));

@@ -82,6 +82,18 @@ TEST(FileOperations, CopyKeepsTimeModeAndAttributes)
     EXPECT_EQ(GetFileAttributes(dir / "ro-copy.txt"), faReadOnly | faSysFile | faHidden);
 }
 
+// The copy reads no further than the size it was told, except for a file that
+// says it is empty: a pseudo file has its content all the same.
+TEST(FileOperations, AFileThatSaysItIsEmptyIsCopiedToItsEnd)
+{
+    qvtest::TempDir dir;
+    const std::string copy = (dir / "version").string();
+    CopyFile("/proc/version", copy, ReplaceRule::Never);
+    const std::string content = qvtest::readFile(copy);
+    EXPECT_FALSE(content.empty());
+    EXPECT_EQ(content, qvtest::readFile("/proc/version"));
+}
+
 TEST(FileOperations, CopyReplaceRules)
 {
     qvtest::TempDir dir;
