@@ -69,7 +69,7 @@ public:
     bool Unique = false;
     const TObjectDescriptor *ItemsDescriptor = nullptr;
     TFieldType DataType = TFieldType::Unknown;
-    const TObjectDescriptor *ListDescriptor = nullptr;
+    TObjectDescriptor *ListDescriptor = nullptr;
     int MaxLength = -1;
     int MinLength = -1;
     QPointer<QWidget> RequiredIf;

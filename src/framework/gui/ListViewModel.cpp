@@ -24,6 +24,13 @@ TListViewModel::TListViewModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 void TListViewModel::SetColumnCaptions(const QStringList &captions)
 {
+    // New texts for the same columns (a translation) keep the selection.
+    if (captions.size() == captions_.size()) {
+        captions_ = captions;
+        if (!captions_.isEmpty())
+            emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(captions_.size()) - 1);
+        return;
+    }
     beginResetModel();
     captions_ = captions;
     endResetModel();
