@@ -34,15 +34,17 @@ std::string utf8(const QJsonValue &value)
 
 } // namespace
 
-std::string SmtpServer::start(const SmtpLogin &login)
+std::string SmtpServer::start(const SmtpLogin &login, const SmtpRefusals &refusals)
 {
     return launch({"smtp",
-                   [login](int port, const std::filesystem::path &dir) {
+                   [login, refusals](int port, const std::filesystem::path &dir) {
                        return std::vector<std::string>{python(), serverScript("smtp_server.py"),
                                                        "--port", std::to_string(port),
                                                        "--record", (dir / recordFile).string(),
                                                        "--user", login.user,
-                                                       "--password", login.password};
+                                                       "--password", login.password,
+                                                       "--refuse-rcpt", refusals.recipient,
+                                                       "--quit-reply", refusals.quitReply};
                    },
                    "220"});
 }

@@ -28,10 +28,16 @@ struct SmtpAuthAttempt {
     bool accepted = false;
 };
 
+// Refusals the server can be told to make, for the failure paths of clients.
+struct SmtpRefusals {
+    std::string recipient; // RCPT TO for this address is answered 550
+    std::string quitReply; // the reply to QUIT instead of "221 Bye", e.g. "421 ..."
+};
+
 // aiosmtpd, recording envelopes, messages and AUTH attempts.
 class SmtpServer : public NetServer {
 public:
-    std::string start(const SmtpLogin &login = {});
+    std::string start(const SmtpLogin &login = {}, const SmtpRefusals &refusals = {});
 
     std::vector<ReceivedMail> messages() const;
     std::vector<SmtpAuthAttempt> authAttempts() const;

@@ -1,12 +1,15 @@
 #include "framework/mail/MailSend.h"
 
 #include "framework/text/ErrorText.h"
+#include "platform/StringList.h"
 #include "platform/net/HostPort.h"
+#include "platform/net/ProtocolText.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <unistd.h>
@@ -36,21 +39,77 @@ struct FileClose {
     void operator()(std::FILE *file) const { std::fclose(file); }
 };
 
-// Remembers the server's last complete reply, so that a refusal reaches the user
-// in the server's own words rather than as a bare reply code.
-class ReplyTracker {
+// Follows the exchange through libcurl's trace: remembers the server's last
+// complete reply, so that a refusal reaches the user in the server's own words
+// rather than as a bare reply code, and tells the watcher which phase the
+// commands sent belong to. Nothing of the trace is kept or logged.
+class ExchangeTracker {
 public:
+    explicit ExchangeTracker(const TSmtpWatch &watch) : watch_(watch) {}
+
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
     {
+        auto *me = static_cast<ExchangeTracker *>(self);
         if (type == CURLINFO_HEADER_IN)
-            static_cast<ReplyTracker *>(self)->feed(std::string_view(data, size));
+            me->feed(std::string_view(data, size));
+        else if (type == CURLINFO_HEADER_OUT)
+            me->commandSent(std::string_view(data, size));
         return 0;
+    }
+
+    // Between the waits: a watcher's exception, or the abort check's, ends the
+    // exchange.
+    static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto *me = static_cast<ExchangeTracker *>(self);
+        if (!me->failure_ && me->watch_.Abort) {
+            try {
+                me->watch_.Abort();
+            } catch (...) {
+                me->failure_ = std::current_exception();
+            }
+        }
+        return me->failure_ ? 1 : 0;
     }
 
     int code() const { return code_; }
     const std::string &text() const { return text_; }
+    bool quitSent() const { return phase_ == TSmtpPhase::Disconnect; }
+    const std::exception_ptr &failure() const { return failure_; }
 
 private:
+    static bool startsWith(std::string_view data, std::string_view command)
+    {
+        return data.size() >= command.size() && SameTextAscii(data.substr(0, command.size()), command);
+    }
+
+    void commandSent(std::string_view data)
+    {
+        if (phase_ == TSmtpPhase::Connect && startsWith(data, "MAIL FROM:"))
+            enter(TSmtpPhase::Send);
+        else if (phase_ == TSmtpPhase::Send && startsWith(data, "QUIT") && lastCommandAccepted())
+            enter(TSmtpPhase::Disconnect);
+    }
+
+    // A QUIT after a refusal only closes a failed exchange; the refusal stays
+    // its reply.
+    bool lastCommandAccepted() const { return code_ >= 200 && code_ < 400; }
+
+    void enter(TSmtpPhase phase)
+    {
+        phase_ = phase;
+        // The reply that counts from here on is the one to this phase.
+        code_ = 0;
+        text_.clear();
+        if (!watch_.PhaseEntered || failure_)
+            return;
+        try {
+            watch_.PhaseEntered(phase);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
     void feed(std::string_view data)
     {
         partial_.append(data);
@@ -74,12 +133,19 @@ private:
             pending_ += line.substr(4);
         }
         if (line.size() == 3 || line[3] != '-') {
-            code_ = std::stoi(line.substr(0, 3));
-            text_ = std::move(pending_);
+            // The first refusal is the failure; the reply to the QUIT that
+            // closes the failed exchange must not hide it.
+            if (code_ < 400) {
+                code_ = std::stoi(line.substr(0, 3));
+                text_ = std::move(pending_);
+            }
             pending_.clear();
         }
     }
 
+    const TSmtpWatch &watch_;
+    TSmtpPhase phase_ = TSmtpPhase::Connect;
+    std::exception_ptr failure_;
     std::string partial_;
     std::string pending_;
     int code_ = 0;
@@ -126,7 +192,7 @@ std::string smtpUrl(const std::string &server)
     return out;
 }
 
-std::string failureText(CURLcode rc, CURL *curl, const ReplyTracker &reply, const char *errorBuffer)
+std::string failureText(CURLcode rc, CURL *curl, const ExchangeTracker &reply, const char *errorBuffer)
 {
     const bool timedOut = rc == CURLE_OPERATION_TIMEDOUT;
     if (!timedOut && reply.code() >= 400 && !reply.text().empty())
@@ -148,11 +214,33 @@ std::unique_ptr<std::FILE, FileClose> spooledMessage(const TMailMessage &message
     return spool;
 }
 
-// The exchange itself; the raw error text, empty on success.
+// Nothing the caller passes may end a protocol line early.
+void refuseLineBreaks(const std::string &username, const std::string &password, const TMailMessage &message)
+{
+    RefuseLineBreaks("user name", username);
+    RefuseLineBreaks("password", password);
+    RefuseLineBreaks("sender address", message.From.Address);
+    for (const std::string &address : message.RecipientAddresses())
+        RefuseLineBreaks("recipient address", address);
+}
+
+// A server that refuses QUIT leaves the exchange unfinished, although the
+// message may have been taken: that is a failure of the Disconnect phase.
+std::string quitFailure(const ExchangeTracker &exchange)
+{
+    if (!exchange.quitSent() || exchange.code() < 400)
+        return {};
+    return exchange.text().empty() ? "QUIT refused (" + std::to_string(exchange.code()) + ")" : exchange.text();
+}
+
+// The exchange itself; the raw error text, empty on success. An exception of
+// the watcher ends it early and is handed back in watcherFailure.
 std::string send(const std::string &server, const std::string &username, const std::string &password,
-                 const TMailMessage &message, const TMailTimeouts &timeouts)
+                 const TMailMessage &message, const TMailTimeouts &timeouts, const TSmtpWatch &watch,
+                 std::exception_ptr &watcherFailure)
 {
     const std::string url = smtpUrl(server);
+    refuseLineBreaks(username, password, message);
     std::unique_ptr<curl_slist, SlistFree> recipients;
     for (const std::string &address : message.RecipientAddresses())
         recipients.reset(curl_slist_append(recipients.release(), ("<" + address + ">").c_str()));
@@ -168,15 +256,21 @@ std::string send(const std::string &server, const std::string &username, const s
         return "Cannot start an SMTP session.";
     CURL *c = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    ReplyTracker reply;
+    ExchangeTracker exchange(watch);
     const std::string mailFrom = "<" + message.From.Address + ">";
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &ReplyTracker::onDebug);
-    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &ExchangeTracker::onDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &exchange);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ExchangeTracker::onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &exchange);
+    // The connection ends with the transfer, so QUIT is sent (and its reply
+    // read) while this handle still watches the exchange.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.Connect.count()));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.Response.count()));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -193,22 +287,27 @@ std::string send(const std::string &server, const std::string &username, const s
     curl_easy_setopt(c, CURLOPT_READDATA, spool.get());
 
     const CURLcode rc = curl_easy_perform(c);
-    return rc == CURLE_OK ? std::string() : failureText(rc, c, reply, errorBuffer);
+    watcherFailure = exchange.failure();
+    const std::string error = rc == CURLE_OK ? quitFailure(exchange) : failureText(rc, c, exchange, errorBuffer);
+    return HideSecret(error, password);
 }
 
 } // namespace
 
 std::string SendMailSMTP(const std::string &host, const std::string &username, const std::string &password,
-                         const TMailMessage &message, const TMailTimeouts &timeouts)
+                         const TMailMessage &message, const TMailTimeouts &timeouts, const TSmtpWatch &watch)
 {
+    std::exception_ptr watcherFailure;
     std::string error;
     try {
-        error = send(host, username, password, message, timeouts);
+        error = send(host, username, password, message, timeouts, watch, watcherFailure);
     } catch (const std::exception &e) {
         error = e.what();
         if (error.empty())
             error = "Unknown Error";
     }
+    if (watcherFailure)
+        std::rethrow_exception(watcherFailure);
     return error.empty() ? error : CleanErrorMessage(error);
 }
 

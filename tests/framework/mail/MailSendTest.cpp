@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
+#include <vector>
 
 using namespace qv;
 
@@ -153,6 +155,98 @@ TEST(SendMailSMTP, AcceptsHostNamesWithAndWithoutPort)
     // Without a port the standard one is used: nothing of ours listens there.
     EXPECT_NE(SendMailSMTP(smtp.host(), "", "", shortMessage()), "");
     EXPECT_EQ(smtp.messages().size(), 1u);
+}
+
+// The phases an exchange entered, as a watcher hears them.
+struct PhaseRecord {
+    std::vector<TSmtpPhase> entered;
+    TSmtpWatch watch()
+    {
+        return {[this](TSmtpPhase phase) { entered.push_back(phase); }, {}};
+    }
+};
+
+TEST(SendMailSMTP, FailuresBelongToThePhaseTheyHappenIn)
+{
+    qvtest::SmtpServer plain;
+    QVTEST_START_SERVER(plain.start(Login, {"nobody@example.com", ""}));
+    qvtest::SmtpServer quitRefused;
+    QVTEST_START_SERVER(quitRefused.start({}, {"", "421 4.3.0 Shutting down now"}));
+    using P = TSmtpPhase;
+    const std::string closedPort = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    struct Case {
+        const char *what;
+        std::string server;
+        std::string password;
+        std::string to;
+        std::string error;
+        std::vector<TSmtpPhase> entered;
+    };
+    const Case cases[] = {
+        {"delivered", plain.address(), "", "ops@example.com", "", {P::Send, P::Disconnect}},
+        {"login refused", plain.address(), "wrong", "ops@example.com", "5.7.8 Authentication credentials invalid", {}},
+        {"port closed", closedPort, "", "ops@example.com", "Connection refused.", {}},
+        {"recipient refused", plain.address(), "", "nobody@example.com", "5.1.1 Mailbox unavailable", {P::Send}},
+        {"quit refused", quitRefused.address(), "", "ops@example.com", "4.3.0 Shutting down now",
+         {P::Send, P::Disconnect}},
+    };
+    for (const Case &c : cases) {
+        TMailMessage message = shortMessage();
+        message.To = ParseAddressList(c.to);
+        PhaseRecord phases;
+        EXPECT_EQ(SendMailSMTP(c.server, "bob", c.password, message, {}, phases.watch()), c.error) << c.what;
+        EXPECT_EQ(phases.entered, c.entered) << c.what;
+    }
+    EXPECT_EQ(plain.messages().size(), 1u);
+    // The refused QUIT came after the message was taken.
+    EXPECT_EQ(quitRefused.messages().size(), 1u);
+}
+
+TEST(SendMailSMTP, AnAbortEndsTheWaitAndComesOutUnchanged)
+{
+    qvtest::SilentListener silent;
+    int checks = 0;
+    TSmtpWatch watch;
+    watch.Abort = [&checks] {
+        if (++checks > 2)
+            throw std::runtime_error("Aborted");
+    };
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        (void)SendMailSMTP(silent.address(), "", "", shortMessage(), {}, watch);
+        ADD_FAILURE() << "the abort did not come out";
+    } catch (const std::runtime_error &e) {
+        EXPECT_STREQ(e.what(), "Aborted");
+    }
+    // Far below the minute the server's silence would otherwise be waited for.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(SendMailSMTP, RefusesLineBreaksInLoginAndEnvelopeBeforeConnecting)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start(Login));
+    TMailMessage badFrom = shortMessage();
+    badFrom.From.Address = "jobs@example.org>\r\nRCPT TO:<extra@example.com";
+    TMailMessage badTo = shortMessage();
+    badTo.To = {{"", "ops@example.com\r\nDATA"}};
+    struct Case {
+        std::string user, password;
+        TMailMessage message;
+    };
+    const Case cases[] = {
+        {"bob\r\nNOOP", "s3cret", shortMessage()},
+        {"bob", "s3\ncret", shortMessage()},
+        {"", "", badFrom},
+        {"", "", badTo},
+    };
+    for (const Case &c : cases) {
+        const std::string error = SendMailSMTP(smtp.address(), c.user, c.password, c.message);
+        EXPECT_NE(error, "");
+        EXPECT_EQ(error.find("s3"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(smtp.messages().empty());
+    EXPECT_TRUE(smtp.authAttempts().empty());
 }
 
 TEST(NetServerHarness, StopEndsTheServerAndRemovesItsFolder)

@@ -31,8 +31,19 @@ def text(value):
 
 
 class Handler:
-    def __init__(self, recorder):
+    def __init__(self, recorder, refused_rcpt, quit_reply):
         self.recorder = recorder
+        self.refused_rcpt = refused_rcpt
+        self.quit_reply = quit_reply
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.refused_rcpt and address == self.refused_rcpt:
+            return "550 5.1.1 Mailbox unavailable"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_QUIT(self, server, session, envelope):
+        return self.quit_reply or "221 Bye"
 
     async def handle_DATA(self, server, session, envelope):
         login = text(getattr(session.auth_data, "login", b"")) if session.authenticated else ""
@@ -62,11 +73,13 @@ def main():
     parser.add_argument("--record", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--refuse-rcpt", default="", help="answer RCPT TO for this address with 550")
+    parser.add_argument("--quit-reply", default="", help="the reply to QUIT instead of 221")
     args = parser.parse_args()
 
     recorder = Recorder(args.record)
     # AUTH is offered on the plain connection: the client under test has no TLS.
-    controller = Controller(Handler(recorder), hostname="127.0.0.1", port=args.port,
+    controller = Controller(Handler(recorder, args.refuse_rcpt, args.quit_reply), hostname="127.0.0.1", port=args.port,
                             authenticator=make_authenticator(recorder, args.user, args.password),
                             auth_require_tls=False, auth_required=False)
     controller.start()
