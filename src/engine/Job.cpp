@@ -101,6 +101,19 @@ std::string TJob::GetJobName(const std::string &key)
     return LoadFields(fields, key) ? GetFieldValue("Name", fields) : std::string();
 }
 
+bool TJob::UsesAccount(const std::string &accountKey)
+{
+    // An item value as the nested rows hold it: name, byte 01, value.
+    const std::string reference = std::string("Account") + '\x01' + accountKey;
+    for (const char *items : {"Sources", "Actions"}) {
+        const TFilterItems filter{
+            TFilterItem(true, reference, 0, TFieldType::String, items, items, TFilterItem::Contains, true)};
+        if (!GetIds(filter).empty())
+            return true;
+    }
+    return false;
+}
+
 std::optional<TScheduledTask> TJob::GetTask(const std::string &key)
 {
     if (!schedulerAvailable_)

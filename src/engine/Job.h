@@ -71,6 +71,11 @@ public:
     // The latest LastExecutionDate of all jobs; values that do not convert
     // count as absent; NullDate when no job has one.
     TDateTime GetLatestExecutionDate();
+    // Whether a stored job's source or action refers to the account stored
+    // under accountKey: its Sources or Actions value holds an item value
+    // Account of that key, letter case ignored. Jobs that do not load count
+    // as none.
+    bool UsesAccount(const std::string &accountKey);
     // The key of the job to run after a run with this outcome, from the job's
     // field list; empty for none. The first outcome that holds decides (major
     // error, minor errors, files found, no files) and its flag must be "1":

@@ -134,6 +134,34 @@ TEST_F(JobStore, RecordRoundTripWithNestedItemRows)
     EXPECT_EQ(jobs.GetJobName(key), "Nightly backup");
 }
 
+TEST_F(JobStore, AnAccountIsUsedByASourceOrAnActionOfAnyJob)
+{
+    TJob jobs;
+    TSources sources;
+    TActions actions;
+    const std::string mail = "MAILMAILMAILMAIL";
+    const std::string ftp = "FTPFTPFTPFTPFTPF";
+    store(jobs, fieldList({{"Name", "Fetch"},
+                           {"Sources", sources.ListToString({{"Type=2", "Account=" + mail, "Path=INBOX"}})}}));
+    store(jobs, fieldList({{"Name", "Upload"},
+                           {"Sources", sources.ListToString({{"Type=1", "Path=/in"}})},
+                           {"Actions", actions.ListToString({{"Type=0", "Path=/out"},
+                                                             {"Type=11", "Account=" + ftp}})}}));
+    storeDamaged();
+    const struct {
+        std::string key;
+        bool used;
+    } cases[] = {
+        {mail, true},               // a source's account
+        {ftp, true},                // an action's account
+        {"ftpftpftpftpftpf", true}, // keys name registry keys, whose case does not count
+        {"NOBODYUSESTHISKY", false},
+        {"INBOX", false}, // stored, but not as the account
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(jobs.UsesAccount(c.key), c.used) << c.key;
+}
+
 TEST_F(JobStore, NewOrUnreadableJobsGetTheDefaultsAndNoName)
 {
     TJob jobs;
