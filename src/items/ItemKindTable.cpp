@@ -11,6 +11,7 @@
 #include "items/actions/ZipAction.h"
 #include "items/sources/FileSource.h"
 #include "items/sources/FolderSource.h"
+#include "items/sources/HttpSource.h"
 
 namespace qv {
 
@@ -18,6 +19,7 @@ void AddItemKinds(TItemKinds &kinds)
 {
     kinds.AddSource(TSourceType::File, WorkerMaker<TFileSourceThread>());
     kinds.AddSource(TSourceType::Folder, WorkerMaker<TFolderSourceThread>());
+    kinds.AddSource(TSourceType::Http, WorkerMaker<THttpSourceThread>());
     // Copy, move and rename share one worker; the item's type tells them apart.
     for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
         kinds.AddAction(type, WorkerMaker<TCMRActionThread>());

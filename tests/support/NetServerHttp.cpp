@@ -1,6 +1,7 @@
 #include "NetServerHttp.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace qvtest {
 
@@ -13,9 +14,19 @@ std::string HttpServer::start()
                                                        "--port", std::to_string(port),
                                                        "--root", (dir / "root").string(),
                                                        "--user", User,
-                                                       "--password", Password};
+                                                       "--password", Password,
+                                                       "--log", (dir / "requests.log").string()};
                    },
                    ""});
+}
+
+std::vector<std::string> HttpServer::requests() const
+{
+    std::vector<std::string> lines;
+    std::ifstream log(dir() / "requests.log");
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace qvtest

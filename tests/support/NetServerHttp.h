@@ -3,13 +3,15 @@
 #include "NetServer.h"
 
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
 // A small HTTP server (tests/support/servers/http_server.py) serving the
 // files of root() under /file/NAME, with redirects (/redirect/N/NAME, /loop,
-// /to-ftp), basic authentication for bob:s3cret (/auth/NAME), a response
-// that stalls half-way (/slow/NAME) and 404 for anything else.
+// /to-ftp, /to-file), basic authentication for bob:s3cret (/auth/NAME), a
+// response that stalls half-way (/slow/NAME), the request target echoed as the
+// body (/, /echo, /echo/...) and 404 for anything else.
 class HttpServer : public NetServer {
 public:
     static constexpr const char *User = "bob";
@@ -20,6 +22,8 @@ public:
     std::filesystem::path root() const { return dir() / "root"; }
     // "http://127.0.0.1:port" + path.
     std::string url(const std::string &path) const { return "http://" + address() + path; }
+    // The request targets (path and query) received so far, in order.
+    std::vector<std::string> requests() const;
 };
 
 } // namespace qvtest

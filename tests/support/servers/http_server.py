@@ -4,14 +4,19 @@
   /redirect/N/NAME     N redirects (302), then the file
   /loop                redirects to itself
   /to-ftp              redirects to an ftp:// address
+  /to-file             redirects to file:///etc/passwd
   /auth/NAME           the file for the basic login --user/--password, else 401
   /slow/NAME           half the file, then nothing for a minute
+  /, /echo, /echo/...  the request target (path and query) as the body
   anything else        404
+A query never changes the route. Each request target is appended as a line
+to --log.
 """
 import argparse
 import base64
 import os
 import time
+import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -21,6 +26,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
+    parser.add_argument("--log", required=True)
     args = parser.parse_args()
     expected = "Basic " + base64.b64encode(f"{args.user}:{args.password}".encode()).decode()
 
@@ -42,6 +48,13 @@ def main():
                 time.sleep(60)
             self.wfile.write(data)
 
+        def send_body(self, data):
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
         def redirect(self, location):
             self.send_response(302)
             self.send_header("Location", location)
@@ -49,17 +62,24 @@ def main():
             self.end_headers()
 
         def do_GET(self):
-            parts = self.path.split("/", 3)
+            with open(args.log, "a") as log:
+                log.write(self.path + "\n")
+            route = urllib.parse.urlsplit(self.path).path
+            parts = route.split("/", 3)
             kind = parts[1] if len(parts) > 1 else ""
             if kind == "file" and len(parts) == 3:
                 self.send_file(parts[2])
             elif kind == "redirect" and len(parts) == 4:
                 left = int(parts[2])
                 self.redirect(f"/redirect/{left - 1}/{parts[3]}" if left > 1 else f"/file/{parts[3]}")
-            elif self.path == "/loop":
+            elif route == "/loop":
                 self.redirect("/loop")
-            elif self.path == "/to-ftp":
+            elif route == "/to-ftp":
                 self.redirect(f"ftp://127.0.0.1:{args.port}/x")
+            elif route == "/to-file":
+                self.redirect("file:///etc/passwd")
+            elif route in ("/", "/echo") or route.startswith("/echo/"):
+                self.send_body(self.path.encode())
             elif kind == "auth" and len(parts) == 3:
                 if self.headers.get("Authorization") == expected:
                     self.send_file(parts[2])
