@@ -58,10 +58,10 @@ public:
             return;
         const QSize size = window_->size();
         if (row_) {
-            const int height = bar_->sizeHint().height();
+            const int height = bar_->minimumSizeHint().height();
             bar_->setGeometry(kGap, size.height() - height - kGap, size.width() - 2 * kGap, height);
         } else {
-            const int width = bar_->sizeHint().width();
+            const int width = bar_->minimumSizeHint().width();
             bar_->setGeometry(size.width() - width - kGap, kGap, width, size.height() - 2 * kGap);
         }
     }
@@ -158,9 +158,10 @@ void TBoundForm::BuildButtonBar()
     }
     if (!CancelCaption.empty())
         CancelButton = AddButton(CancelCaption, true);
+    // Only the Save button is ever the default: a dialog would otherwise
+    // make the focused (or first) button the default one.
     for (QPushButton *button : window_->findChildren<QPushButton *>())
-        if (button != SaveButton)
-            button->setAutoDefault(false);
+        button->setAutoDefault(false);
     layOutButtonBar(common);
 }
 
@@ -189,9 +190,11 @@ void TBoundForm::layOutButtonBar(QSize common)
         if (control)
             place(control);
     bar->show();
-    // The window grows by the bar; its own layout keeps clear of it.
-    const QSize barSize = bar->sizeHint();
-    const QSize before = window_->size();
+    // The window grows by the bar, its own layout keeps clear of it, and it
+    // is never narrower (row) or lower (column) than the bar needs.
+    const QSize barSize = bar->minimumSizeHint();
+    QSize size = window_->size();
+    QSize least = window_->layout() ? window_->layout()->totalMinimumSize() : window_->minimumSize();
     if (QLayout *own = window_->layout()) {
         QMargins margins = own->contentsMargins();
         if (row)
@@ -200,10 +203,16 @@ void TBoundForm::layOutButtonBar(QSize common)
             margins.setRight(margins.right() + barSize.width() + kGap);
         own->setContentsMargins(margins);
     }
-    if (row)
-        window_->resize(before.width(), before.height() + barSize.height() + kGap);
-    else
-        window_->resize(before.width() + barSize.width() + kGap, before.height());
+    if (row) {
+        size.rheight() += barSize.height() + kGap;
+        least.setWidth(std::max(least.width(), barSize.width() + 2 * kGap));
+        window_->setMinimumWidth(least.width());
+    } else {
+        size.rwidth() += barSize.width() + kGap;
+        least.setHeight(std::max(least.height(), barSize.height() + 2 * kGap));
+        window_->setMinimumHeight(least.height());
+    }
+    window_->resize(size.expandedTo(least));
     new BarPlacer(window_, bar, row);
 }
 

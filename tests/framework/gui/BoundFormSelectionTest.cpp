@@ -177,3 +177,17 @@ TEST_F(BoundFormSelectionTest, KeysAndDoubleClicksOfTheList)
     form.SelectionDblClick(form.view);
     EXPECT_EQ(opened, 1);
 }
+
+TEST_F(BoundFormSelectionTest, SpaceOnACheckBoxListIsAnEdit)
+{
+    SelectionForm form(kind);
+    form.list->SetCheckBoxes(true);
+    ASSERT_TRUE(qvtest::showActive(form));
+    ASSERT_FALSE(form.SaveButton->isEnabled());
+    form.view->setFocus();
+    form.view->setCurrentIndex(form.list->Model()->index(1, 0));
+    QTest::keyClick(form.view, Qt::Key_Space);
+    EXPECT_EQ(form.list->StateOf(*form.list->GetRow(1)), 1);
+    EXPECT_FALSE(form.Saved);
+    EXPECT_TRUE(form.SaveButton->isEnabled());
+}
