@@ -1,6 +1,7 @@
 #pragma once
 
 #include "items/ItemTestSupport.h"
+#include "framework/worker/WorkerRunner.h"
 #include "platform/net/NetTimeouts.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 namespace accounttest {
@@ -63,6 +65,21 @@ template <typename Worker> void runUnder(Worker &worker, StepHistory &view)
     worker.Reporting.Form = &view;
     worker.SetFinishPause([](std::chrono::milliseconds) {});
     worker.Execute();
+}
+
+// Runs worker on a thread of its own, as the progress window does, and aborts
+// it from here after a moment: how long the test took to end after the abort.
+template <typename Worker> std::chrono::steady_clock::duration abortWhileWaiting(Worker &worker, StepHistory &view)
+{
+    worker.Reporting.Form = &view;
+    worker.SetFinishPause([](std::chrono::milliseconds) {});
+    qv::TWorkerRunner runner(worker);
+    runner.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto aborted = std::chrono::steady_clock::now();
+    worker.Terminate();
+    runner.WaitFor();
+    return std::chrono::steady_clock::now() - aborted;
 }
 
 // Limits short enough that a dead server fails the test in seconds.

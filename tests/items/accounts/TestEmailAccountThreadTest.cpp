@@ -180,3 +180,23 @@ TEST(TestEmailAccountThread, AnAbortWhileTestingClosesTheConnectionFirst)
     }
     EXPECT_TRUE(smtp.messages().empty());
 }
+
+// Abort ends a test that waits for a dead server at once, not after the
+// server's minute of silence.
+TEST(TestEmailAccountThread, AbortEndsTheWaitForADeadServer)
+{
+    qvtest::SilentListener silent;
+    const std::function<void(TTestEmailAccountThread &)> halves[] = {
+        [&](auto &t) { setIncoming(t, silent.address(), 2); },
+        [&](auto &t) { setOutgoing(t, silent.address()); },
+    };
+    for (const auto &set : halves) {
+        TTestEmailAccountThread test;
+        set(test);
+        StepHistory view;
+        EXPECT_LT(accounttest::abortWhileWaiting(test, view), std::chrono::seconds(10));
+        EXPECT_TRUE(view.finished);
+        EXPECT_EQ(view.finalStates(3), (std::vector<int>{StepFailed, StepSkipped, StepSkipped}));
+        EXPECT_EQ(view.texts[0], "Aborted");
+    }
+}

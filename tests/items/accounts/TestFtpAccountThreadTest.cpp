@@ -92,6 +92,19 @@ TEST(TestFtpAccountThread, AnAbortWhileTestingStillDisconnects)
     accounttest::expectClosedAfterAbort(view);
 }
 
+TEST(TestFtpAccountThread, AbortEndsTheWaitForADeadServer)
+{
+    qvtest::SilentListener silent;
+    TTestFtpAccountThread test;
+    test.Host = silent.address();
+    test.Username = Ftp::User;
+    StepHistory view;
+    EXPECT_LT(accounttest::abortWhileWaiting(test, view), std::chrono::seconds(10));
+    EXPECT_TRUE(view.finished);
+    EXPECT_EQ(view.finalStates(3), (std::vector<int>{StepFailed, StepSkipped, StepSkipped}));
+    EXPECT_EQ(view.texts[0], "Aborted");
+}
+
 // The account's transfer mode reaches the data connections.
 TEST(FtpConnect, OpensDataConnectionsAsTheAccountSays)
 {
