@@ -87,12 +87,12 @@ private:
     {
         if (phase_ == TSmtpPhase::Connect && startsWith(data, "MAIL FROM:"))
             enter(TSmtpPhase::Send);
-        else if (phase_ == TSmtpPhase::Send && startsWith(data, "QUIT") && lastCommandAccepted())
+        else if (startsWith(data, "QUIT") && phase_ == TSmtpPhase::Send && lastCommandAccepted())
             enter(TSmtpPhase::Disconnect);
+        else if (startsWith(data, "QUIT"))
+            closingFailure_ = true;
     }
 
-    // A QUIT after a refusal only closes a failed exchange; the refusal stays
-    // its reply.
     bool lastCommandAccepted() const { return code_ >= 200 && code_ < 400; }
 
     void enter(TSmtpPhase phase)
@@ -133,9 +133,9 @@ private:
             pending_ += line.substr(4);
         }
         if (line.size() == 3 || line[3] != '-') {
-            // The first refusal is the failure; the reply to the QUIT that
-            // closes the failed exchange must not hide it.
-            if (code_ < 400) {
+            // The reply to the QUIT that closes a failed exchange must not
+            // hide the refusal that failed it.
+            if (!closingFailure_) {
                 code_ = std::stoi(line.substr(0, 3));
                 text_ = std::move(pending_);
             }
@@ -145,6 +145,7 @@ private:
 
     const TSmtpWatch &watch_;
     TSmtpPhase phase_ = TSmtpPhase::Connect;
+    bool closingFailure_ = false;
     std::exception_ptr failure_;
     std::string partial_;
     std::string pending_;
