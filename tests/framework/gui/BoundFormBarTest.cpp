@@ -285,6 +285,17 @@ TEST_F(HungarianTest, EveryCaptionKindIsTranslated)
     EXPECT_EQ(userData->text(), "Name");
 }
 
+TEST_F(HungarianTest, ACaptionHoldingUserDataIsShownAsItIs)
+{
+    PlainForm form;
+    form.CaptionOnShow = false;
+    form.setWindowTitle("Running job Delete old files");
+    KeepUntranslated(&form);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), "Running job Delete old files");
+    EXPECT_EQ(form.CancelButton->text(), "Mégse") << "the window's controls are still translated";
+}
+
 TEST_F(HungarianTest, AWindowCaptionIsTranslatedOnce)
 {
     PlainForm form;

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -340,4 +341,45 @@ TEST_F(BoundFormTest, LeavingADateEditWritesTheDateInItsCanonicalForm)
         form.name->setFocus();
         EXPECT_EQ(when->text().toStdString(), shown) << typed;
     }
+}
+
+TEST_F(BoundFormTest, ExecReturnsTheModalResult)
+{
+    struct Case {
+        const char *what;
+        std::function<void(RecordForm &)> act;
+        int result;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", [](RecordForm &f) { f.CancelButton->click(); }, ModalCancel},
+        {"Save after an edit",
+         [](RecordForm &f) {
+             f.name->setText("Nightly");
+             f.SaveButton->click();
+         },
+         ModalOk},
+    };
+    for (const Case &c : cases) {
+        RecordForm modal;
+        auto watch = qvtest::OnModal(qvtest::isA<QDialog>(),
+                                     [&](QWidget *w) { c.act(*static_cast<RecordForm *>(w)); });
+        EXPECT_EQ(modal.exec(), c.result) << c.what;
+        EXPECT_TRUE(watch->handled()) << c.what;
+    }
+}
+
+TEST_F(BoundFormTest, ANewWindowOpensDownRightOfTheActiveOne)
+{
+    QMainWindow main;
+    main.setGeometry(100, 100, 400, 300);
+    ASSERT_TRUE(qvtest::showActive(main));
+    const QPoint before = main.pos();
+    form.show();
+    EXPECT_GT(form.pos().x(), before.x());
+    EXPECT_EQ(form.pos().x() - before.x(), form.pos().y() - before.y());
+    RecordForm still;
+    still.CascadeOnShow = false;
+    still.move(5, 5);
+    still.show();
+    EXPECT_EQ(still.pos(), QPoint(5, 5));
 }
