@@ -12,6 +12,10 @@
 
 namespace qv {
 
+class FtpSession;
+struct FtpEntry;
+struct FtpListing;
+
 // The base of every source and action worker: the item's filter and folder,
 // and the run's file list with the operations that fill it.
 class TThreadWithFileFilter : public TXProgressThread {
@@ -79,12 +83,36 @@ public:
     // The listing fields ScanEntries needs: a job reads only what its filter
     // tests, a test run also what its result list shows.
     unsigned ScanFields(bool useAttributes, bool useDate) const;
+    // Downloads the files of listing, the session's current folder, that pass
+    // the filter (folder given as the remote folder, attributes as 0) into
+    // localFolder, creating it when the first file passes, and adds them to
+    // FileList under subfolder; each file's local time is its remote one.
+    // With DeleteSource a file is deleted on the server once its download is
+    // in place with the listed size. Logs "Using" or "Dismissed" with the
+    // local path for each file and counts it in FileCount. A name from the
+    // listing that is unsafe on this side (a control character, or a line the
+    // parser skipped) is refused with an error line; a file the server
+    // refuses to send (550) is an error line of its own. Returns the number
+    // added; other failures of the session throw.
+    int DownloadFtpListing(FtpSession &session, const FtpListing &listing, const std::string &localFolder,
+                           bool matchFolderAndFile, bool useDate, const std::string &subfolder);
+    // A remote name that can name a local file or folder: FtpListing already
+    // refuses "", ".", "..", "/", CR, LF and NUL; this adds every other
+    // control character.
+    static bool SafeRemoteName(const std::string &name);
 
 protected:
     // The date-time of a packed file date; NullDate when it is no date.
     static TDateTime FileDateOrNull(std::int32_t packed);
 
 private:
+    // One file of DownloadFtpListing into local (ending in "/"); false when
+    // the server refused to send it.
+    bool downloadFile(FtpSession &session, const FtpEntry &entry, const std::string &local,
+                      const std::string &remote);
+    void deleteRemoteFile(FtpSession &session, const FtpEntry &entry, const std::string &local,
+                          const std::string &remote);
+
     std::unique_ptr<TFileList> ownFileList_;
 };
 

@@ -17,6 +17,10 @@ std::string FtpServer::start(Options options)
                                                         "--login-folder", LoginFolder};
                        if (!options.mlsd)
                            command.push_back("--no-mlsd");
+                       if (!options.dieMidRetrOf.empty()) {
+                           command.push_back("--die-mid-retr");
+                           command.push_back(options.dieMidRetrOf);
+                       }
                        return command;
                    },
                    "220"});

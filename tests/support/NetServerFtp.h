@@ -17,9 +17,13 @@ public:
 
     struct Options {
         bool mlsd = true; // false: MLSD answered with 500, only LIST
+        // The server ends itself after sending half of the file of this name.
+        std::string dieMidRetrOf;
     };
     std::string start(Options options);
     std::string start() { return start(Options{}); }
+
+    // A folder holding a file ".mlsd" is listed by MLSD as that file says.
 
     // The served folder as a local path: root() / "home/bob/x" is "/home/bob/x".
     std::filesystem::path root() const { return dir() / "root"; }

@@ -2,15 +2,41 @@
 
 The login folder is a subfolder of the served root (--login-folder), so that
 paths relative to it and absolute ones differ; --no-mlsd makes the server
-answer MLSD with 500, as servers that only know LIST do.
+answer MLSD with 500, as servers that only know LIST do. A folder holding a
+file ".mlsd" is listed by MLSD as that file says, so tests can serve names no
+file system holds. --die-mid-retr NAME ends the server after it has sent the
+first half of the file NAME: a server that goes away mid-transfer.
 """
 import argparse
 import logging
+import os
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class HalfThenDie:
+    """A file that reads as its first half, then ends the whole server."""
+
+    def __init__(self, file):
+        self._file = file
+        self._half = os.fstat(file.fileno()).st_size // 2
+        self.name = file.name
+        self.closed = False
+
+    def read(self, size=-1):
+        if self._half <= 0:
+            os._exit(1)
+        data = self._file.read(self._half)
+        self._half = 0
+        return data
+
+    def close(self):
+        self.closed = True
+        self._file.close()
 
 
 def main():
@@ -21,14 +47,33 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--login-folder", default="/")
     parser.add_argument("--no-mlsd", action="store_true")
+    parser.add_argument("--die-mid-retr", default="")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
 
+    class FileSystem(AbstractedFS):
+        def open(self, filename, mode):
+            file = super().open(filename, mode)
+            if "r" in mode and args.die_mid_retr and os.path.basename(filename) == args.die_mid_retr:
+                return HalfThenDie(file)
+            return file
+
     class Handler(FTPHandler):
         def on_login(self, username):
             self.fs.cwd = args.login_folder
+
+        def ftp_MLSD(self, path):
+            override = os.path.join(path, ".mlsd")
+            if not os.path.isfile(override):
+                return super().ftp_MLSD(path)
+            with open(override, "rb") as listing:
+                self.push_dtp_data(listing.read(), cmd="MLSD")
+            return path
+
+    Handler.abstracted_fs = FileSystem
+    Handler.use_sendfile = False
 
     Handler.authorizer = authorizer
     Handler.banner = "quorvix test ftp ready"

@@ -1,0 +1,171 @@
+#include "items/actions/FtpAction.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
+#include "framework/text/ErrorText.h"
+#include "framework/text/StringUtils.h"
+#include "items/FtpAccountLookup.h"
+#include "items/ItemValues.h"
+#include "platform/net/FtpSession.h"
+
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+constexpr int AccountRow = 0;
+constexpr int ConnectRow = 1;
+constexpr int RemoteFolderRow = 2;
+constexpr int FolderRow = 3;
+constexpr int FileRow = 4;
+constexpr int DisconnectRow = 5;
+
+// The parts of path below the current folder: no empty ones, no leading "/".
+std::string relativeParts(const std::string &path)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > start)
+            AppendWithSeparator(out, path.substr(start, end - start), "/");
+        start = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+TFtpActionThread::TFtpActionThread(TJobRun *job) : TActionThread(job) {}
+
+TFtpActionThread::~TFtpActionThread() = default;
+
+void TFtpActionThread::Init()
+{
+    TActionThread::Init();
+    FolderStep = FolderRow;
+    FileStep = FileRow;
+    Account.clear();
+    AccountName.clear();
+    RemoteFolder.clear();
+}
+
+void TFtpActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup("", filter, constants, IntValue(values, "Type", int(TActionType::Ftp)), false, false, false,
+          values.Values("Account"), values.Values("Path"));
+}
+
+void TFtpActionThread::Setup(const std::string &folder, const TStringList &filterValues,
+                             const TStringList &constants, int itemType, bool includeSubfolders,
+                             bool keepFolderStructure, bool keepRootFolder, const std::string &account,
+                             const std::string &remoteFolder)
+{
+    TActionThread::Setup(folder, filterValues, constants, false, itemType, includeSubfolders, keepFolderStructure,
+                         keepRootFolder);
+    Account = ExpandConstants(account, constants);
+    RemoteFolder = ExpandConstants(remoteFolder, constants);
+}
+
+bool TFtpActionThread::BeforeRun()
+{
+    int step = AccountRow;
+    return RunGuarded([&] { connect(step); },
+                      [&](const std::string &error) { FailSteps(step, step, RemoteFolderRow, error); });
+}
+
+void TFtpActionThread::connect(int &step)
+{
+    SetStepState(AccountRow, StepRunning);
+    CheckAborted();
+    const TFtpAccountLogin account = ResolveFtpAccount(Account);
+    AccountName = account.Name;
+    SetStepState(AccountRow, StepDone);
+
+    step = ConnectRow;
+    SetStepState(step, StepRunning);
+    CheckAborted();
+    session_ = std::make_unique<FtpSession>(account.Login, NetTimeouts{}, [this] { CheckAborted(); });
+    SetStepState(step, StepDone);
+
+    step = RemoteFolderRow;
+    SetStepState(step, StepRunning);
+    CheckAborted();
+    ForceRemoteDirectories(RemoteFolder);
+    // Below the login folder whatever the text says, "." and ".." resolved.
+    const std::string folder = session_->AbsolutePath(session_->LoginFolder() + "/" + relativeParts(RemoteFolder));
+    RemoteFolder = EnsureSuffix(folder, "/");
+    madeFolders_.insert(RemoteFolder);
+    SetStepState(step, StepDone);
+}
+
+void TFtpActionThread::ForceRemoteDirectories(const std::string &path)
+{
+    const std::string parts = relativeParts(path);
+    if (parts.empty())
+        return;
+    // The session makes each missing folder on its way down and stays where it was.
+    session_->CreateFolders(parts);
+}
+
+void TFtpActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                                   const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
+{
+    TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
+    const std::string sub = relativeParts(subfolder).empty() ? "" : relativeParts(subfolder) + "/";
+    const std::string error = upload(folder + name, name, sub);
+    if (record) {
+        record->SetValue("Account", AccountName);
+        record->SetValue("RemoteFolder", RemoteFolder + sub);
+        SetExecutionResult(*record, error.empty(), error);
+    }
+    LogOperation(error.empty(), "Uploaded", "upload",
+                 folder + name + " to " + AccountName + " " + RemoteFolder + sub, error);
+}
+
+std::string TFtpActionThread::upload(const std::string &path, const std::string &name, const std::string &sub)
+{
+    const std::string target = RemoteFolder + sub;
+    try {
+        if (!madeFolders_.contains(target)) {
+            session_->ChangeFolder(RemoteFolder);
+            ForceRemoteDirectories(sub);
+            madeFolders_.insert(target);
+        }
+        // Every request names its absolute path, so the folder cannot drift
+        // between files: entering it again would only cost a round trip.
+        if (EnsureSuffix(session_->CurrentFolder(), "/") != target)
+            session_->ChangeFolder(target);
+        session_->Upload(path, name);
+        return "";
+    } catch (const std::exception &e) {
+        // One file's failure; the run goes on with the next.
+        return CleanErrorMessage(e.what());
+    }
+}
+
+void TFtpActionThread::AfterRun(bool success)
+{
+    if (!success) {
+        // Only a walk that ran ends with the disconnect row; the connection
+        // itself ends with the worker.
+        SetStepState(DisconnectRow, StepSkipped);
+        return;
+    }
+    RunGuarded(
+        [&] {
+            SetStepState(DisconnectRow, StepRunning);
+            CheckAborted();
+            session_->Disconnect();
+            SetStepState(DisconnectRow, StepDone);
+        },
+        [&](const std::string &error) { FailSteps(DisconnectRow, DisconnectRow, DisconnectRow, error); });
+}
+
+} // namespace qv

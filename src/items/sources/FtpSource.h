@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/JobItemThread.h"
+#include "items/sources/FolderSource.h"
+#include "platform/net/FtpListing.h"
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class FtpSession;
+
+// Source type 3: logs in to an FTP account, enters the remote folder and
+// downloads every file of it (and of its subfolders) that passes the item's
+// filter into the download folder, mirroring the remote tree when asked.
+// Steps: 0 "Checking ftp account", 1 "Creating download folder", 2
+// "Connecting to ftp server", 3 "Processing remote folders", 4 "Processing
+// remote files", 5 "Disconnecting from ftp server" (closes an opened
+// connection in every case: states 3 and 4 after a failure).
+class TFtpSourceThread : public TSourceThread {
+public:
+    using TSourceThread::TSourceThread;
+
+    // The item's account text (a key or a name), constants expanded.
+    std::string Account;
+    // Empty: the login folder; a relative path is taken below it.
+    std::string RemoteFolder;
+    bool IncludeSubfolders = false;
+    bool KeepFolderStructure = false;
+    bool KeepRootFolder = false;
+    bool ExcludeFoldersEnabled = false;
+    // Masks or regular expressions matched against absolute remote paths,
+    // constants expanded.
+    TStringList ExcludeFolders;
+    bool ExcludeFoldersCaseSensitive = false;
+    bool ExcludeFoldersRegex = false;
+
+    void Init() override;
+    void Execute() override;
+    void LoadFromValues(const TStringList &values, const TStringList &constants) override;
+
+    // The folder options are those of the folder source, read the same way.
+    void Setup(const std::string &downloadFolder, const TStringList &filterValues, const TStringList &constants,
+               bool deleteSource, int itemType, const std::string &account, const std::string &remoteFolder,
+               const TFolderSourceOptions &options);
+
+private:
+    void connectAndScan(int &step);
+    // The subfolder of the start folder's own files.
+    std::string rootSubfolder(const std::string &startFolder) const;
+    // Scans the session's current folder; depth 0 is the start folder.
+    void scanRemoteFolder(FtpSession &session, FtpWalkGuard &guard, const std::string &subfolder, int depth);
+    void scanSubfolders(FtpSession &session, FtpWalkGuard &guard, const std::vector<FtpEntry> &entries,
+                        const std::string &subfolder, int depth);
+
+    int folderCount_ = 0;
+};
+
+} // namespace qv

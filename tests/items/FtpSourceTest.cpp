@@ -1,0 +1,345 @@
+#include "items/sources/FtpSource.h"
+
+#include "ItemTestSupport.h"
+#include "platform/Exception.h"
+#include "support/FtpAccountRecord.h"
+#include "support/NetServerFtp.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace qv;
+using namespace itemtest;
+using qvtest::FtpServer;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using Tree = std::map<std::string, std::string>;
+
+const std::string AccountKey = "FTPSOURCEACCOUNT";
+const std::string AccountName = "Test ftp";
+
+// Every file below folder: its path relative to folder -> its content.
+Tree tree(const fs::path &folder)
+{
+    Tree files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = qvtest::readFile(entry.path());
+    return files;
+}
+
+// One FTP source of a job, or its test run, with what it reported.
+struct SourceRun {
+    RecordingView view;
+    FakeJob job;
+    TFtpSourceThread worker{&job};
+    TFileList list;
+    std::string error; // the job's major error; empty when the run ended normally
+
+    // "relative folder/name [subfolder]" of every record, sorted: the server
+    // lists a folder in no particular order.
+    Lines records(const fs::path &local) const
+    {
+        Lines result = listed(worker.FileList ? *worker.FileList : list);
+        for (std::string &line : result)
+            line = line.substr(local.string().size() + 1);
+        std::sort(result.begin(), result.end());
+        return result;
+    }
+    bool logged(const std::string &line) const
+    {
+        const Lines texts = view.lineTexts();
+        return std::find(texts.begin(), texts.end(), line) != texts.end();
+    }
+};
+
+class FtpSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QVTEST_START_SERVER(server.start());
+        home = server.root() / "home/bob";
+        qvtest::storeFtpAccount(AccountKey, AccountName, server, true);
+    }
+
+    // The source over the account with values (which win over the defaults),
+    // run as a job's item, or as an editor's test run when standalone.
+    std::unique_ptr<SourceRun> run(const TStringList &values, bool standalone = false)
+    {
+        auto r = std::make_unique<SourceRun>();
+        attach(r->worker, r->view, standalone);
+        TStringList all = values;
+        all.AddStrings({"Type=3", "Account=" + AccountKey, "DownloadFolder=" + local.string()});
+        r->worker.LoadFromValues(all, {});
+        if (!standalone)
+            r->worker.FileList = &r->list;
+        try {
+            r->worker.Execute();
+        } catch (const Exception &e) {
+            r->error = e.what();
+        }
+        return r;
+    }
+
+    FtpServer server;
+    // The login folder as a local path (the server's folder exists once it runs).
+    fs::path home;
+    qvtest::TempDir dir;
+    const fs::path local = dir / "Down";
+};
+
+struct FolderCase {
+    const char *include, *keep, *root; // "" leaves the value out
+    Tree files;
+    Lines records;
+};
+
+class FtpSourceModes : public FtpSourceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FtpSourceModes, DownloadsTheTreeAsTheFolderOptionsSay)
+{
+    qvtest::storeFtpAccount(AccountKey, AccountName, server, GetParam());
+    qvtest::writeFile(home / "start/a.txt", "top-a");
+    qvtest::writeFile(home / "start/sub/a.txt", "sub-a");
+    qvtest::writeFile(home / "start/sub/b.txt", "b");
+    qvtest::writeFile(home / "start/sub/deep/c.txt", "c");
+    const Tree kept{{"start/a.txt", "top-a"}, {"start/sub/a.txt", "sub-a"}, {"start/sub/b.txt", "b"},
+                    {"start/sub/deep/c.txt", "c"}};
+    const Lines keptRecords{"start/a.txt [start]", "start/sub/a.txt [start/sub]", "start/sub/b.txt [start/sub]",
+                            "start/sub/deep/c.txt [start/sub/deep]"};
+    const FolderCase cases[] = {
+        {"1", "1", "1", kept, keptRecords},
+        {"1", "1", "", kept, keptRecords}, // a missing KeepRootFolder counts as on
+        {"1", "1", "0",
+         {{"a.txt", "top-a"}, {"sub/a.txt", "sub-a"}, {"sub/b.txt", "b"}, {"sub/deep/c.txt", "c"}},
+         {"a.txt []", "sub/a.txt [sub]", "sub/b.txt [sub]", "sub/deep/c.txt [sub/deep]"}},
+        // Flat: the later a.txt wins, and the list holds it once.
+        {"1", "0", "1", {{"a.txt", "sub-a"}, {"b.txt", "b"}, {"c.txt", "c"}}, {"a.txt []", "b.txt []", "c.txt []"}},
+        {"0", "1", "1", {{"start/a.txt", "top-a"}}, {"start/a.txt [start]"}},
+        {"0", "0", "0", {{"a.txt", "top-a"}}, {"a.txt []"}},
+    };
+    for (const FolderCase &c : cases) {
+        const std::string what = std::string("include ") + c.include + " keep " + c.keep + " root '" + c.root + "'";
+        fs::remove_all(local);
+        TStringList values{"Path=start", std::string("IncludeSubfolders=") + c.include,
+                           std::string("KeepFolderStructure=") + c.keep};
+        if (*c.root)
+            values.Add(std::string("KeepRootFolder=") + c.root);
+        const auto r = run(values);
+        EXPECT_EQ(r->error, "") << what;
+        EXPECT_EQ(tree(local), c.files) << what;
+        EXPECT_EQ(r->records(local), c.records) << what;
+        EXPECT_FALSE(r->job.minorError) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfer, FtpSourceModes, ::testing::Values(true, false),
+                         [](const auto &info) { return info.param ? "Passive" : "Active"; });
+
+TEST_F(FtpSourceTest, LogsConnectionFoldersAndFiles)
+{
+    qvtest::writeFile(home / "start/a.txt", "a");
+    qvtest::writeFile(home / "start/sub/n.log", "n");
+    qvtest::writeFile(home / "start/sub/skip/x.txt", "x");
+    const auto r = run({"Path=start", "IncludeSubfolders=1", "KeepFolderStructure=0", "ExcludeFoldersEnabled=1",
+                        "ExcludeFolders=*/skip", "FilterFilenameEnabled=1", "FilterFilename=*.txt"});
+    EXPECT_EQ(r->view.lineTexts(), (Lines{
+                                       "Connected to ftp " + AccountName,
+                                       "Scanning /home/bob/start",
+                                       "Using " + local.string() + "/a.txt",
+                                       "Scanning /home/bob/start/sub",
+                                       "Dismissed " + local.string() + "/n.log",
+                                       "Excluding /home/bob/start/sub/skip",
+                                       "Disconnected from ftp " + AccountName,
+                                   }));
+    EXPECT_EQ(r->worker.FileCount, 2) << r->error;
+}
+
+TEST_F(FtpSourceTest, ExcludeMasksMatchTheAbsoluteRemotePath)
+{
+    qvtest::writeFile(home / "start/a.txt", "a");
+    qvtest::writeFile(home / "start/Skip/x.txt", "x");
+    struct Case {
+        const char *masks;
+        bool regex, caseSensitive;
+        Tree files;
+    };
+    const Tree all{{"a.txt", "a"}, {"x.txt", "x"}};
+    const Tree startOnly{{"a.txt", "a"}};
+    const Case cases[] = {
+        {"*/skip", false, false, startOnly},
+        {"*/skip", false, true, all},
+        {"/home/bob/start/Skip", false, true, startOnly},
+        {"skip$", true, false, startOnly},
+        {"^Skip$", true, false, all}, // the whole path is tested, not the name
+        {"*/start", false, false, {}}, // the start folder itself: nothing at all
+        // A memo's last line break adds no empty line, which as an
+        // expression would exclude every folder.
+        {"nothing\r\n", true, false, all},
+        {"nothing\r\n\r\nelse", true, false, {}},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(local);
+        const auto r = run({"Path=start", "IncludeSubfolders=1", "KeepFolderStructure=0", "ExcludeFoldersEnabled=1",
+                            std::string("ExcludeFolders=") + c.masks,
+                            std::string("ExcludeFoldersRegex=") + (c.regex ? "1" : "0"),
+                            std::string("ExcludeFoldersCaseSensitive=") + (c.caseSensitive ? "1" : "0")});
+        EXPECT_EQ(r->error, "") << c.masks;
+        EXPECT_EQ(tree(local), c.files) << c.masks;
+    }
+}
+
+TEST_F(FtpSourceTest, StartsAtTheServerRoot)
+{
+    qvtest::writeFile(server.root() / "r.txt", "root");
+    const auto r = run({"Path=/", "IncludeSubfolders=0", "KeepFolderStructure=1", "KeepRootFolder=1"});
+    EXPECT_TRUE(r->logged("Scanning ")) << testing::PrintToString(r->view.lineTexts());
+    // The root has no name to keep: its files land in the download folder itself.
+    EXPECT_EQ(tree(local), (Tree{{"r.txt", "root"}}));
+}
+
+TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsWholeHere)
+{
+    qvtest::writeFile(home / "del/a.txt", "abc");
+    qvtest::writeFile(home / "del/skip.log", "log");
+    qvtest::writeFile(home / "del/lie/b.txt", "abc");
+    // The listing says 999 bytes: the file changed after it was listed.
+    qvtest::writeFile(home / "del/lie/.mlsd", "type=file;size=999;modify=20240131120000; b.txt\r\n");
+    const auto r = run({"Path=del", "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0",
+                        "DeleteSource=1", "FilterFilenameEnabled=1", "FilterFilename=*.txt"});
+    EXPECT_EQ(r->error, "");
+    EXPECT_FALSE(fs::exists(home / "del/a.txt"));
+    EXPECT_TRUE(fs::exists(home / "del/skip.log"));
+    EXPECT_TRUE(fs::exists(home / "del/lie/b.txt"));
+    EXPECT_EQ(tree(local), (Tree{{"a.txt", "abc"}, {"lie/b.txt", "abc"}}));
+    const Lines lines = r->view.lineTexts();
+    const auto using_ = std::find(lines.begin(), lines.end(), "Using " + local.string() + "/a.txt");
+    ASSERT_NE(using_, lines.end());
+    EXPECT_EQ(*(using_ + 1), "Deleted /home/bob/del/a.txt");
+    EXPECT_TRUE(r->logged("Not deleted /home/bob/del/lie/b.txt: downloaded 3 bytes, listed 999"));
+    EXPECT_TRUE(r->job.minorError);
+}
+
+TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)
+{
+    qvtest::writeFile(home / "x/ok.txt", "ok");
+    qvtest::writeFile(home / "x/.mlsd", "type=file;size=1; ghost.txt\r\ntype=file;size=2; ok.txt\r\n");
+    qvtest::writeFile(local / "ghost.txt", "old");
+    const auto r = run({"Path=x"});
+    EXPECT_EQ(r->error, "");
+    EXPECT_TRUE(r->job.minorError);
+    EXPECT_EQ(tree(local), (Tree{{"ghost.txt", "old"}, {"ok.txt", "ok"}}));
+    EXPECT_EQ(r->records(local), (Lines{"ok.txt []"}));
+    const Lines lines = r->view.lineTexts();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
+        return line.starts_with("Failed to download /home/bob/x/ghost.txt 550");
+    })) << testing::PrintToString(lines);
+}
+
+TEST_F(FtpSourceTest, RefusesNamesThatCouldWriteElsewhere)
+{
+    struct Name {
+        std::string name;
+        bool used;
+    };
+    const Name names[] = {
+        {"ok.txt", true},     {"...", true},       {" lead", true},      {"back\\slash", true},
+        {".", false},         {"..", false},       {"../evil", false},   {"a/b", false},
+        {"tab\tname", false}, {"esc\x1bname", false}, {"del\x7fname", false},
+    };
+    std::string listing;
+    for (const Name &n : names) {
+        listing += "type=file;size=1; " + n.name + "\r\n";
+        if (n.used)
+            qvtest::writeFile(home / "in" / n.name, "1");
+        else
+            listing += "type=dir; " + n.name + "\r\n"; // never entered either
+    }
+    qvtest::writeFile(home / "in/.mlsd", listing);
+    const auto r = run({"Path=in", "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"});
+    EXPECT_EQ(r->error, "");
+    EXPECT_TRUE(r->job.minorError);
+    Tree expected;
+    for (const Name &n : names)
+        if (n.used)
+            expected[n.name] = "1";
+    EXPECT_EQ(tree(dir.path()), [&] {
+        Tree inDown;
+        for (const auto &[name, content] : expected)
+            inDown["Down/" + name] = content;
+        return inDown;
+    }());
+    // Each refused name has its error line (control characters shown escaped).
+    const Lines lines = r->view.lineTexts();
+    for (const Name &n : names) {
+        if (n.used)
+            continue;
+        const std::string start = n.name.substr(0, 3);
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+            return line.starts_with("Refused remote entry ") && line.find(start) != std::string::npos;
+        })) << n.name;
+    }
+}
+
+TEST_F(FtpSourceTest, AServerGoneMidTransferLeavesBothCopies)
+{
+    FtpServer dying;
+    QVTEST_START_SERVER(dying.start({.dieMidRetrOf = "big.bin"}));
+    qvtest::storeFtpAccount(AccountKey, AccountName, dying, true);
+    const std::string big(1 << 20, 'n');
+    qvtest::writeFile(dying.root() / "home/bob/big.bin", big);
+    qvtest::writeFile(local / "big.bin", "old");
+    const auto r = run({"DeleteSource=1"});
+    EXPECT_NE(r->error, "");
+    EXPECT_EQ(tree(local), (Tree{{"big.bin", "old"}})); // no partial or temporary file either
+    EXPECT_EQ(qvtest::readFile(dying.root() / "home/bob/big.bin"), big);
+    EXPECT_TRUE(listed(r->list).empty());
+}
+
+TEST_F(FtpSourceTest, ATestRunShowsEachRow)
+{
+    qvtest::writeFile(home / "a.txt", "a");
+    qvtest::storeFtpAccount("FTPWRONGPASSWORD", "Wrong", server.address(), FtpServer::User, "nope", true);
+    struct Case {
+        TStringList values;
+        std::map<int, int> states;
+        std::string failedText; // the text of the failed row(s)
+    };
+    const Case cases[] = {
+        {{}, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, ""},
+        {{"Account=No such"}, {{0, 2}, {1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}, "Unknown ftp account No such"},
+        // Found by its name as well as by its key.
+        {{"Account=Wrong"}, {{0, 1}, {1, 1}, {2, 2}, {3, 5}, {4, 5}, {5, 5}}, ""},
+        // Connected, so the connection is closed after the failure.
+        {{"Path=missing"}, {{0, 1}, {1, 1}, {2, 2}, {3, 5}, {4, 5}, {5, 4}}, ""},
+    };
+    for (const Case &c : cases) {
+        const auto r = run(c.values, true);
+        EXPECT_EQ(r->view.states, c.states) << c.values.Text();
+        EXPECT_TRUE(r->view.finished);
+        if (!c.failedText.empty()) {
+            EXPECT_EQ(r->view.texts[0], c.failedText);
+        }
+    }
+    const auto ok = run({}, true);
+    EXPECT_EQ(ok->view.texts[3], "1"); // folders
+    EXPECT_EQ(ok->view.texts[4], "1"); // files
+    EXPECT_EQ(ok->records(local), (Lines{"a.txt []"}));
+}
+
+TEST_F(FtpSourceTest, AJobStopsAtAnUnknownAccount)
+{
+    const auto r = run({"Account=No such"});
+    EXPECT_EQ(r->error, "Unknown ftp account No such");
+}
+
+} // namespace
