@@ -17,6 +17,15 @@ void storeFtpAccount(const std::string &key, const std::string &name, const std:
     accounts.SaveFields(fields, key);
 }
 
+void storeFtpAccountValue(const std::string &key, const std::string &field, const std::string &value)
+{
+    qv::TQuorvixObjectDescriptor accounts(nullptr, "Ftp accounts", "Ftp account", qv::FtpAccountsKey);
+    qv::TStringList fields;
+    accounts.LoadFields(fields, key);
+    accounts.SetField(field, value, fields);
+    accounts.SaveFields(fields, key);
+}
+
 void storeFtpAccount(const std::string &key, const std::string &name, const FtpServer &server, bool passive)
 {
     storeFtpAccount(key, name, server.address(), FtpServer::User, FtpServer::Password, passive);

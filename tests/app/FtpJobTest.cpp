@@ -1,0 +1,93 @@
+// Jobs that upload a folder by FTP and fetch it back in a follow-up job, run
+// as cron runs them, against a local FTP server.
+#include "QuorvixRunner.h"
+
+#include "support/FtpAccountRecord.h"
+#include "support/NetServerFtp.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using qv::TStringList;
+using qvtest::logLines;
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+const std::string Upload = "FTPUPLOADJOBAAAA";
+const std::string Fetch = "FTPFETCHJOBAAAAA";
+const std::string Account = "FTPJOBACCOUNTAAA";
+
+Tree tree(const fs::path &folder)
+{
+    Tree files;
+    if (!fs::exists(folder))
+        return files;
+    for (const auto &entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = qvtest::readFile(entry.path());
+    return files;
+}
+
+bool logged(const std::string &key, const std::string &line)
+{
+    const std::vector<std::string> lines = logLines(key);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(FtpJob, WhatOneJobUploadsTheFollowUpFetchesBackByteForByte)
+{
+    qvtest::FtpServer server;
+    QVTEST_START_SERVER(server.start());
+    qvtest::storeFtpAccount(Account, "Job ftp", server, true);
+    qvtest::TempDir dir;
+    std::string binary;
+    for (int i = 0; i < 70000; ++i)
+        binary += char(i * 7 % 256); // every byte value, CR LF pairs and NULs: no text-mode transfer
+    const Tree files{{"plain.txt", "line\r\nline\n"}, {"a#b/50%.bin", binary}, {"ü/ lead", ""}};
+    for (const auto &[path, content] : files)
+        qvtest::writeFile(dir / "In" / path, content);
+
+    qvtest::storeJob(Upload, {"Name=Upload", "ExecuteOne=1", "ExecuteOneJob=" + Fetch},
+                     {TStringList{"Type=1", "Path=" + (dir / "In").string(), "IncludeSubfolders=1",
+                                  "KeepFolderStructure=1", "KeepRootFolder=0"}},
+                     {TStringList{"Type=11", "Account=" + Account, "Path=drop"}});
+    // The account by its name this time.
+    qvtest::storeJob(Fetch, {"Name=Fetch"},
+                     {TStringList{"Type=3", "Account=Job ftp", "Path=drop", "IncludeSubfolders=1",
+                                  "KeepFolderStructure=1", "KeepRootFolder=0", "DeleteSource=1",
+                                  "DownloadFolder=" + (dir / "Down").string()}},
+                     {TStringList{"Type=0", "Path=" + (dir / "Out").string() + "/"}});
+    qvtest::runJob(Upload);
+
+    EXPECT_EQ(qvtest::loadJob(Upload).Values("LastExecutionResult"), "Success");
+    EXPECT_EQ(qvtest::loadJob(Fetch).Values("LastExecutionResult"), "Success");
+    EXPECT_EQ(tree(dir / "Out"), files);
+    EXPECT_EQ(tree(dir / "Down"), files);
+    // Fetched means gone from the server; the folders stay.
+    EXPECT_EQ(tree(server.root()), Tree{});
+    EXPECT_TRUE(fs::is_directory(server.root() / "home/bob/drop/a#b"));
+    EXPECT_TRUE(logged(Upload, "Uploaded " + (dir / "In/plain.txt").string() + " to Job ftp /home/bob/drop/"));
+    EXPECT_TRUE(logged(Fetch, "Connected to ftp Job ftp"));
+    EXPECT_TRUE(logged(Fetch, "Deleted /home/bob/drop/a#b/50%.bin"));
+}
+
+TEST(FtpJob, AnUnknownAccountEndsTheRun)
+{
+    qvtest::TempDir dir;
+    qvtest::storeJob(Upload, {"Name=Upload"}, {},
+                     {TStringList{"Type=11", "Account=Nobody", "Path=drop"}});
+    qvtest::storeJob(Fetch, {"Name=Fetch"},
+                     {TStringList{"Type=3", "Account=Nobody", "DownloadFolder=" + (dir / "Down").string()}});
+    for (const std::string &key : {Upload, Fetch}) {
+        qvtest::runJob(key);
+        EXPECT_EQ(qvtest::loadJob(key).Values("LastExecutionResult"), "Unknown ftp account Nobody") << key;
+    }
+}
+
+} // namespace
