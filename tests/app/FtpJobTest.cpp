@@ -23,17 +23,6 @@ const std::string Upload = "FTPUPLOADJOBAAAA";
 const std::string Fetch = "FTPFETCHJOBAAAAA";
 const std::string Account = "FTPJOBACCOUNTAAA";
 
-Tree tree(const fs::path &folder)
-{
-    Tree files;
-    if (!fs::exists(folder))
-        return files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = qvtest::readFile(entry.path());
-    return files;
-}
-
 bool logged(const std::string &key, const std::string &line)
 {
     const std::vector<std::string> lines = logLines(key);
@@ -67,10 +56,10 @@ TEST(FtpJob, WhatOneJobUploadsTheFollowUpFetchesBackByteForByte)
 
     EXPECT_EQ(qvtest::loadJob(Upload).Values("LastExecutionResult"), "Success");
     EXPECT_EQ(qvtest::loadJob(Fetch).Values("LastExecutionResult"), "Success");
-    EXPECT_EQ(tree(dir / "Out"), files);
-    EXPECT_EQ(tree(dir / "Down"), files);
+    EXPECT_EQ(qvtest::fileTree(dir / "Out"), files);
+    EXPECT_EQ(qvtest::fileTree(dir / "Down"), files);
     // Fetched means gone from the server; the folders stay.
-    EXPECT_EQ(tree(server.root()), Tree{});
+    EXPECT_EQ(qvtest::fileTree(server.root()), Tree{});
     EXPECT_TRUE(fs::is_directory(server.root() / "home/bob/drop/a#b"));
     EXPECT_TRUE(logged(Upload, "Uploaded " + (dir / "In/plain.txt").string() + " to Job ftp /home/bob/drop/"));
     EXPECT_TRUE(logged(Fetch, "Connected to ftp Job ftp"));

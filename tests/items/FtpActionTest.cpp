@@ -24,17 +24,6 @@ using Tree = std::map<std::string, std::string>;
 const std::string AccountKey = "FTPACTIONACCOUNT";
 const std::string AccountName = "Upload ftp";
 
-Tree tree(const fs::path &folder)
-{
-    Tree files;
-    if (!fs::exists(folder))
-        return files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = qvtest::readFile(entry.path());
-    return files;
-}
-
 class FtpActionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -87,7 +76,7 @@ TEST_P(FtpActionModes, UploadsATreeIntoMissingFoldersUnderTheNamesGiven)
     listFile(" lead/ü", " lead.txt", "4");
     listFile(" lead/ü", "ü.txt", "5");
     EXPECT_EQ(runJob({"Path=up/new/"}), "");
-    EXPECT_EQ(tree(home / "up/new"), (Tree{{"top.txt", "top"},
+    EXPECT_EQ(qvtest::fileTree(home / "up/new"), (Tree{{"top.txt", "top"},
                                            {"a#b/50%/a#b.txt", "1"},
                                            {"a#b/50%/50%.txt", "2"},
                                            {"q?/q?.txt", "3"},
@@ -170,7 +159,7 @@ TEST_F(FtpActionTest, ATestRunRecordsWhereEachFileWent)
     test.worker.Setup(in.string(), {}, {}, 11, true, true, false, AccountKey, "up");
     test.worker.Execute();
     EXPECT_EQ(test.view.states, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}));
-    EXPECT_EQ(tree(home / "up"), (Tree{{"a.txt", "a"}, {"sub/b.txt", "b"}}));
+    EXPECT_EQ(qvtest::fileTree(home / "up"), (Tree{{"a.txt", "a"}, {"sub/b.txt", "b"}}));
     ASSERT_NE(test.worker.FileList, nullptr);
     std::map<std::string, std::string> wentTo;
     for (int i = 0; i < test.worker.FileList->Count(); ++i) {
@@ -203,7 +192,7 @@ TEST_F(FtpActionTest, ATestRunStopsOnTheRowThatFailed)
         EXPECT_EQ(test.view.states, c.states) << c.account << " " << c.path;
         EXPECT_TRUE(test.view.finished);
     }
-    EXPECT_EQ(tree(home), (Tree{{"file", "a file where the folder should be"}}));
+    EXPECT_EQ(qvtest::fileTree(home), (Tree{{"file", "a file where the folder should be"}}));
 }
 
 TEST_F(FtpActionTest, AJobStopsAtAnUnknownAccount)

@@ -25,18 +25,6 @@ using Tree = std::map<std::string, std::string>;
 const std::string AccountKey = "FTPSOURCEACCOUNT";
 const std::string AccountName = "Test ftp";
 
-// Every file below folder: its path relative to folder -> its content.
-Tree tree(const fs::path &folder)
-{
-    Tree files;
-    if (!fs::exists(folder))
-        return files;
-    for (const auto &entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = qvtest::readFile(entry.path());
-    return files;
-}
-
 // One FTP source of a job, or its test run, with what it reported.
 struct SourceRun {
     RecordingView view;
@@ -136,7 +124,7 @@ TEST_P(FtpSourceModes, DownloadsTheTreeAsTheFolderOptionsSay)
             values.Add(std::string("KeepRootFolder=") + c.root);
         const auto r = run(values);
         EXPECT_EQ(r->error, "") << what;
-        EXPECT_EQ(tree(local), c.files) << what;
+        EXPECT_EQ(qvtest::fileTree(local), c.files) << what;
         EXPECT_EQ(r->records(local), c.records) << what;
         EXPECT_FALSE(r->job.minorError) << what;
     }
@@ -194,7 +182,7 @@ TEST_F(FtpSourceTest, ExcludeMasksMatchTheAbsoluteRemotePath)
                             std::string("ExcludeFoldersRegex=") + (c.regex ? "1" : "0"),
                             std::string("ExcludeFoldersCaseSensitive=") + (c.caseSensitive ? "1" : "0")});
         EXPECT_EQ(r->error, "") << c.masks;
-        EXPECT_EQ(tree(local), c.files) << c.masks;
+        EXPECT_EQ(qvtest::fileTree(local), c.files) << c.masks;
     }
 }
 
@@ -204,7 +192,7 @@ TEST_F(FtpSourceTest, StartsAtTheServerRoot)
     const auto r = run({"Path=/", "IncludeSubfolders=0", "KeepFolderStructure=1", "KeepRootFolder=1"});
     EXPECT_TRUE(r->logged("Scanning ")) << testing::PrintToString(r->view.lineTexts());
     // The root has no name to keep: its files land in the download folder itself.
-    EXPECT_EQ(tree(local), (Tree{{"r.txt", "root"}}));
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"r.txt", "root"}}));
 }
 
 TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsWholeHere)
@@ -220,7 +208,7 @@ TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsWholeHere)
     EXPECT_FALSE(fs::exists(home / "del/a.txt"));
     EXPECT_TRUE(fs::exists(home / "del/skip.log"));
     EXPECT_TRUE(fs::exists(home / "del/lie/b.txt"));
-    EXPECT_EQ(tree(local), (Tree{{"a.txt", "abc"}, {"lie/b.txt", "abc"}}));
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "abc"}, {"lie/b.txt", "abc"}}));
     const Lines lines = r->view.lineTexts();
     const auto using_ = std::find(lines.begin(), lines.end(), "Using " + local.string() + "/a.txt");
     ASSERT_NE(using_, lines.end());
@@ -237,7 +225,7 @@ TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)
     const auto r = run({"Path=x"});
     EXPECT_EQ(r->error, "");
     EXPECT_TRUE(r->job.minorError);
-    EXPECT_EQ(tree(local), (Tree{{"ghost.txt", "old"}, {"ok.txt", "ok"}}));
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"ghost.txt", "old"}, {"ok.txt", "ok"}}));
     EXPECT_EQ(r->records(local), (Lines{"ok.txt []"}));
     const Lines lines = r->view.lineTexts();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
@@ -272,7 +260,7 @@ TEST_F(FtpSourceTest, RefusesNamesThatCouldWriteElsewhere)
     for (const Name &n : names)
         if (n.used)
             expected[n.name] = "1";
-    EXPECT_EQ(tree(dir.path()), [&] {
+    EXPECT_EQ(qvtest::fileTree(dir.path()), [&] {
         Tree inDown;
         for (const auto &[name, content] : expected)
             inDown["Down/" + name] = content;
@@ -300,7 +288,7 @@ TEST_F(FtpSourceTest, AServerGoneMidTransferLeavesBothCopies)
     qvtest::writeFile(local / "big.bin", "old");
     const auto r = run({"DeleteSource=1"});
     EXPECT_NE(r->error, "");
-    EXPECT_EQ(tree(local), (Tree{{"big.bin", "old"}})); // no partial or temporary file either
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}})); // no partial or temporary file either
     EXPECT_EQ(qvtest::readFile(dying.root() / "home/bob/big.bin"), big);
     EXPECT_TRUE(listed(r->list).empty());
 }

@@ -88,6 +88,17 @@ std::string readFile(const std::filesystem::path &file)
     return buffer.str();
 }
 
+std::map<std::string, std::string> fileTree(const std::filesystem::path &folder)
+{
+    std::map<std::string, std::string> files;
+    if (!std::filesystem::exists(folder))
+        return files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), folder).string()] = readFile(entry.path());
+    return files;
+}
+
 bool asUnprivilegedUser(const std::function<bool()> &check)
 {
     if (geteuid() != 0)

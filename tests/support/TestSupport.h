@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace qvtest {
@@ -36,6 +37,9 @@ private:
 void writeFile(const std::filesystem::path &file, const std::string &bytes);
 // Reads a whole file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::filesystem::path &file);
+// Every regular file below folder: its path relative to folder -> its
+// content. A missing folder has none.
+std::map<std::string, std::string> fileTree(const std::filesystem::path &folder);
 
 // The result of check run without root's rights, so that permission bits
 // count: in a child process as the user nobody (65534) when this process is
