@@ -281,7 +281,7 @@ TEST_F(FtpSourceTest, RefusesNamesThatCouldWriteElsewhere)
 TEST_F(FtpSourceTest, AServerGoneMidTransferLeavesBothCopies)
 {
     FtpServer dying;
-    QVTEST_START_SERVER(dying.start({.dieMidRetrOf = "big.bin"}));
+    QVTEST_START_SERVER(dying.start({}, "big.bin"));
     qvtest::storeFtpAccount(AccountKey, AccountName, dying, true);
     const std::string big(1 << 20, 'n');
     qvtest::writeFile(dying.root() / "home/bob/big.bin", big);

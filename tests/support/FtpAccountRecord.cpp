@@ -1,28 +1,19 @@
 #include "FtpAccountRecord.h"
 
 #include "engine/QuorvixObjectDescriptor.h"
-#include "items/FtpAccountLookup.h"
+#include "items/accounts/FtpAccount.h"
 
 namespace qvtest {
 
 void storeFtpAccount(const std::string &key, const std::string &name, const std::string &host,
                      const std::string &username, const std::string &password, bool passive)
 {
-    qv::TQuorvixObjectDescriptor accounts(nullptr, "Ftp accounts", "Ftp account", qv::FtpAccountsKey);
+    qv::TQuorvixObjectDescriptor accounts(nullptr, "Ftp accounts", "Ftp account", qv::TFtpAccount::CollectionKey);
     qv::TStringList fields;
     for (const auto &[field, value] : {std::pair<const char *, std::string>{"Name", name}, {"Host", host},
                                        {"Username", username}, {"Password", password},
                                        {"PassiveMode", passive ? "1" : "0"}})
         accounts.SetField(field, value, fields);
-    accounts.SaveFields(fields, key);
-}
-
-void storeFtpAccountValue(const std::string &key, const std::string &field, const std::string &value)
-{
-    qv::TQuorvixObjectDescriptor accounts(nullptr, "Ftp accounts", "Ftp account", qv::FtpAccountsKey);
-    qv::TStringList fields;
-    accounts.LoadFields(fields, key);
-    accounts.SetField(field, value, fields);
     accounts.SaveFields(fields, key);
 }
 

@@ -10,8 +10,6 @@ namespace qvtest {
 // Name, Host, Username, Password and PassiveMode ("1" or "0").
 void storeFtpAccount(const std::string &key, const std::string &name, const std::string &host,
                      const std::string &username, const std::string &password, bool passive);
-// Sets one value of the account stored under key (an empty value removes it).
-void storeFtpAccountValue(const std::string &key, const std::string &field, const std::string &value);
 // The account of bob on server.
 void storeFtpAccount(const std::string &key, const std::string &name, const FtpServer &server, bool passive);
 

@@ -4,10 +4,10 @@
 
 namespace qvtest {
 
-std::string FtpServer::start(Options options)
+std::string FtpServer::start(Options options, const std::string &dieMidRetrOf)
 {
     return launch({"ftp",
-                   [options](int port, const std::filesystem::path &dir) {
+                   [options, dieMidRetrOf](int port, const std::filesystem::path &dir) {
                        std::filesystem::create_directories(dir / "root" / "home" / User);
                        std::vector<std::string> command{python(), serverScript("ftp_server.py"),
                                                         "--port", std::to_string(port),
@@ -17,9 +17,9 @@ std::string FtpServer::start(Options options)
                                                         "--login-folder", LoginFolder};
                        if (!options.mlsd)
                            command.push_back("--no-mlsd");
-                       if (!options.dieMidRetrOf.empty()) {
+                       if (!dieMidRetrOf.empty()) {
                            command.push_back("--die-mid-retr");
-                           command.push_back(options.dieMidRetrOf);
+                           command.push_back(dieMidRetrOf);
                        }
                        return command;
                    },

@@ -8,7 +8,8 @@ namespace qvtest {
 
 // pyftpdlib serving the folder root() for the one user bob (password
 // "s3cret"), whose login folder is /home/bob, not the server's "/". Passive
-// and active transfers both work on loopback.
+// and active transfers both work on loopback. A folder holding a file ".mlsd"
+// is listed by MLSD as that file says: names no file system holds.
 class FtpServer : public NetServer {
 public:
     static constexpr const char *User = "bob";
@@ -17,13 +18,11 @@ public:
 
     struct Options {
         bool mlsd = true; // false: MLSD answered with 500, only LIST
-        // The server ends itself after sending half of the file of this name.
-        std::string dieMidRetrOf;
     };
-    std::string start(Options options);
+    std::string start(Options options) { return start(options, ""); }
+    // A server that ends itself after sending half of the file of this name.
+    std::string start(Options options, const std::string &dieMidRetrOf);
     std::string start() { return start(Options{}); }
-
-    // A folder holding a file ".mlsd" is listed by MLSD as that file says.
 
     // The served folder as a local path: root() / "home/bob/x" is "/home/bob/x".
     std::filesystem::path root() const { return dir() / "root"; }

@@ -5,8 +5,8 @@
 #include "engine/ItemTypes.h"
 #include "framework/text/ErrorText.h"
 #include "framework/text/StringUtils.h"
-#include "items/FtpAccountLookup.h"
 #include "items/ItemValues.h"
+#include "items/accounts/FtpAccount.h"
 #include "platform/net/FtpSession.h"
 
 #include <exception>
@@ -84,14 +84,15 @@ void TFtpActionThread::connect(int &step)
 {
     SetStepState(AccountRow, StepRunning);
     CheckAborted();
-    const TFtpAccountLogin account = ResolveFtpAccount(Account);
+    const TFtpAccountData account = TFtpAccount().Resolve(Account);
     AccountName = account.Name;
     SetStepState(AccountRow, StepDone);
 
     step = ConnectRow;
     SetStepState(step, StepRunning);
     CheckAborted();
-    session_ = std::make_unique<FtpSession>(account.Login, NetTimeouts{}, [this] { CheckAborted(); });
+    session_ = FtpConnect(account.Host, account.Username, account.Password, account.PassiveMode, {},
+                          [this] { CheckAborted(); });
     SetStepState(step, StepDone);
 
     step = RemoteFolderRow;

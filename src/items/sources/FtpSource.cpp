@@ -5,9 +5,11 @@
 #include "engine/ItemTypes.h"
 #include "framework/files/TempFolder.h"
 #include "framework/text/StringUtils.h"
-#include "items/FtpAccountLookup.h"
 #include "items/ItemValues.h"
+#include "items/accounts/FtpAccount.h"
 #include "platform/net/FtpSession.h"
+
+#include <memory>
 
 namespace qv {
 
@@ -129,7 +131,7 @@ void TFtpSourceThread::connectAndScan(int &step)
 {
     SetStepState(AccountRow, StepRunning);
     CheckAborted();
-    const TFtpAccountLogin account = ResolveFtpAccount(Account);
+    const TFtpAccountData account = TFtpAccount().Resolve(Account);
     SetStepState(AccountRow, StepDone);
 
     step = DownloadFolderRow;
@@ -141,10 +143,11 @@ void TFtpSourceThread::connectAndScan(int &step)
     step = ConnectRow;
     SetStepState(step, StepRunning);
     CheckAborted();
-    FtpSession session(account.Login, {}, [this] { CheckAborted(); });
-    TDisconnectStep disconnect(*this, session, account.Name);
+    const std::unique_ptr<FtpSession> session = FtpConnect(account.Host, account.Username, account.Password,
+                                                           account.PassiveMode, {}, [this] { CheckAborted(); });
+    TDisconnectStep disconnect(*this, *session, account.Name);
     if (!RemoteFolder.empty())
-        session.ChangeFolder(RemoteFolder);
+        session->ChangeFolder(RemoteFolder);
     Log(LogDetail, "Connected to ftp " + account.Name);
     SetStepState(step, StepDone);
 
@@ -152,7 +155,7 @@ void TFtpSourceThread::connectAndScan(int &step)
     SetStepState(FolderRow, StepRunning);
     SetStepState(FileRow, StepRunning);
     FtpWalkGuard guard;
-    scanRemoteFolder(session, guard, rootSubfolder(session.CurrentFolder()), 0);
+    scanRemoteFolder(*session, guard, rootSubfolder(session->CurrentFolder()), 0);
     // Also reports a walk that stopped early because the run was aborted.
     CheckAborted();
     SetStepState(FolderRow, StepDone);
