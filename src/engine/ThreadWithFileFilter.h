@@ -6,7 +6,10 @@
 #include "framework/values/TypedValueDateTime.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,26 @@ namespace qv {
 class FtpSession;
 struct FtpEntry;
 struct FtpListing;
+
+// One attachment of a received message: the name the message gives it (never
+// trusted as a path) and the private file that holds its content.
+struct TAttachmentFile {
+    std::string FileName;
+    std::string StoredPath;
+};
+
+// What SaveMessageAttachments did with one message's attachments.
+struct TAttachmentsSaved {
+    // Complete in the download folder and listed.
+    int Kept = 0;
+    // Passed the filter but could not be put in the download folder.
+    int Failed = 0;
+};
+
+// The name an attachment is saved under: the part after the last "/" or "\",
+// control characters turned into "_", "attachment" for "", "." and "..", cut
+// to 255 bytes keeping the extension.
+std::string SafeAttachmentName(const std::string &fileName);
 
 // The base of every source and action worker: the item's filter and folder,
 // and the run's file list with the operations that fill it.
@@ -100,6 +123,17 @@ public:
     // refuses "", ".", "..", "/", CR, LF and NUL; this adds every other
     // control character.
     static bool SafeRemoteName(const std::string &name);
+    // Saves the attachments of one message into downloadFolder: each under
+    // its safe name, dated date (the message's; the time of saving when it has
+    // none), tested against the filter (name alone, dates on) and, when it
+    // passes, moved into the download folder and listed ("Using"); otherwise
+    // its file is deleted ("Dismissed"). A file of the same name from an
+    // earlier run is replaced; a second attachment of one name in this run
+    // (namesThisRun) is saved as "name (2).ext". A file that cannot be put in
+    // place is logged as an error and counted in Failed.
+    TAttachmentsSaved SaveMessageAttachments(const std::vector<TAttachmentFile> &attachments,
+                                             std::optional<std::time_t> date, const std::string &downloadFolder,
+                                             std::set<std::string> &namesThisRun);
 
 protected:
     // The date-time of a packed file date; NullDate when it is no date.

@@ -6,10 +6,12 @@
 #include "items/actions/CryptAction.h"
 #include "items/actions/DateAction.h"
 #include "items/actions/DeleteAction.h"
+#include "items/actions/EmailAction.h"
 #include "items/actions/FtpAction.h"
 #include "items/actions/TextAction.h"
 #include "items/actions/UnzipAction.h"
 #include "items/actions/ZipAction.h"
+#include "items/sources/EmailSource.h"
 #include "items/sources/FileSource.h"
 #include "items/sources/FolderSource.h"
 #include "items/sources/FtpSource.h"
@@ -21,6 +23,7 @@ void AddItemKinds(TItemKinds &kinds)
 {
     kinds.AddSource(TSourceType::File, WorkerMaker<TFileSourceThread>());
     kinds.AddSource(TSourceType::Folder, WorkerMaker<TFolderSourceThread>());
+    kinds.AddSource(TSourceType::Mail, WorkerMaker<TEmailSourceThread>());
     kinds.AddSource(TSourceType::Ftp, WorkerMaker<TFtpSourceThread>());
     kinds.AddSource(TSourceType::Http, WorkerMaker<THttpSourceThread>());
     // Copy, move and rename share one worker; the item's type tells them apart.
@@ -33,6 +36,7 @@ void AddItemKinds(TItemKinds &kinds)
     kinds.AddAction(TActionType::Unzip, WorkerMaker<TUnzipActionThread>());
     kinds.AddAction(TActionType::Command, WorkerMaker<TCommandLineActionThread>());
     kinds.AddAction(TActionType::TextReplace, WorkerMaker<TTextActionThread>());
+    kinds.AddAction(TActionType::Email, WorkerMaker<TEmailActionThread>());
     kinds.AddAction(TActionType::Ftp, WorkerMaker<TFtpActionThread>());
     // Encrypt and decrypt share one worker too.
     for (TActionType type : {TActionType::Encrypt, TActionType::Decrypt})

@@ -25,13 +25,19 @@ public:
     std::vector<std::pair<int, std::string>> lines;
     std::map<int, int> states;
     std::map<int, std::string> texts;
+    // Every step text in the order it came.
+    std::vector<std::pair<int, std::string>> textHistory;
     bool finished = false;
 
     void AddLog(qv::TLogLevel level, const std::string &text) override { lines.emplace_back(level, text); }
     void AddBlankLine() override { lines.emplace_back(0, ""); }
     void ClearLog() override { lines.clear(); }
     void SetStepState(int step, qv::TStepState state) override { states[step] = state; }
-    void SetStepText(int step, const std::string &text) override { texts[step] = text; }
+    void SetStepText(int step, const std::string &text) override
+    {
+        texts[step] = text;
+        textHistory.emplace_back(step, text);
+    }
     void Finished() override { finished = true; }
     // Applied as they come: the tests read the view right after the calls.
     void ReportsWaiting() override { DrainReports(); }

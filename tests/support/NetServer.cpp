@@ -247,6 +247,16 @@ void NetServer::stop()
     removeDir();
 }
 
+void NetServer::kill()
+{
+    if (pid_ <= 0)
+        return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+}
+
 void NetServer::removeDir()
 {
     if (dir_.empty())

@@ -77,6 +77,9 @@ public:
     // why it could not start (with the server's own output).
     std::string launch(const Launch &launch);
     void stop();
+    // Ends the server and every process it started at once, as a crash
+    // would; its folder stays for inspection until stop().
+    void kill();
 
     bool running() const { return pid_ > 0; }
     int port() const { return port_; }

@@ -1,0 +1,148 @@
+#include "items/actions/EmailAction.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
+#include "framework/text/ErrorText.h"
+#include "framework/text/StringUtils.h"
+#include "framework/text/Translation.h"
+#include "items/ItemValues.h"
+#include "items/sources/EmailSource.h"
+#include "platform/Exception.h"
+
+namespace qv {
+
+namespace {
+
+// The addresses of a list, as a log line shows them.
+std::string addressesText(const TMailAddressList &list)
+{
+    std::string text;
+    for (const TMailAddress &address : list)
+        AppendWithSeparator(text, address.Address, ", ");
+    return text;
+}
+
+} // namespace
+
+TEmailActionSettings TEmailActionSettings::FromValues(const TStringList &values)
+{
+    TEmailActionSettings settings;
+    settings.Account = values.Values("Account");
+    settings.To = values.Values("To");
+    settings.CC = values.Values("CC");
+    settings.BCC = values.Values("BCC");
+    settings.Subject = values.Values("Subject");
+    settings.Body = values.Values("Body");
+    settings.SendOnlyWithAttachments = FlagValue(values, "SendOnlyWithAttachments");
+    return settings;
+}
+
+void TEmailActionThread::Init()
+{
+    TActionThread::Init();
+    FolderStep = 1;
+    FileStep = 2;
+    Account.clear();
+    accountKey_.clear();
+    accountName_.clear();
+    RecipientsText.clear();
+    Message = {};
+}
+
+void TEmailActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup("", filter, constants, IntValue(values, "Type", int(TActionType::Email)), false, false, false,
+          TEmailActionSettings::FromValues(values));
+}
+
+void TEmailActionThread::Setup(const std::string &folder, const TStringList &filterValues,
+                               const TStringList &constants, int itemType, bool includeSubfolders,
+                               bool keepFolderStructure, bool keepRootFolder, const TEmailActionSettings &settings)
+{
+    TActionThread::Setup(folder, filterValues, constants, false, itemType, includeSubfolders, keepFolderStructure,
+                         keepRootFolder);
+    Account = ExpandConstants(settings.Account, constants);
+    Message.To = ParseAddressList(ExpandConstants(settings.To, constants));
+    Message.CC = ParseAddressList(ExpandConstants(settings.CC, constants));
+    Message.BCC = ParseAddressList(ExpandConstants(settings.BCC, constants));
+    Message.Subject = ExpandConstants(settings.Subject, constants);
+    Message.Body = ExpandConstants(settings.Body, constants);
+    RecipientsText = addressesText(Message.To);
+    AppendWithSeparator(RecipientsText, addressesText(Message.CC), ";");
+    AppendWithSeparator(RecipientsText, addressesText(Message.BCC), ";");
+    SendOnlyWithAttachments = settings.SendOnlyWithAttachments;
+}
+
+bool TEmailActionThread::BeforeRun()
+{
+    return RunGuarded(
+        [this] {
+            SetStepState(AccountStep, StepRunning);
+            CheckAborted();
+            const TEmailItemAccount account = ResolveEmailAccount(Account);
+            accountKey_ = account.Key;
+            accountName_ = account.Name;
+            SetStepState(AccountStep, StepDone);
+        },
+        [this](const std::string &error) { FailSteps(AccountStep, AccountStep, AccountStep, error); });
+}
+
+void TEmailActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
+                                     const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
+{
+    TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
+    if (record) {
+        record->SetValue("Account", accountName_);
+        record->SetValue("Recipients", RecipientsText);
+    }
+    Message.AddAttachment(folder + name);
+    LogOperation(true, "Added", "add", folder + name + " to e-mail", "");
+    if (record)
+        SetExecutionResult(*record, true, "");
+}
+
+void TEmailActionThread::AfterRun(bool success)
+{
+    if (!success) {
+        SetStepState(SendStep, StepSkipped);
+        return;
+    }
+    std::string error;
+    try {
+        SetStepState(SendStep, StepRunning);
+        CheckAborted();
+        if (!SendOnlyWithAttachments || Message.HasAttachment()) {
+            send();
+            Log(LogSuccess, "E-mail sent to " + RecipientsText);
+        } else {
+            Log(LogDetail, "E-mail not sent due to no files attached");
+        }
+        SetStepState(SendStep, StepDone);
+        return;
+    } catch (const std::exception &e) {
+        error = CleanErrorMessage(e.what());
+    }
+    // A job stops the run on it; a test run shows it.
+    if (!Standalone)
+        throw Exception(error);
+    Log(LogError, "Failed to send e-mail to " + RecipientsText + " " + error);
+    FailSteps(SendStep, SendStep, SendStep, error);
+}
+
+void TEmailActionThread::send()
+{
+    // Read again: the account may have changed or gone since the walk began.
+    const std::optional<TEmailItemAccount> account = LoadEmailAccount(accountKey_);
+    if (!account)
+        throw Exception(Translate("Unknown e-mail account"));
+    Message.From = {account->SenderDisplayName, account->SenderEmailAddress};
+    const std::string error = SendMailSMTP(account->OutgoingServer, account->OutgoingUsername,
+                                           account->OutgoingPassword, Message, Timeouts);
+    if (!error.empty())
+        throw Exception(error);
+}
+
+} // namespace qv

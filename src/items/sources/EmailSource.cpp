@@ -1,0 +1,334 @@
+#include "items/sources/EmailSource.h"
+
+#include "engine/CustomConstants.h"
+#include "engine/FileFilter.h"
+#include "engine/ItemTypes.h"
+#include "engine/QuorvixObjectDescriptor.h"
+#include "framework/files/TempFolder.h"
+#include "framework/mail/MailUtils.h"
+#include "framework/text/StringUtils.h"
+#include "framework/text/Translation.h"
+#include "framework/text/Wildcard.h"
+#include "framework/values/TypedValue.h"
+#include "items/ItemValues.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+constexpr const char *EmailAccountsKey = "SOFTWARE\\Tarnovell\\Quorvix\\E-mail accounts";
+
+constexpr int AccountStep = 0;
+constexpr int FolderStep = 1;
+constexpr int ConnectStep = 2;
+constexpr int ProcessStep = 3;
+constexpr int DisconnectStep = 4;
+
+TEmailTextFilter textFilter(const TStringList &values, const std::string &name)
+{
+    return {FlagValue(values, name + "Enabled"), values.Values(name), FlagValue(values, name + "CaseSensitive"),
+            FlagValue(values, name + "Regex")};
+}
+
+TEmailTextFilter expanded(TEmailTextFilter filter, const TStringList &constants)
+{
+    filter.Pattern = ExpandConstants(filter.Pattern, constants);
+    return filter;
+}
+
+MailProtocol incomingProtocol(const std::string &serverType)
+{
+    if (serverType == "1")
+        return MailProtocol::Pop3;
+    if (serverType == "2")
+        return MailProtocol::Imap;
+    throw Exception(Translate("Unknown incoming server type ") + serverType);
+}
+
+// A folder of the system's temporary folder that only this run uses: the
+// attachments wait there until the filter has seen them. It goes with
+// everything in it, whatever ends the run.
+class TPrivateFolder {
+public:
+    TPrivateFolder()
+    {
+        std::string pattern = GetTempDir() + "/quorvix-mail-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw Exception("Cannot create a temporary folder in \"" + GetTempDir() + "\". " +
+                            std::strerror(errno));
+        path_ = pattern;
+    }
+    ~TPrivateFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TPrivateFolder(const TPrivateFolder &) = delete;
+    TPrivateFolder &operator=(const TPrivateFolder &) = delete;
+
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::vector<TAttachmentFile> attachmentFiles(const TMailMessage &message)
+{
+    std::vector<TAttachmentFile> files;
+    for (const TMailPart &part : message.Parts)
+        if (part.Kind == TMailPartKind::Attachment)
+            files.push_back({part.FileName, part.StoredPathName});
+    return files;
+}
+
+} // namespace
+
+std::optional<TEmailItemAccount> LoadEmailAccount(const std::string &key)
+{
+    TQuorvixObjectDescriptor accounts(nullptr, "E-mail accounts", "E-mail account", EmailAccountsKey);
+    TStringList fields;
+    if (key.empty() || !accounts.LoadFields(fields, key))
+        return std::nullopt;
+    const auto value = [&](const char *name) { return accounts.GetFieldValue(name, fields); };
+    TEmailItemAccount account;
+    account.Key = key;
+    account.Name = value("Name");
+    if (account.Name.empty())
+        return std::nullopt;
+    account.IncomingServer = value("IncomingServer");
+    account.IncomingUsername = value("IncomingUsername");
+    account.IncomingPassword = value("IncomingPassword");
+    // The kind's default: a record saved without it is POP3.
+    account.ServerType = value("ServerType").empty() ? "1" : value("ServerType");
+    account.OutgoingServer = value("OutgoingServer");
+    account.OutgoingUsername = value("OutgoingUsername");
+    account.OutgoingPassword = value("OutgoingPassword");
+    account.SenderEmailAddress = value("SenderEmailAddress");
+    account.SenderDisplayName = value("SenderDisplayName");
+    return account;
+}
+
+TEmailItemAccount ResolveEmailAccount(const std::string &reference)
+{
+    if (std::optional<TEmailItemAccount> byKey = LoadEmailAccount(reference))
+        return *byKey;
+    // An item without an account must not pick up an account without a name.
+    if (!reference.empty()) {
+        TQuorvixObjectDescriptor accounts(nullptr, "E-mail accounts", "E-mail account", EmailAccountsKey);
+        if (std::optional<TEmailItemAccount> byName =
+                LoadEmailAccount(accounts.FindIdByFieldValue("Name", reference, "")))
+            return *byName;
+    }
+    throw Exception(Translate("Unknown e-mail account ") + reference);
+}
+
+bool TEmailTextFilter::Passes(const std::string &text) const
+{
+    return !Enabled || Pattern.empty() || WildcardMatch(Pattern, text, CaseSensitive, Regex);
+}
+
+bool MatchesSeenFilter(const std::vector<std::string> &flags, bool enabled, const std::string &status)
+{
+    if (!enabled || status == "3")
+        return true;
+    const bool seen = std::any_of(flags.begin(), flags.end(), [](const std::string &flag) {
+        return SameTextAscii(flag, "\\Seen");
+    });
+    return (status == "2" && seen) || (status == "1" && !seen);
+}
+
+bool MatchesSenderSubjectFilter(const TMailMessage &message, const TEmailTextFilter &sender,
+                                const TEmailTextFilter &subject)
+{
+    return sender.Passes(message.From.Address) && subject.Passes(message.Subject);
+}
+
+bool MatchesBodyFilter(const TMailMessage &message, const TEmailTextFilter &body)
+{
+    if (!body.Enabled || body.Pattern.empty())
+        return true;
+    return body.Passes(GetMessageBodyText(message, "plain;html;richtext;enriched"));
+}
+
+TEmailSourceSettings TEmailSourceSettings::FromValues(const TStringList &values)
+{
+    TEmailSourceSettings settings;
+    settings.Account = values.Values("Account");
+    settings.Mailbox = values.Values("Path");
+    settings.StatusEnabled = FlagValue(values, "StatusEnabled");
+    if (!values.Values("Status").empty())
+        settings.Status = values.Values("Status");
+    settings.Sender = textFilter(values, "Sender");
+    settings.Subject = textFilter(values, "Subject");
+    settings.Body = textFilter(values, "Body");
+    return settings;
+}
+
+void TEmailSourceThread::LoadFromValues(const TStringList &values, const TStringList &constants)
+{
+    TStringList filter;
+    CopyFilterValues(values, filter);
+    Setup(values.Values("DownloadFolder"), filter, constants, FlagValue(values, "DeleteSource"),
+          IntValue(values, "Type", int(TSourceType::Mail)), TEmailSourceSettings::FromValues(values));
+}
+
+void TEmailSourceThread::Setup(const std::string &downloadFolder, const TStringList &filterValues,
+                               const TStringList &constants, bool deleteSource, int itemType,
+                               const TEmailSourceSettings &settings)
+{
+    TSourceThread::Setup(downloadFolder, filterValues, constants, deleteSource, itemType);
+    // The item's default download folder.
+    if (Folder.empty())
+        Folder = GetTempDir();
+    Account = ExpandConstants(settings.Account, constants);
+    Mailbox = ExpandConstants(settings.Mailbox, constants);
+    StatusEnabled = settings.StatusEnabled;
+    Status = settings.Status;
+    Sender = expanded(settings.Sender, constants);
+    Subject = expanded(settings.Subject, constants);
+    Body = expanded(settings.Body, constants);
+}
+
+std::string TEmailSourceThread::DescribeMessage(const TMailMessage &message)
+{
+    const std::string date =
+        message.Date ? XDateTimeToStr(DateTimeFromTimePoint(std::chrono::system_clock::from_time_t(*message.Date)))
+                     : std::string();
+    return "\"" + date + "\" \"" + message.Subject + "\" from \"" + message.From.Address + "\"";
+}
+
+void TEmailSourceThread::Execute()
+{
+    int step = AccountStep;
+    cleaningUp_ = false;
+    savedNames_.clear();
+    RunGuarded(
+        [&] {
+            SetStepState(AccountStep, StepRunning);
+            CheckAborted();
+            account_ = ResolveEmailAccount(Account);
+            if (account_.IncomingServer.empty())
+                throw Exception(Translate("No incoming server specification ") + account_.Name);
+            SetStepState(AccountStep, StepDone);
+            step = FolderStep;
+            SetStepState(FolderStep, StepRunning);
+            CheckAborted();
+            ForceItemFolder();
+            SetStepState(FolderStep, StepDone);
+            step = ConnectStep;
+            SetStepState(ConnectStep, StepRunning);
+            CheckAborted();
+            protocol_ = incomingProtocol(account_.ServerType);
+            const TPrivateFolder temp;
+            const std::unique_ptr<MailSession> session = OpenMailSession(
+                protocol_, {account_.IncomingServer, account_.IncomingUsername, account_.IncomingPassword},
+                Timeouts, [this] {
+                    if (!cleaningUp_)
+                        CheckAborted();
+                });
+            try {
+                connectedWork(*session, temp.Path(), step);
+            } catch (...) {
+                disconnect(*session, false);
+                throw;
+            }
+            disconnect(*session, true);
+            step = DisconnectStep + 1;
+        },
+        [&](const std::string &error) { FailSteps(step, step, DisconnectStep, error); });
+    Finish();
+}
+
+void TEmailSourceThread::connectedWork(MailSession &session, const std::string &tempFolder, int &step)
+{
+    if (protocol_ == MailProtocol::Imap && !Mailbox.empty())
+        session.SelectMailbox(Mailbox);
+    Log(LogDetail, "Connected to incoming server " + account_.Name);
+    SetStepState(ConnectStep, StepDone);
+    step = ProcessStep;
+    SetStepState(ProcessStep, StepRunning);
+    CheckAborted();
+    processMessages(session, tempFolder);
+    CheckAborted();
+    SetStepState(ProcessStep, StepDone);
+    step = DisconnectStep;
+}
+
+void TEmailSourceThread::processMessages(MailSession &session, const std::string &tempFolder)
+{
+    // IMAP4 selects no mailbox by itself: say so rather than end in silence,
+    // at a level that leaves the run's outcome alone.
+    if (protocol_ == MailProtocol::Imap && Mailbox.empty())
+        Log(LogSuccess, "No IMAP4 mailbox specified, no e-mails processed");
+    const int count = session.MessageCount();
+    bool expungeNeeded = false;
+    for (int number = count; number >= 1; --number) {
+        CheckAborted();
+        if (processMessage(session, number, tempFolder))
+            expungeNeeded = true;
+        SetStepText(ProcessStep, std::to_string(count - number + 1) + "/" + std::to_string(count));
+    }
+    if (expungeNeeded)
+        session.Expunge();
+}
+
+bool TEmailSourceThread::processMessage(MailSession &session, int number, const std::string &tempFolder)
+{
+    const MailHeader header = session.Header(number);
+    const TMailMessage headerMessage = ParseMailMessage(header.Text, tempFolder);
+    bool match = protocol_ != MailProtocol::Imap || MatchesSeenFilter(header.Flags, StatusEnabled, Status);
+    CheckAborted();
+    match = match && MatchesSenderSubjectFilter(headerMessage, Sender, Subject);
+    bool deleted = false;
+    if (match) {
+        const TMailMessage full = ParseMailMessage(session.Message(number), tempFolder);
+        match = MatchesBodyFilter(full, Body);
+        if (match) {
+            Log(LogDetail, "Scanning " + DescribeMessage(full));
+            const TAttachmentsSaved saved = SaveMessageAttachments(attachmentFiles(full), full.Date, Folder,
+                                                                   savedNames_);
+            // A message goes only when all it gave us is safe on disk.
+            if (DeleteSource && saved.Kept >= 1 && saved.Failed == 0) {
+                session.Delete(number);
+                deleted = true;
+                Log(LogDetail, "Deleted " + DescribeMessage(full));
+            }
+        }
+        // Whatever did not reach the download folder.
+        DeleteAttachmentFiles(full);
+    }
+    if (!match)
+        Log(LogDetail, "Dismissed " + DescribeMessage(headerMessage));
+    return deleted;
+}
+
+void TEmailSourceThread::disconnect(MailSession &session, bool completed)
+{
+    if (completed) {
+        SetStepState(DisconnectStep, StepRunning);
+        // A POP3 server that refuses QUIT has not deleted anything: an error.
+        session.Logout();
+    } else {
+        SetStepState(DisconnectStep, StepCleanupRunning);
+        cleaningUp_ = true;
+        try {
+            session.UndoDeletions();
+            session.Logout();
+        } catch (const std::exception &) {
+            // A dead connection commits nothing either.
+        }
+    }
+    Log(LogDetail, "Disconnected from incoming server " + account_.Name);
+    SetStepState(DisconnectStep, completed ? StepDone : StepCleanupDone);
+}
+
+} // namespace qv

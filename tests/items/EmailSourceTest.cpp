@@ -1,0 +1,519 @@
+#include "items/sources/EmailSource.h"
+
+#include "ItemTestSupport.h"
+#include "platform/Exception.h"
+#include "platform/net/MailSession.h"
+#include "support/EmailAccountRecord.h"
+#include "support/NetServerDovecot.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace qv;
+using namespace itemtest;
+namespace fs = std::filesystem;
+using Protocol = qvtest::DovecotServer::Protocol;
+
+constexpr const char *AccountKey = "MAILACCOUNTKEYAA";
+constexpr const char *Date = "Mon, 07 Dec 2026 10:00:00 +0000";
+
+struct Attachment {
+    std::string disposition; // the Content-Disposition parameters, e.g. filename="a.txt"
+    std::string content;
+};
+
+Attachment named(const std::string &name, const std::string &content = "content")
+{
+    return {"filename=\"" + name + "\"", content};
+}
+
+std::string mail(const std::string &subject, const std::vector<Attachment> &attachments = {},
+                 const std::string &date = Date)
+{
+    std::string text = "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: " + subject + "\r\n";
+    if (!date.empty())
+        text += "Date: " + date + "\r\n";
+    text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+            "--b0\r\nContent-Type: text/plain\r\n\r\nHello.\r\n";
+    for (const Attachment &a : attachments)
+        text += "--b0\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment" +
+                (a.disposition.empty() ? std::string() : "; " + a.disposition) + "\r\n\r\n" + a.content + "\r\n";
+    return text + "--b0--\r\n";
+}
+
+// A view that lets a test act on the run while it logs.
+class HookedView : public RecordingView {
+public:
+    std::function<void(const std::string &)> onLine;
+
+    void AddLog(TLogLevel level, const std::string &text) override
+    {
+        RecordingView::AddLog(level, text);
+        if (onLine)
+            onLine(text);
+    }
+};
+
+// One run of the source, in a job or as a test run, with what it reported.
+struct SourceRun {
+    explicit SourceRun(bool standalone) : worker(standalone ? nullptr : &job)
+    {
+        attach(worker, view, standalone);
+        worker.Timeouts = {std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(5)};
+    }
+
+    HookedView view;
+    FakeJob job;
+    TEmailSourceThread worker;
+    TFileList list;
+    std::string error; // the job run's major error
+
+    std::vector<std::string> linesStartingWith(const std::string &prefix) const
+    {
+        std::vector<std::string> found;
+        for (const std::string &line : view.lineTexts())
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line);
+        return found;
+    }
+};
+
+std::string subjectOf(const std::string &header)
+{
+    const auto at = header.find("Subject: ");
+    return header.substr(at + 9, header.find("\r\n", at) - at - 9);
+}
+
+std::time_t mtimeOf(const fs::path &file)
+{
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mtime;
+}
+
+class EmailSourceTest : public ::testing::TestWithParam<Protocol> {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(tmp);
+        if (const char *old = std::getenv("TMPDIR"))
+            oldTmp = old;
+        // The run's private folder is made here, so the tests see it go.
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        why = server.start(GetParam());
+        if (why.empty())
+            storeAccount(server.address());
+    }
+
+    void TearDown() override
+    {
+        if (oldTmp)
+            ::setenv("TMPDIR", oldTmp->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    bool imap() const { return GetParam() == Protocol::Imap; }
+
+    void storeAccount(const std::string &incomingServer)
+    {
+        qvtest::storeEmailAccount(AccountKey, {"Name=Mail", "IncomingServer=" + incomingServer,
+                                               "IncomingUsername=bob", "IncomingPassword=s3cret",
+                                               std::string("ServerType=") + (imap() ? "2" : "1")});
+    }
+
+    TStringList values(const std::vector<std::string> &extra = {}) const
+    {
+        TStringList v;
+        for (const std::string &line : {std::string("Type=2"), std::string("Account=") + AccountKey,
+                                        std::string("Path=INBOX"), "DownloadFolder=" + down.string()})
+            v.Add(line);
+        for (const std::string &line : extra)
+            v.Add(line);
+        return v;
+    }
+
+    std::unique_ptr<SourceRun> run(const TStringList &itemValues, bool standalone = false,
+                                   const std::function<void(SourceRun &, const std::string &)> &onLine = {})
+    {
+        auto r = std::make_unique<SourceRun>(standalone);
+        r->worker.LoadFromValues(itemValues, {});
+        if (!standalone)
+            r->worker.FileList = &r->list;
+        if (onLine)
+            r->view.onLine = [&r = *r, onLine](const std::string &line) { onLine(r, line); };
+        try {
+            r->worker.Execute();
+        } catch (const Exception &e) {
+            r->error = e.what();
+        }
+        // Whatever ended the run, its private folder is gone.
+        EXPECT_TRUE(fs::is_empty(tmp)) << "left in the temporary folder";
+        return r;
+    }
+
+    std::vector<std::string> downloaded() const
+    {
+        std::vector<std::string> names;
+        if (fs::exists(down))
+            for (const auto &entry : fs::directory_iterator(down))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // The subjects of the messages on the server, oldest first.
+    std::vector<std::string> subjectsOnServer()
+    {
+        auto session = OpenMailSession(imap() ? MailProtocol::Imap : MailProtocol::Pop3,
+                                       {server.address(), qvtest::DovecotServer::User,
+                                        qvtest::DovecotServer::Password});
+        if (imap())
+            session->SelectMailbox("INBOX", true);
+        std::vector<std::string> subjects;
+        for (int i = 1; i <= session->MessageCount(); ++i)
+            subjects.push_back(subjectOf(session->Header(i).Text));
+        session->Logout();
+        return subjects;
+    }
+
+    qvtest::DovecotServer server;
+    std::string why;
+    qvtest::TempDir dir;
+    const fs::path down = dir / "Down";
+    const fs::path tmp = dir / "tmp";
+    std::optional<std::string> oldTmp;
+};
+
+std::string protocolName(const ::testing::TestParamInfo<Protocol> &info)
+{
+    return info.param == Protocol::Pop3 ? "Pop3" : "Imap";
+}
+
+// What only IMAP has: read status, mailboxes, other sessions at the same time.
+class EmailSourceImapTest : public EmailSourceTest {};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, EmailSourceTest, ::testing::Values(Protocol::Pop3, Protocol::Imap),
+                         protocolName);
+INSTANTIATE_TEST_SUITE_P(Imap, EmailSourceImapTest, ::testing::Values(Protocol::Imap), protocolName);
+
+void seedFive(qvtest::DovecotServer &server)
+{
+    server.addMessage(mail("one", {named("1.txt")}), "S");
+    server.addMessage(mail("two", {named("2.txt")}));
+    server.addMessage(mail("three"), "S");
+    server.addMessage(mail("four", {named("4.txt")}));
+    server.addMessage(mail("five", {named("5.txt")}));
+}
+
+TEST_P(EmailSourceTest, WalksFromTheNewestMessageAndCountsInTheRow)
+{
+    QVTEST_START_SERVER(why);
+    seedFive(server);
+
+    // Unread only: IMAP reads the seen flag, POP3 has none and takes all.
+    const auto r = run(values({"StatusEnabled=1", "Status=1"}), true);
+
+    EXPECT_EQ(r->view.states, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    std::vector<std::string> rowTexts;
+    for (const auto &[step, text] : r->view.textHistory)
+        if (step == 3)
+            rowTexts.push_back(text);
+    EXPECT_EQ(rowTexts, (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
+
+    const std::string five = TEmailSourceThread::DescribeMessage(ParseMailMessage(mail("five"), tmp.string()));
+    const std::vector<std::string> scanned = r->linesStartingWith("Scanning ");
+    ASSERT_FALSE(scanned.empty());
+    EXPECT_EQ(scanned.front(), "Scanning " + five);
+    EXPECT_EQ(r->view.lineTexts().front(), "Connected to incoming server Mail");
+    EXPECT_EQ(r->view.lineTexts().back(), "Disconnected from incoming server Mail");
+
+    if (imap()) {
+        EXPECT_EQ(downloaded(), (std::vector<std::string>{"2.txt", "4.txt", "5.txt"}));
+        EXPECT_EQ(r->linesStartingWith("Dismissed \"").size(), 2u);
+        // Reading a whole message marks it seen; the headers of the others did not.
+        EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"S", "S", "S", "S", "S"}));
+    } else {
+        EXPECT_EQ(downloaded(), (std::vector<std::string>{"1.txt", "2.txt", "4.txt", "5.txt"}));
+    }
+    EXPECT_EQ(subjectsOnServer().size(), 5u);
+}
+
+TEST_P(EmailSourceImapTest, ReadOnlyStatusLeavesUnreadMessagesUnread)
+{
+    QVTEST_START_SERVER(why);
+    seedFive(server);
+
+    const auto r = run(values({"StatusEnabled=1", "Status=2"}));
+
+    EXPECT_EQ(r->error, "");
+    EXPECT_EQ(downloaded(), (std::vector<std::string>{"1.txt"}));
+    EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"S", "", "S", "", ""}));
+}
+
+TEST_P(EmailSourceTest, SenderSubjectAndBodyTestsSelectMessages)
+{
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("Invoice 7", {named("seven.txt")}));
+    server.addMessage(mail("Report", {named("report.txt")}));
+    server.addMessage(mail("invoice 8", {named("eight.txt")}));
+
+    struct Case {
+        std::vector<std::string> settings;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"SubjectEnabled=1", "Subject=invoice*"}, {"eight.txt", "seven.txt"}},
+        {{"SubjectEnabled=1", "Subject=invoice*", "SubjectCaseSensitive=1"}, {"eight.txt"}},
+        {{"SubjectEnabled=1", "Subject=^Rep", "SubjectRegex=1"}, {"report.txt"}},
+        {{"SenderEnabled=1", "Sender=*@example.com"}, {}},
+        {{"SenderEnabled=1", "Sender="}, {"eight.txt", "report.txt", "seven.txt"}},
+        {{"BodyEnabled=1", "Body=*ello*"}, {"eight.txt", "report.txt", "seven.txt"}},
+        {{"BodyEnabled=1", "Body=goodbye"}, {}},
+    };
+    for (const Case &c : cases) {
+        fs::remove_all(down);
+        const auto r = run(values(c.settings));
+        EXPECT_EQ(r->error, "");
+        EXPECT_EQ(downloaded(), c.files) << c.settings[1];
+    }
+}
+
+TEST_P(EmailSourceTest, AttachmentNamesNeverLeaveTheDownloadFolder)
+{
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("names", {
+                                        {"filename*=UTF-8''%C3%9Cbersicht%20M%C3%A4rz.txt", "u"},
+                                        named("../../evil.txt", "up"),
+                                        named("C:\\\\x\\\\evil.txt", "drive"),
+                                        named("", "empty"),
+                                        named("..", "dots"),
+                                        named("a.txt", "first"),
+                                        named("a.txt", "second"),
+                                    }));
+    server.addMessage(mail("undated", {named("undated.txt")}, ""));
+    fs::create_directories(down);
+    qvtest::writeFile(down / "a.txt", "from an earlier run");
+
+    const std::time_t before = std::time(nullptr);
+    const auto r = run(values());
+
+    EXPECT_EQ(r->error, "");
+    EXPECT_EQ(downloaded(), (std::vector<std::string>{"a (2).txt", "a.txt", "attachment", "attachment (2)",
+                                                      "evil (2).txt", "evil.txt", "undated.txt",
+                                                      "Übersicht März.txt"}));
+    EXPECT_EQ(qvtest::readFile(down / "a.txt"), "first");
+    EXPECT_EQ(qvtest::readFile(down / "a (2).txt"), "second");
+    EXPECT_EQ(qvtest::readFile(down / "evil.txt"), "up");
+    EXPECT_FALSE(fs::exists(dir / "evil.txt"));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "evil.txt"));
+    EXPECT_EQ(listed(r->list).size(), 8u);
+
+    // The file date is the message's, or the time of saving without one.
+    std::tm sent{};
+    sent.tm_year = 2026 - 1900;
+    sent.tm_mon = 11;
+    sent.tm_mday = 7;
+    sent.tm_hour = 10;
+    EXPECT_EQ(mtimeOf(down / "a.txt"), timegm(&sent));
+    EXPECT_GE(mtimeOf(down / "undated.txt"), before);
+}
+
+TEST_P(EmailSourceTest, DeleteSourceRemovesOnlyMessagesWhoseFilesWereKept)
+{
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("kept", {named("a.txt")}));
+    server.addMessage(mail("no attachment"));
+    server.addMessage(mail("filtered out", {named("x.log")}));
+    server.addMessage(mail("kept too", {named("b.txt")}));
+
+    const auto r = run(values({"DeleteSource=1", "FilterFilenameEnabled=1", "FilterFilename=*.txt"}));
+
+    EXPECT_EQ(r->error, "");
+    EXPECT_EQ(downloaded(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(r->linesStartingWith("Deleted ").size(), 2u);
+    EXPECT_EQ(r->linesStartingWith("Dismissed " + (down / "x.log").string()).size(), 1u);
+    EXPECT_EQ(subjectsOnServer(), (std::vector<std::string>{"no attachment", "filtered out"}));
+}
+
+TEST_P(EmailSourceImapTest, AMessageVanishingMeanwhileIsNeverMistakenForAnother)
+{
+    QVTEST_START_SERVER(why);
+    for (const char *subject : {"one", "two", "three", "four", "five"})
+        server.addMessage(mail(subject, {named(std::string(subject) + ".txt")}));
+
+    bool expunged = false;
+    const auto r = run(values({"DeleteSource=1"}), false, [&](SourceRun &, const std::string &line) {
+        if (expunged || line.rfind("Deleted ", 0) != 0)
+            return;
+        expunged = true;
+        // Another mail program removes message 3 while message 5 is being handled.
+        auto other = OpenMailSession(MailProtocol::Imap, {server.address(), qvtest::DovecotServer::User,
+                                                           qvtest::DovecotServer::Password});
+        other->SelectMailbox("INBOX");
+        other->Delete(3);
+        other->Expunge();
+        other->Logout();
+    });
+
+    EXPECT_NE(r->error.find("no longer exists"), std::string::npos) << r->error;
+    // The run ended on it: what it had marked is taken back, and nothing else went.
+    EXPECT_EQ(subjectsOnServer(), (std::vector<std::string>{"one", "two", "four", "five"}));
+}
+
+TEST_P(EmailSourceTest, AServerDyingMidRunLeavesEveryMessage)
+{
+    QVTEST_START_SERVER(why);
+    for (const char *subject : {"one", "two", "three"})
+        server.addMessage(mail(subject, {named(std::string(subject) + ".txt")}));
+
+    const auto r = run(values({"DeleteSource=1"}), true, [&](SourceRun &, const std::string &line) {
+        if (line.rfind("Deleted ", 0) == 0)
+            server.kill();
+    });
+
+    EXPECT_EQ(r->view.states[3], StepFailed);
+    EXPECT_EQ(r->view.states[4], StepCleanupDone);
+    EXPECT_EQ(server.messageFlags().size(), 3u);
+}
+
+TEST_P(EmailSourceTest, AbortTakesBackTheDeletionsAndCleansUp)
+{
+    QVTEST_START_SERVER(why);
+    for (const char *subject : {"one", "two", "three"})
+        server.addMessage(mail(subject, {named(std::string(subject) + ".txt")}));
+
+    const auto r = run(values({"DeleteSource=1"}), false, [](SourceRun &run, const std::string &line) {
+        if (line.rfind("Deleted ", 0) == 0)
+            run.worker.Terminate();
+    });
+
+    EXPECT_EQ(r->error, "Aborted");
+    EXPECT_EQ(r->view.lineTexts().back(), "Disconnected from incoming server Mail");
+    EXPECT_EQ(subjectsOnServer(), (std::vector<std::string>{"one", "two", "three"}));
+    for (const std::string &flags : server.messageFlags())
+        EXPECT_EQ(flags.find('T'), std::string::npos);
+}
+
+TEST_P(EmailSourceImapTest, AnImapSourceWithoutMailboxProcessesNothing)
+{
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("one", {named("1.txt")}));
+    TStringList v = values();
+    v.SetValue("Path", "");
+
+    const auto r = run(v);
+
+    EXPECT_EQ(r->error, "");
+    EXPECT_FALSE(r->job.minorError);
+    EXPECT_EQ(r->view.lines[1], (std::pair<int, std::string>{LogSuccess,
+                                                             "No IMAP4 mailbox specified, no e-mails processed"}));
+    EXPECT_EQ(downloaded(), std::vector<std::string>{});
+}
+
+// Failures before and at the connection, as a test run shows them.
+TEST(EmailSourceFailures, FailTheirStepAndSkipTheRest)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "file", "in the way");
+    qvtest::storeEmailAccount("OUTGOINGONLYAAAA", {"Name=Out", "OutgoingServer=127.0.0.1"});
+    qvtest::storeEmailAccount("CLOSEDPORTAAAAAA", {"Name=Closed", "ServerType=1",
+                                                   "IncomingServer=127.0.0.1:" +
+                                                       std::to_string(qvtest::freeLoopbackPort()),
+                                                   "IncomingUsername=bob"});
+    const std::string blocked = (dir / "file" / "sub").string();
+    struct Case {
+        std::string account;
+        std::string folder;
+        int failedStep;
+        std::string error; // the start of the row's text
+    };
+    const Case cases[] = {
+        {"NOSUCHACCOUNTAAA", dir.path().string(), 0, "Unknown e-mail account NOSUCHACCOUNTAAA"},
+        {"Out", dir.path().string(), 0, "No incoming server specification Out"},
+        {"Closed", blocked, 1, "Folder couldn't be created " + blocked},
+        {"Closed", dir.path().string(), 2, ""},
+    };
+    for (const Case &c : cases) {
+        SourceRun r(true);
+        r.worker.LoadFromValues({"Type=2", "Account=" + c.account, "DownloadFolder=" + c.folder}, {});
+        r.worker.Execute();
+        for (int step = 0; step < 5; ++step) {
+            const int expected = step < c.failedStep ? StepDone : step == c.failedStep ? StepFailed : StepSkipped;
+            EXPECT_EQ(r.view.states[step], expected) << c.account << " step " << step;
+        }
+        EXPECT_EQ(r.view.texts[c.failedStep].rfind(c.error, 0), 0u) << r.view.texts[c.failedStep];
+        EXPECT_FALSE(r.view.texts[c.failedStep].empty());
+        EXPECT_TRUE(r.view.finished);
+    }
+}
+
+TEST(EmailSourceFailures, EndAJobRunWithTheirText)
+{
+    SourceRun r(false);
+    r.worker.LoadFromValues({"Type=2", "Account=Nobody"}, {});
+    EXPECT_THROW(
+        {
+            try {
+                r.worker.Execute();
+            } catch (const Exception &e) {
+                EXPECT_STREQ(e.what(), "Unknown e-mail account Nobody");
+                throw;
+            }
+        },
+        Exception);
+}
+
+TEST(EmailAccountResolution, ByKeyThenByExactName)
+{
+    qvtest::storeEmailAccount("FIRSTACCOUNTAAAA", {"Name=Mail", "IncomingServer=a"});
+    qvtest::storeEmailAccount("SECONDACCOUNTAAA", {"Name=mail", "IncomingServer=b"});
+    EXPECT_EQ(ResolveEmailAccount("FIRSTACCOUNTAAAA").IncomingServer, "a");
+    EXPECT_EQ(ResolveEmailAccount("mail").Key, "SECONDACCOUNTAAA");
+    EXPECT_EQ(ResolveEmailAccount("Mail").ServerType, "1");
+    EXPECT_THROW(ResolveEmailAccount("MAIL"), Exception);
+    EXPECT_THROW(ResolveEmailAccount(""), Exception);
+}
+
+TEST(EmailMessageFilters, SeenStatus)
+{
+    const std::vector<std::string> seen{"\\Answered", "\\Seen"};
+    const std::vector<std::string> unseen{"\\Answered"};
+    struct Case {
+        bool enabled;
+        std::string status;
+        bool seenPasses, unseenPasses;
+    };
+    const Case cases[] = {
+        {false, "", true, true}, {true, "1", false, true}, {true, "2", true, false},
+        {true, "3", true, true}, {true, "", false, false}, {true, "x", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(MatchesSeenFilter(seen, c.enabled, c.status), c.seenPasses) << c.status;
+        EXPECT_EQ(MatchesSeenFilter(unseen, c.enabled, c.status), c.unseenPasses) << c.status;
+    }
+}
+
+TEST(EmailMessageFilters, BodyPrefersPlainTextThenHtml)
+{
+    TMailMessage message;
+    message.Parts.push_back({TMailPartKind::Text, "text/html", "<p>total 42</p>", "", ""});
+    const TEmailTextFilter body{true, "*total*", false, false};
+    EXPECT_TRUE(MatchesBodyFilter(message, body));
+    message.Parts.push_back({TMailPartKind::Text, "text/plain", "nothing here", "", ""});
+    EXPECT_FALSE(MatchesBodyFilter(message, body));
+    EXPECT_TRUE(MatchesBodyFilter(message, {true, "", false, false}));
+}
+
+} // namespace
