@@ -52,19 +52,6 @@ std::string mail(const std::string &subject, const std::vector<Attachment> &atta
     return text + "--b0--\r\n";
 }
 
-// A view that lets a test act on the run while it logs.
-class HookedView : public RecordingView {
-public:
-    std::function<void(const std::string &)> onLine;
-
-    void AddLog(TLogLevel level, const std::string &text) override
-    {
-        RecordingView::AddLog(level, text);
-        if (onLine)
-            onLine(text);
-    }
-};
-
 // One run of the source, in a job or as a test run, with what it reported.
 struct SourceRun {
     explicit SourceRun(bool standalone) : worker(standalone ? nullptr : &job)
@@ -73,7 +60,7 @@ struct SourceRun {
         worker.Timeouts = {std::chrono::seconds(2), std::chrono::seconds(5), std::chrono::seconds(5)};
     }
 
-    HookedView view;
+    RecordingView view;
     FakeJob job;
     TEmailSourceThread worker;
     TFileList list;

@@ -29,7 +29,15 @@ public:
     std::vector<std::pair<int, std::string>> textHistory;
     bool finished = false;
 
-    void AddLog(qv::TLogLevel level, const std::string &text) override { lines.emplace_back(level, text); }
+    // Called with each line as it is logged, so a test can act on the run meanwhile.
+    std::function<void(const std::string &)> onLine;
+
+    void AddLog(qv::TLogLevel level, const std::string &text) override
+    {
+        lines.emplace_back(level, text);
+        if (onLine)
+            onLine(text);
+    }
     void AddBlankLine() override { lines.emplace_back(0, ""); }
     void ClearLog() override { lines.clear(); }
     void SetStepState(int step, qv::TStepState state) override { states[step] = state; }

@@ -1,0 +1,48 @@
+#include "engine/ThreadWithFileFilter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qv::SafeAttachmentName;
+
+TEST(SafeAttachmentName, KeepsOnlyAPlainNameOfTheFolder)
+{
+    struct Case {
+        std::string given, saved;
+    };
+    const Case cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"../../evil.txt", "evil.txt"},
+        {"C:\\x\\evil.txt", "evil.txt"},
+        {"/etc/passwd", "passwd"},
+        {"dir/", "attachment"},
+        {"", "attachment"},
+        {".", "attachment"},
+        {"..", "attachment"},
+        {"a\\..", "attachment"},
+        {"tab\there\r\n.txt", "tab_here__.txt"},
+        {"del\x7F.txt", "del_.txt"},
+        {".profile", ".profile"},
+        {"Übersicht März.txt", "Übersicht März.txt"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(SafeAttachmentName(c.given), c.saved) << c.given;
+}
+
+TEST(SafeAttachmentName, CutsLongNamesBeforeTheExtension)
+{
+    const std::string longStem(300, 'x');
+    EXPECT_EQ(SafeAttachmentName(longStem + ".pdf"), std::string(251, 'x') + ".pdf");
+    EXPECT_EQ(SafeAttachmentName(longStem), std::string(255, 'x'));
+
+    // Never inside a character: "ä" is two bytes, and the cut would fall between them.
+    std::string umlauts;
+    for (int i = 0; i < 200; ++i)
+        umlauts += "ä";
+    const std::string saved = SafeAttachmentName(umlauts + ".txt");
+    EXPECT_EQ(saved, umlauts.substr(0, 250) + ".txt");
+    EXPECT_LE(saved.size(), 255u);
+}
+
+} // namespace
