@@ -25,8 +25,6 @@ struct ActionRun {
     explicit ActionRun(bool standalone) : worker(standalone ? nullptr : &job)
     {
         attach(worker, view, standalone);
-        worker.Timeouts.Connect = std::chrono::seconds(2);
-        worker.Timeouts.Response = std::chrono::seconds(5);
     }
 
     RecordingView view;
@@ -42,7 +40,7 @@ protected:
     void SetUp() override
     {
         why = smtp.start();
-        qvtest::storeEmailAccount(AccountKey, {"Name=Sender", "OutgoingServer=" + smtp.address(),
+        qvtest::storeEmailAccount(AccountKey, {"Name=Sender", "ServerType=1", "OutgoingServer=" + smtp.address(),
                                                "SenderEmailAddress=jobs@example.org",
                                                "SenderDisplayName=Quorvix Jobs"});
         for (const char *name : {"a.txt", "b.txt", "c.log"})

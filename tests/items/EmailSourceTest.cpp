@@ -414,7 +414,7 @@ TEST(EmailSourceFailures, FailTheirStepAndSkipTheRest)
 {
     qvtest::TempDir dir;
     qvtest::writeFile(dir / "file", "in the way");
-    qvtest::storeEmailAccount("OUTGOINGONLYAAAA", {"Name=Out", "OutgoingServer=127.0.0.1"});
+    qvtest::storeEmailAccount("OUTGOINGONLYAAAA", {"Name=Out", "ServerType=1", "OutgoingServer=127.0.0.1"});
     qvtest::storeEmailAccount("CLOSEDPORTAAAAAA", {"Name=Closed", "ServerType=1",
                                                    "IncomingServer=127.0.0.1:" +
                                                        std::to_string(qvtest::freeLoopbackPort()),
@@ -460,47 +460,6 @@ TEST(EmailSourceFailures, EndAJobRunWithTheirText)
             }
         },
         Exception);
-}
-
-TEST(EmailAccountResolution, ByKeyThenByExactName)
-{
-    qvtest::storeEmailAccount("FIRSTACCOUNTAAAA", {"Name=Mail", "IncomingServer=a"});
-    qvtest::storeEmailAccount("SECONDACCOUNTAAA", {"Name=mail", "IncomingServer=b"});
-    EXPECT_EQ(ResolveEmailAccount("FIRSTACCOUNTAAAA").IncomingServer, "a");
-    EXPECT_EQ(ResolveEmailAccount("mail").Key, "SECONDACCOUNTAAA");
-    EXPECT_EQ(ResolveEmailAccount("Mail").ServerType, "1");
-    EXPECT_THROW(ResolveEmailAccount("MAIL"), Exception);
-    EXPECT_THROW(ResolveEmailAccount(""), Exception);
-}
-
-TEST(EmailMessageFilters, SeenStatus)
-{
-    const std::vector<std::string> seen{"\\Answered", "\\Seen"};
-    const std::vector<std::string> unseen{"\\Answered"};
-    struct Case {
-        bool enabled;
-        std::string status;
-        bool seenPasses, unseenPasses;
-    };
-    const Case cases[] = {
-        {false, "", true, true}, {true, "1", false, true}, {true, "2", true, false},
-        {true, "3", true, true}, {true, "", false, false}, {true, "x", false, false},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(MatchesSeenFilter(seen, c.enabled, c.status), c.seenPasses) << c.status;
-        EXPECT_EQ(MatchesSeenFilter(unseen, c.enabled, c.status), c.unseenPasses) << c.status;
-    }
-}
-
-TEST(EmailMessageFilters, BodyPrefersPlainTextThenHtml)
-{
-    TMailMessage message;
-    message.Parts.push_back({TMailPartKind::Text, "text/html", "<p>total 42</p>", "", ""});
-    const TEmailTextFilter body{true, "*total*", false, false};
-    EXPECT_TRUE(MatchesBodyFilter(message, body));
-    message.Parts.push_back({TMailPartKind::Text, "text/plain", "nothing here", "", ""});
-    EXPECT_FALSE(MatchesBodyFilter(message, body));
-    EXPECT_TRUE(MatchesBodyFilter(message, {true, "", false, false}));
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
-#include "items/sources/EmailSource.h"
+#include "items/accounts/EmailAccount.h"
 #include "platform/Exception.h"
 
 namespace qv {
@@ -82,9 +82,9 @@ bool TEmailActionThread::BeforeRun()
         [this] {
             SetStepState(AccountStep, StepRunning);
             CheckAborted();
-            const TEmailItemAccount account = ResolveEmailAccount(Account);
-            accountKey_ = account.Key;
-            accountName_ = account.Name;
+            TEmailAccount accounts;
+            accountKey_ = accounts.ResolveKey(Account);
+            accountName_ = accounts.GetAccountName(accountKey_);
             SetStepState(AccountStep, StepDone);
         },
         [this](const std::string &error) { FailSteps(AccountStep, AccountStep, AccountStep, error); });
@@ -134,13 +134,10 @@ void TEmailActionThread::AfterRun(bool success)
 
 void TEmailActionThread::send()
 {
-    // Read again: the account may have changed or gone since the walk began.
-    const std::optional<TEmailItemAccount> account = LoadEmailAccount(accountKey_);
-    if (!account)
-        throw Exception(Translate("Unknown e-mail account"));
-    Message.From = {account->SenderDisplayName, account->SenderEmailAddress};
-    const std::string error = SendMailSMTP(account->OutgoingServer, account->OutgoingUsername,
-                                           account->OutgoingPassword, Message, Timeouts);
+    TSmtpWatch watch;
+    watch.Abort = [this] { CheckAborted(); };
+    // The account is read again: it may have changed or gone since the walk began.
+    const std::string error = TEmailAccount().SendMail(accountKey_, Message, watch);
     if (!error.empty())
         throw Exception(error);
 }

@@ -2,7 +2,6 @@
 
 #include "engine/ActionThread.h"
 #include "framework/mail/MailMessage.h"
-#include "framework/mail/MailSend.h"
 
 #include <string>
 
@@ -45,8 +44,6 @@ public:
     // and the result list.
     std::string RecipientsText;
     bool SendOnlyWithAttachments = false;
-    // Limits for the SMTP exchange (tests shorten them).
-    TMailTimeouts Timeouts;
 
     void Init() override;
     void LoadFromValues(const TStringList &values, const TStringList &constants) override;

@@ -3,17 +3,13 @@
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
 #include "engine/ItemTypes.h"
-#include "engine/QuorvixObjectDescriptor.h"
 #include "framework/files/TempFolder.h"
 #include "framework/mail/MailUtils.h"
-#include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
-#include "framework/text/Wildcard.h"
 #include "framework/values/TypedValue.h"
 #include "items/ItemValues.h"
 #include "platform/Exception.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -25,33 +21,22 @@ namespace qv {
 
 namespace {
 
-constexpr const char *EmailAccountsKey = "SOFTWARE\\Tarnovell\\Quorvix\\E-mail accounts";
-
 constexpr int AccountStep = 0;
 constexpr int FolderStep = 1;
 constexpr int ConnectStep = 2;
 constexpr int ProcessStep = 3;
 constexpr int DisconnectStep = 4;
 
-TEmailTextFilter textFilter(const TStringList &values, const std::string &name)
+TMessagePattern textFilter(const TStringList &values, const std::string &name)
 {
     return {FlagValue(values, name + "Enabled"), values.Values(name), FlagValue(values, name + "CaseSensitive"),
             FlagValue(values, name + "Regex")};
 }
 
-TEmailTextFilter expanded(TEmailTextFilter filter, const TStringList &constants)
+TMessagePattern expanded(TMessagePattern filter, const TStringList &constants)
 {
     filter.Pattern = ExpandConstants(filter.Pattern, constants);
     return filter;
-}
-
-MailProtocol incomingProtocol(const std::string &serverType)
-{
-    if (serverType == "1")
-        return MailProtocol::Pop3;
-    if (serverType == "2")
-        return MailProtocol::Imap;
-    throw Exception(Translate("Unknown incoming server type ") + serverType);
 }
 
 // A folder of the system's temporary folder that only this run uses: the
@@ -91,73 +76,6 @@ std::vector<TAttachmentFile> attachmentFiles(const TMailMessage &message)
 }
 
 } // namespace
-
-std::optional<TEmailItemAccount> LoadEmailAccount(const std::string &key)
-{
-    TQuorvixObjectDescriptor accounts(nullptr, "E-mail accounts", "E-mail account", EmailAccountsKey);
-    TStringList fields;
-    if (key.empty() || !accounts.LoadFields(fields, key))
-        return std::nullopt;
-    const auto value = [&](const char *name) { return accounts.GetFieldValue(name, fields); };
-    TEmailItemAccount account;
-    account.Key = key;
-    account.Name = value("Name");
-    if (account.Name.empty())
-        return std::nullopt;
-    account.IncomingServer = value("IncomingServer");
-    account.IncomingUsername = value("IncomingUsername");
-    account.IncomingPassword = value("IncomingPassword");
-    // The kind's default: a record saved without it is POP3.
-    account.ServerType = value("ServerType").empty() ? "1" : value("ServerType");
-    account.OutgoingServer = value("OutgoingServer");
-    account.OutgoingUsername = value("OutgoingUsername");
-    account.OutgoingPassword = value("OutgoingPassword");
-    account.SenderEmailAddress = value("SenderEmailAddress");
-    account.SenderDisplayName = value("SenderDisplayName");
-    return account;
-}
-
-TEmailItemAccount ResolveEmailAccount(const std::string &reference)
-{
-    if (std::optional<TEmailItemAccount> byKey = LoadEmailAccount(reference))
-        return *byKey;
-    // An item without an account must not pick up an account without a name.
-    if (!reference.empty()) {
-        TQuorvixObjectDescriptor accounts(nullptr, "E-mail accounts", "E-mail account", EmailAccountsKey);
-        if (std::optional<TEmailItemAccount> byName =
-                LoadEmailAccount(accounts.FindIdByFieldValue("Name", reference, "")))
-            return *byName;
-    }
-    throw Exception(Translate("Unknown e-mail account ") + reference);
-}
-
-bool TEmailTextFilter::Passes(const std::string &text) const
-{
-    return !Enabled || Pattern.empty() || WildcardMatch(Pattern, text, CaseSensitive, Regex);
-}
-
-bool MatchesSeenFilter(const std::vector<std::string> &flags, bool enabled, const std::string &status)
-{
-    if (!enabled || status == "3")
-        return true;
-    const bool seen = std::any_of(flags.begin(), flags.end(), [](const std::string &flag) {
-        return SameTextAscii(flag, "\\Seen");
-    });
-    return (status == "2" && seen) || (status == "1" && !seen);
-}
-
-bool MatchesSenderSubjectFilter(const TMailMessage &message, const TEmailTextFilter &sender,
-                                const TEmailTextFilter &subject)
-{
-    return sender.Passes(message.From.Address) && subject.Passes(message.Subject);
-}
-
-bool MatchesBodyFilter(const TMailMessage &message, const TEmailTextFilter &body)
-{
-    if (!body.Enabled || body.Pattern.empty())
-        return true;
-    return body.Passes(GetMessageBodyText(message, "plain;html;richtext;enriched"));
-}
 
 TEmailSourceSettings TEmailSourceSettings::FromValues(const TStringList &values)
 {
@@ -215,7 +133,7 @@ void TEmailSourceThread::Execute()
         [&] {
             SetStepState(AccountStep, StepRunning);
             CheckAborted();
-            account_ = ResolveEmailAccount(Account);
+            account_ = TEmailAccount().Resolve(Account);
             if (account_.IncomingServer.empty())
                 throw Exception(Translate("No incoming server specification ") + account_.Name);
             SetStepState(AccountStep, StepDone);
@@ -227,11 +145,10 @@ void TEmailSourceThread::Execute()
             step = ConnectStep;
             SetStepState(ConnectStep, StepRunning);
             CheckAborted();
-            protocol_ = incomingProtocol(account_.ServerType);
             const TPrivateFolder temp;
-            const std::unique_ptr<MailSession> session = OpenMailSession(
-                protocol_, {account_.IncomingServer, account_.IncomingUsername, account_.IncomingPassword},
-                Timeouts, [this] {
+            const std::unique_ptr<MailSession> session = OpenIncomingMailSession(
+                account_.IncomingServer, account_.IncomingUsername, account_.IncomingPassword,
+                account_.ServerType, Timeouts, [this] {
                     if (!cleaningUp_)
                         CheckAborted();
                 });
@@ -250,7 +167,7 @@ void TEmailSourceThread::Execute()
 
 void TEmailSourceThread::connectedWork(MailSession &session, const std::string &tempFolder, int &step)
 {
-    if (protocol_ == MailProtocol::Imap && !Mailbox.empty())
+    if (imap() && !Mailbox.empty())
         session.SelectMailbox(Mailbox);
     Log(LogDetail, "Connected to incoming server " + account_.Name);
     SetStepState(ConnectStep, StepDone);
@@ -267,7 +184,7 @@ void TEmailSourceThread::processMessages(MailSession &session, const std::string
 {
     // IMAP4 selects no mailbox by itself: say so rather than end in silence,
     // at a level that leaves the run's outcome alone.
-    if (protocol_ == MailProtocol::Imap && Mailbox.empty())
+    if (imap() && Mailbox.empty())
         Log(LogSuccess, "No IMAP4 mailbox specified, no e-mails processed");
     const int count = session.MessageCount();
     bool expungeNeeded = false;
@@ -285,7 +202,7 @@ bool TEmailSourceThread::processMessage(MailSession &session, int number, const 
 {
     const MailHeader header = session.Header(number);
     const TMailMessage headerMessage = ParseMailMessage(header.Text, tempFolder);
-    bool match = protocol_ != MailProtocol::Imap || MatchesSeenFilter(header.Flags, StatusEnabled, Status);
+    bool match = !imap() || MatchesSeenFilter(header, StatusEnabled, Status);
     CheckAborted();
     match = match && MatchesSenderSubjectFilter(headerMessage, Sender, Subject);
     bool deleted = false;

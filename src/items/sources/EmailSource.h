@@ -2,59 +2,16 @@
 
 #include "engine/JobItemThread.h"
 #include "framework/mail/MailMessage.h"
+#include "items/accounts/EmailAccount.h"
+#include "items/accounts/MessageFilters.h"
 #include "platform/net/MailSession.h"
 #include "platform/net/NetTimeouts.h"
 
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace qv {
-
-// An e-mail account as an item uses it: the stored record of its key.
-struct TEmailItemAccount {
-    std::string Key;
-    std::string Name;
-    std::string IncomingServer;
-    std::string IncomingUsername;
-    std::string IncomingPassword;
-    std::string ServerType; // "1" POP3, "2" IMAP4, as stored
-    std::string OutgoingServer;
-    std::string OutgoingUsername;
-    std::string OutgoingPassword;
-    std::string SenderEmailAddress;
-    std::string SenderDisplayName;
-};
-
-// The account stored under key; nothing when no record loads there.
-std::optional<TEmailItemAccount> LoadEmailAccount(const std::string &key);
-// The account an item's stored reference leads to: the account stored under
-// that key, else the first whose Name equals it exactly. Throws "Unknown
-// e-mail account <reference>" when neither exists.
-TEmailItemAccount ResolveEmailAccount(const std::string &reference);
-
-// One text test of the e-mail source: a wildcard mask matched against the
-// whole text, or a regular expression matched anywhere in it.
-struct TEmailTextFilter {
-    bool Enabled = false;
-    std::string Pattern;
-    bool CaseSensitive = false;
-    bool Regex = false;
-
-    // Off, or an empty pattern, passes every text.
-    bool Passes(const std::string &text) const;
-};
-
-// The read-status test (IMAP4 only): off passes; Status "3" passes every
-// message, "2" the seen ones, "1" the unseen ones, anything else none.
-bool MatchesSeenFilter(const std::vector<std::string> &flags, bool enabled, const std::string &status);
-// The sender test on the From address, then the subject test.
-bool MatchesSenderSubjectFilter(const TMailMessage &message, const TEmailTextFilter &sender,
-                                const TEmailTextFilter &subject);
-// The body test on the message's plain text, else its HTML, richtext or
-// enriched text.
-bool MatchesBodyFilter(const TMailMessage &message, const TEmailTextFilter &body);
 
 // The settings of an e-mail source as stored with the item, constants not
 // yet expanded.
@@ -64,9 +21,9 @@ struct TEmailSourceSettings {
     std::string Mailbox;
     bool StatusEnabled = false;
     std::string Status = "1";
-    TEmailTextFilter Sender;
-    TEmailTextFilter Subject;
-    TEmailTextFilter Body;
+    TMessagePattern Sender;
+    TMessagePattern Subject;
+    TMessagePattern Body;
 
     static TEmailSourceSettings FromValues(const TStringList &values);
 };
@@ -90,9 +47,9 @@ public:
     std::string Mailbox;
     bool StatusEnabled = false;
     std::string Status = "1";
-    TEmailTextFilter Sender;
-    TEmailTextFilter Subject;
-    TEmailTextFilter Body;
+    TMessagePattern Sender;
+    TMessagePattern Subject;
+    TMessagePattern Body;
     // Limits for the mail session (tests shorten them).
     NetTimeouts Timeouts;
 
@@ -113,9 +70,9 @@ private:
     // Logs out; after a failure it first takes back the deletions and lets
     // no error of its own hide the one that ended the run.
     void disconnect(MailSession &session, bool completed);
+    bool imap() const { return account_.ServerType == int(MailProtocol::Imap); }
 
-    TEmailItemAccount account_;
-    MailProtocol protocol_ = MailProtocol::Pop3;
+    TEmailAccountData account_;
     std::set<std::string> savedNames_;
     // The session's abort check stays quiet while the run cleans up, so an
     // aborted run can still take its deletions back.
