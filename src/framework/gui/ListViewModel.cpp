@@ -2,6 +2,8 @@
 
 #include "framework/values/TypedValue.h"
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -63,6 +65,26 @@ void TListViewModel::AppendRow(std::unique_ptr<TCachedItem> row)
     beginInsertRows(QModelIndex(), RowCount(), RowCount());
     rows_.push_back(std::move(row));
     endInsertRows();
+}
+
+void TListViewModel::InsertRow(int index, std::unique_ptr<TCachedItem> row)
+{
+    index = std::clamp(index, 0, RowCount());
+    beginInsertRows(QModelIndex(), index, index);
+    rows_.insert(rows_.begin() + index, std::move(row));
+    endInsertRows();
+}
+
+void TListViewModel::ReplaceRow(int index, const TCachedItem &content)
+{
+    if (index < 0 || index >= RowCount())
+        return;
+    TCachedItem &row = *rows_[index];
+    if (!SameId(&row.Id, content.Id.Id))
+        row.Id = content.Id;
+    row.Texts = content.Texts;
+    row.Extras = content.Extras;
+    emit dataChanged(this->index(index, 0), this->index(index, columnCount() - 1));
 }
 
 void TListViewModel::RemoveRows(int index, int count)

@@ -36,6 +36,10 @@ public:
     int IndexOfRow(const TCachedItem *row) const;
     void SetRows(std::vector<std::unique_ptr<TCachedItem>> rows);
     void AppendRow(std::unique_ptr<TCachedItem> row);
+    // Puts row at index (at the end when index is beyond the rows).
+    void InsertRow(int index, std::unique_ptr<TCachedItem> row);
+    // Gives the row at index the id, texts and extras of content.
+    void ReplaceRow(int index, const TCachedItem &content);
     void RemoveRow(int index) { RemoveRows(index, 1); }
     // Removes count rows from index on (those that exist).
     void RemoveRows(int index, int count);

@@ -1,0 +1,87 @@
+#include "support/gui/GuiHarness.h"
+
+#include "framework/gui/AdHocListForm.h"
+#include "framework/gui/ListViewLong.h"
+#include "framework/gui/ListViewModel.h"
+
+#include <QPushButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+namespace {
+
+TListRows matchingFiles(bool withKey)
+{
+    TListRows rows;
+    rows.Captions.Add("File", 200);
+    rows.Captions.Add("Size", 80);
+    rows.Fields.Add("FullFilename", TFieldType::String);
+    rows.Fields.Add("Size", TFieldType::Integer);
+    if (withKey)
+        rows.KeyFields.Add("FullFilename");
+    rows.Rows = {{"FullFilename=/in/a.txt", "Size=10"}, {"FullFilename=/in/b.txt", "Size=20"}};
+    return rows;
+}
+
+void selectRow(TXListForm &form, int row)
+{
+    form.ListView()->selectionModel()->select(form.List()->Model()->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+QPushButton *buttonOf(QWidget *form, const QString &text)
+{
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SelectFromList, SelectModeReturnsTheChosenRowsId)
+{
+    struct Case {
+        const char *name;
+        bool withKey;
+        bool select;
+        std::string result;
+    };
+    for (const Case &c : {Case{"by key", true, true, "/in/b.txt"}, Case{"by position", false, true, "1"},
+                          Case{"cancelled", true, false, ""}}) {
+        auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [&](QWidget *w) {
+            auto *form = static_cast<TXAdHocListForm *>(w);
+            EXPECT_EQ(form->windowTitle(), "2 matching files") << c.name;
+            EXPECT_EQ(form->CancelButton->text(), "Cancel") << c.name;
+            EXPECT_FALSE(form->SaveButton->isEnabled()) << c.name << ": nothing selected yet";
+            selectRow(*form, 1);
+            EXPECT_TRUE(form->SaveButton->isEnabled()) << c.name;
+            (c.select ? form->SaveButton : form->CancelButton)->click();
+        });
+        EXPECT_EQ(XSelectFromList("2 matching files", matchingFiles(c.withKey), nullptr, true), c.result) << c.name;
+    }
+}
+
+TEST(SelectFromList, TheRowCommandRunsForTheSelectedRow)
+{
+    std::vector<std::string> viewed;
+    const TRowCommand view{"View file",
+                           [&viewed](const TStringList &row) { viewed.push_back(row.Values("FullFilename")); }};
+    auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [](QWidget *w) {
+        auto *form = static_cast<TXAdHocListForm *>(w);
+        EXPECT_FALSE(form->SaveButton);
+        EXPECT_EQ(form->CancelButton->text(), "Close");
+        QPushButton *command = buttonOf(form, "View file");
+        ASSERT_TRUE(command);
+        EXPECT_TRUE(command->isDefault());
+        EXPECT_FALSE(command->isEnabled());
+        selectRow(*form, 0);
+        command->click();
+        form->CancelButton->click();
+    });
+    EXPECT_EQ(XSelectFromList("2 matching files", matchingFiles(false), nullptr, false, view), "");
+    EXPECT_EQ(viewed, std::vector<std::string>{"/in/a.txt"});
+}
