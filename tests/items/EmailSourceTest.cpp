@@ -334,6 +334,32 @@ TEST_P(EmailSourceTest, DeleteSourceRemovesOnlyMessagesWhoseFilesWereKept)
     EXPECT_EQ(subjectsOnServer(), (std::vector<std::string>{"no attachment", "filtered out"}));
 }
 
+TEST_P(EmailSourceTest, AFileThatCannotBeSavedKeepsItsMessageOnTheServer)
+{
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("half saved", {named("a.txt"), named("b.txt")}));
+    server.addMessage(mail("saved", {named("c.txt")}));
+
+    std::unique_ptr<SourceRun> r;
+    {
+        // Saving b.txt fails as on a full disk; the rest saves normally.
+        std::optional<ScopedFileFault> full;
+        r = run(values({"DeleteSource=1"}), false, [&](SourceRun &, const std::string &line) {
+            if (line.find("a.txt") != std::string::npos)
+                full.emplace(FileFault::Rename, ENOSPC);
+            else if (line.find("b.txt") != std::string::npos)
+                full.reset();
+        });
+    }
+
+    EXPECT_EQ(r->error, "");
+    EXPECT_TRUE(r->job.minorError);
+    EXPECT_EQ(r->linesStartingWith("Cannot save \"" + (down / "b.txt").string()).size(), 1u);
+    EXPECT_EQ(downloaded(), (std::vector<std::string>{"a.txt", "c.txt"}));
+    EXPECT_EQ(listed(r->list).size(), 2u);
+    EXPECT_EQ(subjectsOnServer(), std::vector<std::string>{"half saved"});
+}
+
 TEST_P(EmailSourceImapTest, AMessageVanishingMeanwhileIsNeverMistakenForAnother)
 {
     QVTEST_START_SERVER(why);
