@@ -20,6 +20,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -93,6 +94,7 @@ size_t MakeTree(const fs::path &root, size_t totalBytes)
 
 struct Run {
     double seconds = 0;
+    double cpuSeconds = 0; // user and system, all threads
     long peakKiB = 0;
 };
 
@@ -129,7 +131,8 @@ Run RunProgram(const std::vector<std::string> &args, bool oneCore, const fs::pat
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "%s failed (status %d)\n", args[0].c_str(), status);
-    return {seconds, usage.ru_maxrss};
+    const auto cpu = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss};
 }
 
 double Median(std::vector<double> values)
@@ -141,13 +144,15 @@ double Median(std::vector<double> values)
 
 // One comparison: the runs of both sides, paired.
 struct Pairs {
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursCpu, theirsCpu;
     long oursPeak = 0, theirsPeak = 0;
 
     void Add(const Run &our, const Run &their)
     {
         ours.push_back(our.seconds);
         theirs.push_back(their.seconds);
+        oursCpu.push_back(our.cpuSeconds);
+        theirsCpu.push_back(their.cpuSeconds);
         oursPeak = std::max(oursPeak, our.peakKiB);
         theirsPeak = std::max(theirsPeak, their.peakKiB);
     }
@@ -156,10 +161,10 @@ struct Pairs {
         std::vector<double> ratios;
         for (size_t i = 0; i < ours.size(); ++i)
             ratios.push_back(ours[i] / theirs[i]);
-        std::printf("%-26s %7.2f s  %7.1f MiB peak | %-12s %7.2f s  %7.1f MiB peak | ratio %.2fx (median of "
-                    "pairs %.2fx; goal <= %.1fx)\n",
-                    what, Median(ours), oursPeak / 1024.0, peer, Median(theirs), theirsPeak / 1024.0,
-                    Median(ours) / Median(theirs), Median(ratios), goal);
+        std::printf("%-20s %6.2f s (cpu %6.2f s) %6.1f MiB peak | %-10s %6.2f s (cpu %6.2f s) %5.1f MiB peak | "
+                    "ratio %.2fx, median of pairs %.2fx, goal <= %.1fx\n",
+                    what, Median(ours), Median(oursCpu), oursPeak / 1024.0, peer, Median(theirs), Median(theirsCpu),
+                    theirsPeak / 1024.0, Median(ours) / Median(theirs), Median(ratios), goal);
     }
 };
 
@@ -172,6 +177,16 @@ void StoreJob(const std::string &key, const qv::TStringList &source, const qv::T
     jobs.SetField("Sources", jobs.ListToString({source}), fields);
     jobs.SetField("Actions", jobs.ListToString({action}), fields);
     jobs.SaveFields(fields, key);
+}
+
+// The machine's load (the first three numbers of /proc/loadavg): on a shared
+// machine the ratios on all cores depend on it.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 // Removes the work folder however main ends, unless it is to be kept.
@@ -189,6 +204,7 @@ struct WorkFolder {
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0); // lines show as they come, also into a file
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const char *tmp = std::getenv("TMPDIR");
@@ -202,7 +218,8 @@ int main(int argc, char **argv)
     setenv("QUORVIX_HOME", (work.path / "data").c_str(), 1);
 
     const size_t files = MakeTree(tree, megabytes * 1000 * 1000);
-    std::printf("tree: %zu files, %zu MB; %d paired runs each\n", files, megabytes, runs);
+    std::printf("tree: %zu files, %zu MB; %d paired runs each; %zu usable cores, load average %s\n", files, megabytes,
+                runs, static_cast<size_t>(std::thread::hardware_concurrency()), LoadAverage().c_str());
     const fs::path ours = work.path / "ours.zip", theirs = work.path / "theirs.zip";
     const fs::path oursOut = work.path / "ours-out", theirsOut = work.path / "theirs-out";
     StoreJob("ZIPBENCHZIPBENCH",
@@ -226,6 +243,7 @@ int main(int argc, char **argv)
         const Run their = RunProgram({"unzip", "-q", theirs.string(), "-d", theirsOut.string()}, false);
         unzip.Add(our, their);
     }
+    std::printf("load average at the end: %s\n", LoadAverage().c_str());
     zipAll.Print("zip job, all cores", "zip -r -6", 0.3);
     zipOne.Print("zip job, one core", "zip -r -6", 0.8);
     unzip.Print("unzip job", "unzip -q", 1.0);

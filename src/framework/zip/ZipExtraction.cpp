@@ -112,7 +112,7 @@ void TZipExtraction::Add(int index, bool keepFolderStructure)
             done->path = done->folder->Path();
             if (time)
                 SetModificationTime(done->folder->Fd(), done->path, *time);
-            SetNewFileAttributes(done->folder->Fd(), done->path, attributes & ~0x01);
+            SetNewFileAttributes(done->folder->Fd(), done->path, attributes);
             return done;
         }
         done->file = std::make_unique<NewFileInFolder>(*done->folder, fileName);

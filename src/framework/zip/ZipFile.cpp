@@ -18,6 +18,11 @@ namespace {
 
 constexpr uint16_t VersionOfNewEntries = 20;
 constexpr size_t ReadPieceSize = 256 * 1024;
+// Pieces queued or compressed but not yet written, per thread and in bytes in
+// all: enough that a thread held up (on a busy machine) holds up no other,
+// little enough that memory stays small whatever the archive.
+constexpr size_t PendingPiecesPerThread = 32;
+constexpr uint64_t PendingBytes = 64 << 20;
 // What an empty deflate stream is: the data of an entry without data.
 const std::string EmptyDeflateStream("\x03\x00", 2);
 
@@ -174,18 +179,17 @@ void TZipFile::SetData(int Index, std::string_view Data)
     });
 }
 
-// Queues the pieces of the entry's data for compression, at most two per
-// thread at a time (which also bounds the memory held), writing finished ones
-// meanwhile.
+// Queues the pieces of the entry's data for compression, writing finished
+// ones meanwhile so that the pieces pending stay within bounds.
 void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
 {
     if (!workers_)
         workers_ = std::make_unique<ZipWorkers>();
-    const size_t limit = std::max<size_t>(2, 2 * workers_->Threads());
+    const size_t limit = std::max<size_t>(2, PendingPiecesPerThread * workers_->Threads());
     for (uint64_t offset = 0; offset < size;) {
         const size_t length = static_cast<size_t>(std::min<uint64_t>(ZipChunkSize, size - offset));
         const bool last = offset + length == size;
-        while (pending_.size() >= limit)
+        while (!pending_.empty() && (pending_.size() >= limit || pendingBytes_ + length > PendingBytes))
             FinishOldestChunk();
         auto task = [read, offset, length, last] {
             const size_t window = static_cast<size_t>(std::min<uint64_t>(offset, ZipWindowSize));
@@ -193,7 +197,8 @@ void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
             read(buffer.get(), offset - window, window + length);
             return ZipCompressChunk({buffer.get(), window}, {buffer.get() + window, length}, last);
         };
-        pending_.push_back({Index, offset == 0, last, workers_->Submit(std::move(task))});
+        pending_.push_back({Index, offset == 0, last, length, workers_->Submit(std::move(task))});
+        pendingBytes_ += length;
         offset += length;
     }
     if (workers_->Threads() == 0)
@@ -246,6 +251,7 @@ void TZipFile::FinishOldestChunk() const
 {
     PendingChunk chunk = std::move(pending_.front());
     pending_.pop_front();
+    pendingBytes_ -= chunk.length;
     try {
         FinishChunk(chunk);
     } catch (...) {

@@ -115,6 +115,7 @@ private:
         int index;
         bool first;
         bool last;
+        size_t length; // of the data it compresses
         std::future<TZipChunk> result;
     };
     using ChunkReader = std::function<void(char *out, uint64_t offset, size_t count)>;
@@ -145,6 +146,7 @@ private:
     mutable std::vector<TZipEntry> entries_;
     mutable std::vector<Place> places_;
     mutable std::deque<PendingChunk> pending_;
+    mutable uint64_t pendingBytes_ = 0;
     mutable std::exception_ptr failed_; // a compression that failed spoils the archive
     mutable std::unique_ptr<TZipSpool> spool_;
     mutable std::shared_ptr<const ZipSource> archive_;
