@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -281,7 +282,7 @@ TEST_F(FtpSourceTest, RefusesNamesThatCouldWriteElsewhere)
 TEST_F(FtpSourceTest, AServerGoneMidTransferLeavesBothCopies)
 {
     FtpServer dying;
-    QVTEST_START_SERVER(dying.start({}, "big.bin"));
+    QVTEST_START_SERVER(dying.start({}, "big.bin", FtpServer::MidTransfer::Die));
     qvtest::storeFtpAccount(AccountKey, AccountName, dying, true);
     const std::string big(1 << 20, 'n');
     qvtest::writeFile(dying.root() / "home/bob/big.bin", big);
@@ -291,6 +292,26 @@ TEST_F(FtpSourceTest, AServerGoneMidTransferLeavesBothCopies)
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}})); // no partial or temporary file either
     EXPECT_EQ(qvtest::readFile(dying.root() / "home/bob/big.bin"), big);
     EXPECT_TRUE(listed(r->list).empty());
+}
+
+TEST_F(FtpSourceTest, AnAbortEndsAStalledDownloadAndItsConnection)
+{
+    FtpServer stalling;
+    QVTEST_START_SERVER(stalling.start({}, "big.bin", FtpServer::MidTransfer::Stall));
+    qvtest::storeFtpAccount(AccountKey, AccountName, stalling, true);
+    qvtest::writeFile(stalling.root() / "home/bob/big.bin", std::string(1 << 20, 'n'));
+    qvtest::writeFile(local / "big.bin", "old");
+    SourceRun r;
+    attach(r.worker, r.view, false);
+    r.worker.LoadFromValues({"Type=3", "Account=" + AccountKey, "DownloadFolder=" + local.string()}, {});
+    r.worker.FileList = &r.list;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(abortedWhileRunning(r.worker, [&] { r.worker.Execute(); }), "Aborted");
+    // Ended by the abort, closing included, long before any of the session's
+    // timeouts (30 s and more) could have ended it.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}}));
+    EXPECT_EQ(r.view.lineTexts().back(), "Disconnected from ftp " + AccountName);
 }
 
 TEST_F(FtpSourceTest, ATestRunShowsEachRow)

@@ -4,10 +4,10 @@
 
 namespace qvtest {
 
-std::string FtpServer::start(Options options, const std::string &dieMidRetrOf)
+std::string FtpServer::start(Options options, const std::string &stopMidRetrOf, MidTransfer how)
 {
     return launch({"ftp",
-                   [options, dieMidRetrOf](int port, const std::filesystem::path &dir) {
+                   [options, stopMidRetrOf, how](int port, const std::filesystem::path &dir) {
                        std::filesystem::create_directories(dir / "root" / "home" / User);
                        std::vector<std::string> command{python(), serverScript("ftp_server.py"),
                                                         "--port", std::to_string(port),
@@ -17,9 +17,9 @@ std::string FtpServer::start(Options options, const std::string &dieMidRetrOf)
                                                         "--login-folder", LoginFolder};
                        if (!options.mlsd)
                            command.push_back("--no-mlsd");
-                       if (!dieMidRetrOf.empty()) {
-                           command.push_back("--die-mid-retr");
-                           command.push_back(dieMidRetrOf);
+                       if (!stopMidRetrOf.empty()) {
+                           command.insert(command.end(), {"--stop-mid-retr", stopMidRetrOf, "--stop-how",
+                                                          how == MidTransfer::Stall ? "stall" : "die"});
                        }
                        return command;
                    },

@@ -19,9 +19,11 @@ public:
     struct Options {
         bool mlsd = true; // false: MLSD answered with 500, only LIST
     };
-    std::string start(Options options) { return start(options, ""); }
-    // A server that ends itself after sending half of the file of this name.
-    std::string start(Options options, const std::string &dieMidRetrOf);
+    // What the server does after sending half of one file.
+    enum class MidTransfer { Die, Stall };
+    std::string start(Options options) { return start(options, "", MidTransfer::Die); }
+    // A server that stops after sending half of the file of this name.
+    std::string start(Options options, const std::string &stopMidRetrOf, MidTransfer how);
     std::string start() { return start(Options{}); }
 
     // The served folder as a local path: root() / "home/bob/x" is "/home/bob/x".

@@ -4,13 +4,15 @@ The login folder is a subfolder of the served root (--login-folder), so that
 paths relative to it and absolute ones differ; --no-mlsd makes the server
 answer MLSD with 500, as servers that only know LIST do. A folder holding a
 file ".mlsd" is listed by MLSD as that file says, so tests can serve names no
-file system holds. --die-mid-retr NAME ends the server after it has sent the
-first half of the file NAME: a server that goes away mid-transfer.
+file system holds. --stop-mid-retr NAME stops the server after it has sent
+the first half of the file NAME: it ends (--stop-how die), or hangs without a
+word (--stop-how stall).
 """
 import argparse
 import logging
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -18,17 +20,20 @@ from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
-class HalfThenDie:
-    """A file that reads as its first half, then ends the whole server."""
+class HalfThenStop:
+    """A file that reads as its first half, then stops the whole server."""
 
-    def __init__(self, file):
+    def __init__(self, file, stall):
         self._file = file
+        self._stall = stall
         self._half = os.fstat(file.fileno()).st_size // 2
         self.name = file.name
         self.closed = False
 
     def read(self, size=-1):
         if self._half <= 0:
+            if self._stall:
+                time.sleep(3600)
             os._exit(1)
         data = self._file.read(self._half)
         self._half = 0
@@ -47,7 +52,8 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--login-folder", default="/")
     parser.add_argument("--no-mlsd", action="store_true")
-    parser.add_argument("--die-mid-retr", default="")
+    parser.add_argument("--stop-mid-retr", default="")
+    parser.add_argument("--stop-how", choices=["die", "stall"], default="die")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -56,8 +62,8 @@ def main():
     class FileSystem(AbstractedFS):
         def open(self, filename, mode):
             file = super().open(filename, mode)
-            if "r" in mode and args.die_mid_retr and os.path.basename(filename) == args.die_mid_retr:
-                return HalfThenDie(file)
+            if "r" in mode and args.stop_mid_retr and os.path.basename(filename) == args.stop_mid_retr:
+                return HalfThenStop(file, args.stop_how == "stall")
             return file
 
     class Handler(FTPHandler):
