@@ -234,6 +234,38 @@ TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)
     })) << testing::PrintToString(lines);
 }
 
+TEST_F(FtpSourceTest, ALinkBackIntoTheWalkEndsThere)
+{
+    for (const bool mlsd : {true, false}) {
+        FtpServer linked;
+        QVTEST_START_SERVER(linked.start({mlsd}, "", FtpServer::MidTransfer::Die));
+        qvtest::storeFtpAccount(AccountKey, AccountName, linked, true);
+        const fs::path walk = linked.root() / "home/bob/walk";
+        qvtest::writeFile(walk / "a.txt", "a");
+        fs::create_directory_symlink(".", walk / "up");
+        fs::remove_all(local);
+        const auto r = run({"Path=walk", "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"});
+        EXPECT_EQ(r->error, "");
+        EXPECT_TRUE(r->job.minorError);
+        const Lines lines = r->view.lineTexts();
+        const auto has = [&](const std::string &start) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string &line) { return line.starts_with(start); });
+        };
+        if (mlsd) {
+            // MLSD shows the link as the folder it leads to, with that
+            // folder's unique fact: it is entered once at the most (the
+            // server does not tell the start folder's own fact).
+            EXPECT_TRUE(has("Not entered /home/bob/walk/up")) << testing::PrintToString(lines);
+            EXPECT_LE(qvtest::fileTree(local).size(), 2u);
+        } else {
+            // LIST shows a link, fetched like a file and refused by the server.
+            EXPECT_TRUE(has("Failed to download /home/bob/walk/up 550")) << testing::PrintToString(lines);
+            EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "a"}}));
+        }
+    }
+}
+
 TEST_F(FtpSourceTest, RefusesNamesThatCouldWriteElsewhere)
 {
     struct Name {

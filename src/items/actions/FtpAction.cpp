@@ -99,7 +99,7 @@ void TFtpActionThread::connect(int &step)
     SetStepState(step, StepRunning);
     CheckAborted();
     ForceRemoteDirectories(RemoteFolder);
-    // Below the login folder whatever the text says, "." and ".." resolved.
+    // A leading "/" still means the login folder; "." and ".." are resolved.
     const std::string folder = session_->AbsolutePath(session_->LoginFolder() + "/" + relativeParts(RemoteFolder));
     RemoteFolder = EnsureSuffix(folder, "/");
     madeFolders_.insert(RemoteFolder);
@@ -119,7 +119,9 @@ void TFtpActionThread::ProcessFile(TFileRecord *record, const std::string &folde
                                    const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
 {
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
-    const std::string sub = relativeParts(subfolder).empty() ? "" : relativeParts(subfolder) + "/";
+    std::string sub = relativeParts(subfolder);
+    if (!sub.empty())
+        sub += "/";
     const std::string error = upload(folder + name, name, sub);
     if (record) {
         record->SetValue("Account", AccountName);
