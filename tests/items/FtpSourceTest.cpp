@@ -49,6 +49,12 @@ struct SourceRun {
         const Lines texts = view.lineTexts();
         return std::find(texts.begin(), texts.end(), line) != texts.end();
     }
+    bool loggedStarting(const std::string &start) const
+    {
+        const Lines texts = view.lineTexts();
+        return std::any_of(texts.begin(), texts.end(),
+                           [&](const std::string &line) { return line.starts_with(start); });
+    }
 };
 
 class FtpSourceTest : public ::testing::Test {
@@ -228,10 +234,8 @@ TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)
     EXPECT_TRUE(r->job.minorError);
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"ghost.txt", "old"}, {"ok.txt", "ok"}}));
     EXPECT_EQ(r->records(local), (Lines{"ok.txt []"}));
-    const Lines lines = r->view.lineTexts();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string &line) {
-        return line.starts_with("Failed to download /home/bob/x/ghost.txt 550");
-    })) << testing::PrintToString(lines);
+    EXPECT_TRUE(r->loggedStarting("Failed to download /home/bob/x/ghost.txt 550"))
+        << testing::PrintToString(r->view.lineTexts());
 }
 
 TEST_F(FtpSourceTest, ALinkBackIntoTheWalkEndsThere)
@@ -247,20 +251,17 @@ TEST_F(FtpSourceTest, ALinkBackIntoTheWalkEndsThere)
         const auto r = run({"Path=walk", "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"});
         EXPECT_EQ(r->error, "");
         EXPECT_TRUE(r->job.minorError);
-        const Lines lines = r->view.lineTexts();
-        const auto has = [&](const std::string &start) {
-            return std::any_of(lines.begin(), lines.end(),
-                               [&](const std::string &line) { return line.starts_with(start); });
-        };
         if (mlsd) {
             // MLSD shows the link as the folder it leads to, with that
             // folder's unique fact: it is entered once at the most (the
             // server does not tell the start folder's own fact).
-            EXPECT_TRUE(has("Not entered /home/bob/walk/up")) << testing::PrintToString(lines);
+            EXPECT_TRUE(r->loggedStarting("Not entered /home/bob/walk/up"))
+                << testing::PrintToString(r->view.lineTexts());
             EXPECT_LE(qvtest::fileTree(local).size(), 2u);
         } else {
             // LIST shows a link, fetched like a file and refused by the server.
-            EXPECT_TRUE(has("Failed to download /home/bob/walk/up 550")) << testing::PrintToString(lines);
+            EXPECT_TRUE(r->loggedStarting("Failed to download /home/bob/walk/up 550"))
+                << testing::PrintToString(r->view.lineTexts());
             EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "a"}}));
         }
     }
