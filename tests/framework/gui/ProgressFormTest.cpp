@@ -370,6 +370,57 @@ TEST_F(ProgressFormTest, EscapeWhileRunningAborts)
     EXPECT_TRUE(worker.Terminated());
 }
 
+// Answers the abort question from a list and notes whether the run was
+// held while it asked.
+class AbortQuestion : public TUserPrompts {
+public:
+    AbortQuestion(const TXProgressThread &worker, std::vector<int> answers)
+        : worker_(worker), answers_(std::move(answers)), previous_(SetPrompts(this))
+    {
+    }
+    ~AbortQuestion() override { SetPrompts(previous_); }
+    int ShowMessageDialog(const std::string &text, TMessageKind kind, TMessageButtons) override
+    {
+        EXPECT_EQ(text, "Are you sure you want to abort the operation?");
+        EXPECT_EQ(kind, TMessageKind::Confirmation);
+        heldWhileAsking.push_back(worker_.Suspended());
+        return answers_.at(asked_++);
+    }
+    std::vector<bool> heldWhileAsking;
+
+private:
+    const TXProgressThread &worker_;
+    std::vector<int> answers_;
+    size_t asked_ = 0;
+    TUserPrompts *previous_;
+};
+
+TEST_F(ProgressFormTest, AbortCanAskFirstWhileTheRunIsHeld)
+{
+    std::atomic<int> rounds{0};
+    ScriptedWorker worker([&](ScriptedWorker &self) {
+        for (;;) {
+            self.CheckAborted();
+            ++rounds;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    TProgressOptions o = options();
+    o.AbortWithoutConfirmation = false;
+    AbortQuestion question(worker, {ModalNo, ModalYes});
+    int roundsAfterNo = 0;
+    Driver driver({
+        {[&](TXProgressForm &) { return rounds > 0; }, click},
+        {always, [&](TXProgressForm &) { roundsAfterNo = rounds; }},
+        {[&](TXProgressForm &) { return rounds > roundsAfterNo + 2; }, click},
+        {showsOk, click},
+    });
+    EXPECT_FALSE(XExecuteWithProgress("Test", worker, o));
+    EXPECT_TRUE(worker.Terminated());
+    EXPECT_FALSE(worker.Suspended());
+    EXPECT_EQ(question.heldWhileAsking, (std::vector<bool>{true, true}));
+}
+
 // A message box the user reads on the window's thread runs a loop of its own;
 // the worker keeps reporting meanwhile and the window keeps draining.
 class SlowReader : public TUserPrompts {
