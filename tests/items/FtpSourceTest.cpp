@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -202,6 +204,23 @@ TEST_F(FtpSourceTest, StartsAtTheServerRoot)
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"r.txt", "root"}}));
 }
 
+TEST_F(FtpSourceTest, TheRemoteDateIsTheFilesDate)
+{
+    const std::time_t early2020 = 1577880000; // 2020-01-01 12:00:00 UTC
+    qvtest::writeFile(home / "d/old.txt", "old");
+    qvtest::writeFile(home / "d/new.txt", "new");
+    const timeval times[2] = {{early2020, 0}, {early2020, 0}};
+    ASSERT_EQ(::utimes((home / "d/old.txt").c_str(), times), 0);
+    // Up to the end of 1 January 2021 (day 44197).
+    const auto r = run({"Path=d", "FilterFileDateToEnabled=1", "FilterFileDateToType=1",
+                        "FilterFileDateToDay=44197"});
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"old.txt", "old"}}));
+    struct stat st {};
+    ASSERT_EQ(::stat((local / "old.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, early2020);
+    EXPECT_TRUE(r->logged("Dismissed " + local.string() + "/new.txt"));
+}
+
 TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsWholeHere)
 {
     qvtest::writeFile(home / "del/a.txt", "abc");
@@ -229,6 +248,8 @@ TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)
     qvtest::writeFile(home / "x/ok.txt", "ok");
     qvtest::writeFile(home / "x/.mlsd", "type=file;size=1; ghost.txt\r\ntype=file;size=2; ok.txt\r\n");
     qvtest::writeFile(local / "ghost.txt", "old");
+    qvtest::writeFile(local / "ok.txt", "read-only and replaced");
+    fs::permissions(local / "ok.txt", fs::perms::owner_read);
     const auto r = run({"Path=x"});
     EXPECT_EQ(r->error, "");
     EXPECT_TRUE(r->job.minorError);
