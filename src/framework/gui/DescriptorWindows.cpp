@@ -6,7 +6,7 @@
 #include "framework/gui/ListForm.h"
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/ListViewModel.h"
-#include "framework/store/ObjectDescriptor.h"
+#include "framework/store/RegistryObjectDescriptor.h"
 
 #include <QPushButton>
 #include <QTreeView>
@@ -41,6 +41,11 @@ std::string Edit(TObjectDescriptor &descriptor, QWidget *context, const std::str
     if (cancelled(form->exec()))
         return {};
     return form->Id;
+}
+
+std::string EditCurrent(TRegistryObjectDescriptor &descriptor, QWidget *context)
+{
+    return Edit(descriptor, context, descriptor.CurrentId, false);
 }
 
 void ViewObject(TObjectDescriptor &descriptor, QWidget *context, const std::string &id)

@@ -11,6 +11,7 @@ class QWidget;
 namespace qv {
 
 class TObjectDescriptor;
+class TRegistryObjectDescriptor;
 class TXListForm;
 
 // The windows through which a descriptor's objects are edited, viewed,
@@ -20,6 +21,8 @@ class TXListForm;
 // duplicate: a copy of id saved as a new object). Returns the object's id
 // after a save; empty when the form was cancelled or the kind has no form.
 std::string Edit(TObjectDescriptor &descriptor, QWidget *context, const std::string &id, bool duplicate);
+// Edit of the kind's current object (see TRegistryObjectDescriptor::Open).
+std::string EditCurrent(TRegistryObjectDescriptor &descriptor, QWidget *context);
 // Shows one object in the kind's edit form, read-only, with a Close button
 // and no save question.
 void ViewObject(TObjectDescriptor &descriptor, QWidget *context, const std::string &id);

@@ -283,6 +283,51 @@ TEST_F(ListFormTest, InsertSelectsTheNewObjectAndModifyKeepsTheSelection)
     EXPECT_EQ(kind.NameOf(bob), "Zoe");
 }
 
+TEST_F(ListFormTest, EditOpensTheKindsFormAndGivesTheIdOnlyAfterASave)
+{
+    struct Case {
+        const char *name;
+        std::function<std::string()> edit;
+        bool save;
+        std::string shown;
+        bool newObject;
+    };
+    const std::vector<Case> cases = {
+        {"new, saved", [&] { return Edit(kind, nullptr, "", false); }, true, "", true},
+        {"new, cancelled", [&] { return Edit(kind, nullptr, "", false); }, false, "", false},
+        {"duplicate", [&] { return Edit(kind, nullptr, bob, true); }, true, "Bob", true},
+        {"current", [&] {
+             kind.Open(carol);
+             return EditCurrent(kind, nullptr);
+         },
+         true, "Carol", false},
+    };
+    for (const Case &c : cases) {
+        std::string shown;
+        auto watch = qvtest::OnModal(isAccountForm, [&](QWidget *w) {
+            auto *editor = static_cast<AccountForm *>(w);
+            shown = editor->name->text().toStdString();
+            editor->name->setText("Edited");
+            (c.save ? editor->SaveButton : editor->CancelButton)->click();
+        });
+        ScopedPrompts prompts;
+        if (!c.save)
+            prompts.Expect(TMessageKind::Confirmation,
+                           TranslateFmt("Data %o_d_object% have been changed.", {{"object", "Account"}}) + "\r" +
+                               Translate("Do you want to save the changes?"),
+                           ModalNo);
+        const std::string id = c.edit();
+        EXPECT_EQ(shown, c.shown) << c.name;
+        if (!c.save) {
+            EXPECT_EQ(id, "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(kind.NameOf(id), "Edited") << c.name;
+        EXPECT_EQ(id != bob && id != carol, c.newObject) << c.name;
+    }
+    EXPECT_EQ(kind.NameOf(bob), "Bob") << "a duplicate leaves its original";
+}
+
 TEST_F(ListFormTest, ViewShowsCloseAndNeverAsksToSave)
 {
     auto form = openList();
