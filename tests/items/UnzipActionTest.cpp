@@ -124,6 +124,25 @@ TEST_F(UnzipActionTest, ANameMaskMatchesEntriesInAnyFolderAndAtTheTop)
     }
 }
 
+// Constants reach the extraction folder and the entry filter; a folder that
+// expands to nothing would name the root folder and is refused.
+TEST_F(UnzipActionTest, ConstantsExpandInTheFolderAndTheEntryFilter)
+{
+    const TStringList values{"Type=7", "Path=%const_Out%", "ZIP_FilterFilenameEnabled=1",
+                             "ZIP_FilterFilename=%const_Mask%"};
+    ActionRun run(list, values, {"Out=" + out.string(), "Mask=*.log"});
+    run.worker.Execute();
+    EXPECT_EQ(FilesBelow(out), (std::map<std::string, std::string>{{"docs/skip.log", "log"}}));
+
+    TFileList files;
+    files.Add(inPath, "x.zip", "");
+    ActionRun empty(files, values, {"Mask=*.log"});
+    empty.worker.Execute();
+    EXPECT_EQ(empty.view.lineTexts(),
+              Lines{"Failed to unzip files from " + zipPath + " the extraction folder is empty"});
+    EXPECT_FALSE(fs::exists("/docs/skip.log"));
+}
+
 TEST_F(UnzipActionTest, DatesAndOnlyTheLowAttributeBitsAreTaken)
 {
     ActionRun run(list, {"Type=7", "Path=" + out.string()});

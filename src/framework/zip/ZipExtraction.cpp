@@ -59,8 +59,8 @@ struct TZipExtraction::Extracted {
     bool replaces = false; // a file of that name was there when it was written
 };
 
-TZipExtraction::TZipExtraction(const TZipFile &zip, const std::string &folder)
-    : zip_(zip), root_(OpenFolder(folder)), workers_(std::make_unique<ZipWorkers>())
+TZipExtraction::TZipExtraction(const TZipFile &zip, const std::string &folder, ZipWorkers &workers)
+    : zip_(zip), root_(OpenFolder(folder)), workers_(workers)
 {
 }
 
@@ -89,7 +89,7 @@ std::shared_ptr<const FolderHandle> TZipExtraction::FolderOf(const std::vector<s
 
 size_t TZipExtraction::Window() const
 {
-    return std::max<size_t>(BatchSize, 4 * workers_->Threads());
+    return std::max<size_t>(BatchSize, 4 * workers_.Threads());
 }
 
 void TZipExtraction::Add(int index, bool keepFolderStructure)
@@ -126,7 +126,7 @@ void TZipExtraction::Add(int index, bool keepFolderStructure)
             done->file->StartFlush();
         return done;
     };
-    queue_.push_back({workers_->Submit(std::move(extract)), nullptr, nullptr, false});
+    queue_.push_back({workers_.Submit(std::move(extract)), nullptr, nullptr, false});
 }
 
 // Waits for the files at the front, flushes the ones that replace a file,
@@ -184,7 +184,8 @@ std::string TZipExtraction::Next()
 
 std::string TZipFile::ExtractToFolder(int Index, const std::string &Folder, bool KeepFolderStructure) const
 {
-    TZipExtraction extraction(*this, Folder);
+    ZipWorkers inCaller(1); // one entry: no threads to start
+    TZipExtraction extraction(*this, Folder, inCaller);
     extraction.Add(Index, KeepFolderStructure);
     return extraction.Next();
 }

@@ -29,9 +29,9 @@ class ZipWorkers;
 // only the low bits (read-only, hidden, system, archive) are taken.
 class TZipExtraction {
 public:
-    // Creates folder (with its parents) when it is missing. zip must outlive
-    // this object and stay unchanged meanwhile.
-    TZipExtraction(const TZipFile &zip, const std::string &folder);
+    // Creates folder (with its parents) when it is missing. zip and workers
+    // must outlive this object, zip unchanged meanwhile.
+    TZipExtraction(const TZipFile &zip, const std::string &folder, ZipWorkers &workers);
     ~TZipExtraction(); // what was not put in place is discarded
     TZipExtraction(const TZipExtraction &) = delete;
     TZipExtraction &operator=(const TZipExtraction &) = delete;
@@ -64,7 +64,7 @@ private:
     FolderHandle root_;
     std::mutex foldersMutex_;
     std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> folders_;
-    std::unique_ptr<ZipWorkers> workers_;
+    ZipWorkers &workers_;
     std::deque<Item> queue_;
 };
 

@@ -12,12 +12,11 @@ size_t UsableCores()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-ZipWorkers::ZipWorkers()
+ZipWorkers::ZipWorkers(size_t threads)
 {
-    const size_t cores = UsableCores();
-    if (cores < 2)
+    if (threads < 2)
         return;
-    for (size_t i = 0; i < cores; ++i)
+    for (size_t i = 0; i < threads; ++i)
         threads_.emplace_back([this] { Run(); });
 }
 

@@ -14,12 +14,12 @@ namespace qv {
 // The cores this process may run on (taskset and cpusets included).
 size_t UsableCores();
 
-// A few threads that run the archive's compression and extraction tasks, one
-// per usable core at the moment it is made. With a single core there are no
-// threads: a task runs at once, in the caller.
+// A few threads that run the archive's compression and extraction tasks, by
+// default one per usable core at the moment they are made. With fewer than two
+// there are no threads: a task runs at once, in the caller.
 class ZipWorkers {
 public:
-    ZipWorkers();
+    explicit ZipWorkers(size_t threads = UsableCores());
     ~ZipWorkers(); // waits for the tasks already queued
     ZipWorkers(const ZipWorkers &) = delete;
     ZipWorkers &operator=(const ZipWorkers &) = delete;

@@ -7,6 +7,7 @@
 #include "framework/text/Translation.h"
 #include "framework/zip/ZipExtraction.h"
 #include "framework/zip/ZipFile.h"
+#include "framework/zip/ZipWorkers.h"
 #include "items/ItemValues.h"
 
 #include <deque>
@@ -57,6 +58,10 @@ TUnzipSettings TUnzipSettings::FromValues(const TStringList &values)
     CopyFilterValues(values, settings.ZipFilter, EntryFilterPrefix);
     return settings;
 }
+
+TUnzipActionThread::TUnzipActionThread(TJobRun *job) : TActionThread(job) {}
+
+TUnzipActionThread::~TUnzipActionThread() = default;
 
 void TUnzipActionThread::Init()
 {
@@ -151,8 +156,10 @@ void TUnzipActionThread::extractEntries(const TZipFile &zip, int &count)
                                            static_cast<std::int32_t>(entry.DosDateTime()),
                                            static_cast<int>(entry.ExternalAttributes()) & FilteredAttributes);
         if (passes) {
+            if (!workers_)
+                workers_ = std::make_unique<ZipWorkers>();
             if (!extraction)
-                extraction.emplace(zip, Settings.ExtractionFolder);
+                extraction.emplace(zip, Settings.ExtractionFolder, *workers_);
             extraction->Add(i, Settings.KeepFolderStructure);
         }
         events.push_back({std::move(path), passes});

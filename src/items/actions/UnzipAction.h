@@ -2,11 +2,13 @@
 
 #include "engine/ActionThread.h"
 
+#include <memory>
 #include <string>
 
 namespace qv {
 
 class TZipFile;
+class ZipWorkers;
 
 // The unzip action's own values, as stored with the item.
 struct TUnzipSettings {
@@ -27,7 +29,9 @@ struct TUnzipSettings {
 // extracted before it stays.
 class TUnzipActionThread : public TActionThread {
 public:
-    using TActionThread::TActionThread;
+    // job: the run the item belongs to; nullptr for a test run.
+    explicit TUnzipActionThread(TJobRun *job);
+    ~TUnzipActionThread() override;
 
     // ExtractionFolder ends in "/" and has its constants expanded, as have
     // the entry filter's expandable values.
@@ -48,6 +52,9 @@ private:
     // Extracts the entries of zip that pass the entry filter, counting the
     // files; raises the error that ends the work on the archive.
     void extractEntries(const TZipFile &zip, int &count);
+
+    // The threads that extract, started for the first archive and kept for the others.
+    std::unique_ptr<ZipWorkers> workers_;
 };
 
 } // namespace qv

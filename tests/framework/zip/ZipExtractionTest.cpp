@@ -1,6 +1,7 @@
 #include "framework/zip/ZipErrors.h"
 #include "framework/zip/ZipExtraction.h"
 #include "framework/zip/ZipFile.h"
+#include "framework/zip/ZipWorkers.h"
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
 #include "support/TestSupport.h"
@@ -43,7 +44,8 @@ TEST(ZipExtraction, ManyEntriesArePlacedInTheOrderTheyWereQueued)
     members.emplace_back("d5/f5", "replaced by a later entry of the same name");
     const TZipFile zip = Archive(members);
     qvtest::TempDir dir;
-    TZipExtraction extraction(zip, (dir / "out").string());
+    qv::ZipWorkers workers;
+    TZipExtraction extraction(zip, (dir / "out").string(), workers);
     std::vector<std::string> placed;
     for (int i = 0; i < zip.Count(); ++i) {
         extraction.Add(i, true);
@@ -68,7 +70,8 @@ TEST(ZipExtraction, AReplacementIsFlushedFirstAndAFailedFlushKeepsTheOldFile)
     qvtest::writeFile(dir / "out/a.txt", "old content");
     {
         qv::ScopedFileFault fault(qv::FileFault::Sync, EIO);
-        TZipExtraction extraction(zip, (dir / "out").string());
+        qv::ZipWorkers workers;
+        TZipExtraction extraction(zip, (dir / "out").string(), workers);
         extraction.Add(0, true);
         try {
             extraction.Next();
@@ -117,7 +120,8 @@ TEST(ZipExtraction, ADamagedEntryStopsTheEntriesAfterItButNotThoseBefore)
     std::istringstream in(damaged);
     ASSERT_TRUE(zip.LoadFromStream(in));
     qvtest::TempDir dir;
-    TZipExtraction extraction(zip, (dir / "out").string());
+    qv::ZipWorkers workers;
+    TZipExtraction extraction(zip, (dir / "out").string(), workers);
     for (int i = 0; i < 3; ++i)
         extraction.Add(i, true);
     EXPECT_EQ(extraction.Next(), (dir / "out/1.txt").string());
