@@ -111,7 +111,9 @@ int compare(int files, int rounds)
         return bench::runProcess({"cp", "-r", tree.string(), cpOut.string()});
     });
 
-    // Both outputs exist from the last round: every target is replaced.
+    // Both outputs made first, untimed: every target of the timed runs is replaced.
+    job("COPYCOPYCOPYCOPY")();
+    bench::runProcess({"cp", "-r", tree.string() + "/.", cpOut.string()});
     const bench::Paired replace = bench::runPaired(rounds, bench::settle, job("COPYCOPYCOPYCOPY"), [&] {
         return bench::runProcess({"cp", "-r", tree.string() + "/.", cpOut.string()});
     });

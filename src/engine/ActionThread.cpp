@@ -52,6 +52,7 @@ void TActionThread::Execute()
                     scanTestFolder();
                 else
                     walkFileList();
+                FilesDone();
                 CheckAborted();
             },
             [&error](const std::string &message) { error = message; });

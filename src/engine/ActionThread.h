@@ -43,6 +43,9 @@ public:
     virtual unsigned ProcessFields() const { return ListAll; }
     // False skips the whole run (nothing to work with).
     virtual bool BeforeRun() { return true; }
+    // After the last file of a walk that no error ended (an abort does not):
+    // work held back for many files is finished here.
+    virtual void FilesDone() {}
     // After the last file, whether or not the run succeeded.
     virtual void AfterRun(bool /*success*/) {}
 

@@ -177,13 +177,16 @@ void checkUnchanged(int in, const struct stat &before, const std::string &source
 }
 
 // The copy half of CopyFile and of a move across file systems: in is the
-// open source, st what it was when opened.
-void copyInto(const Fd &in, const struct stat &st, const std::string &source, const std::string &target,
-              ReplaceRule rule, bool sync, const std::optional<struct stat> &existing)
+// open source, st what it was when opened. The copy comes back complete and
+// checked against its source, still to be put in place.
+std::unique_ptr<FileReplacement> copyOf(const Fd &in, const struct stat &st, const std::string &source,
+                                        const std::string &target, ReplaceRule rule, bool sync,
+                                        const std::optional<struct stat> &existing)
 {
     if (existing)
         CheckReplaceRule(target, *existing, rule);
-    FileReplacement out(target);
+    auto copy = std::make_unique<FileReplacement>(target);
+    FileReplacement &out = *copy;
     if (const int error = copyData(in.get(), out.Fd(), st.st_size))
         ThrowFileError(error, "Cannot copy to", target);
     RunCopyInterruption();
@@ -198,10 +201,28 @@ void copyInto(const Fd &in, const struct stat &st, const std::string &source, co
         out.Sync();
     // As late as possible: the temporary copy goes unless the source held still.
     checkUnchanged(in.get(), st, source);
+    return copy;
+}
+
+void place(FileReplacement &copy, ReplaceRule rule, const std::optional<struct stat> &existing)
+{
     if (existing)
-        out.Commit(rule);
+        copy.Commit(rule);
     else
-        out.CommitNew(rule);
+        copy.CommitNew(rule);
+}
+
+// What CopyFile finds at its target: nothing, or a target the rule may
+// replace; a folder there is refused.
+std::optional<struct stat> copyTarget(const std::string &target, ReplaceRule rule)
+{
+    const std::optional<struct stat> existing = existingTarget(target);
+    struct stat st;
+    if (existing && rule != ReplaceRule::Never &&
+        (S_ISDIR(existing->st_mode) ||
+         (S_ISLNK(existing->st_mode) && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
+        ThrowFileError(EISDIR, "Cannot copy to", target);
+    return existing;
 }
 
 int renameFault(const std::string &source, const std::string &target, unsigned flags)
@@ -234,15 +255,25 @@ bool DirectoryExists(const std::string &path)
 
 void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule)
 {
-    const std::optional<struct stat> existing = existingTarget(target);
-    struct stat st;
-    if (existing && rule != ReplaceRule::Never &&
-        (S_ISDIR(existing->st_mode) ||
-         (S_ISLNK(existing->st_mode) && stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
-        ThrowFileError(EISDIR, "Cannot copy to", target);
+    const std::optional<struct stat> existing = copyTarget(target, rule);
     struct stat sourceStat;
     const Fd in = openSource(source, sourceStat);
-    copyInto(in, sourceStat, source, target, rule, false, existing);
+    place(*copyOf(in, sourceStat, source, target, rule, false, existing), rule, existing);
+}
+
+std::unique_ptr<FileReplacement> CopyFileUnlessReplacing(const std::string &source, const std::string &target,
+                                                         ReplaceRule rule)
+{
+    const std::optional<struct stat> existing = copyTarget(target, rule);
+    struct stat sourceStat;
+    const Fd in = openSource(source, sourceStat);
+    std::unique_ptr<FileReplacement> copy = copyOf(in, sourceStat, source, target, rule, false, existing);
+    if (!existing) {
+        copy->CommitNew(rule);
+        return nullptr;
+    }
+    copy->StartWriting();
+    return copy;
 }
 
 void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule)
@@ -258,7 +289,8 @@ void MoveFile(const std::string &source, const std::string &target, ReplaceRule 
     if (error != EXDEV || lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         ThrowFileError(error, "Cannot move", source);
     const Fd in = openSource(source, st);
-    copyInto(in, st, source, target, rule, true, existingTarget(target));
+    const std::optional<struct stat> existing = existingTarget(target);
+    place(*copyOf(in, st, source, target, rule, true, existing), rule, existing);
     // A source changed after the copy was checked keeps its new content.
     checkUnchanged(in.get(), st, source);
     if (unlink(source.c_str()) != 0)

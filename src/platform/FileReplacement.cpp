@@ -93,6 +93,17 @@ void FileReplacement::Write(std::string_view bytes)
     }
 }
 
+void FileReplacement::StartWriting()
+{
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void FileReplacement::WaitWritten()
+{
+    if (sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
+        ThrowFileError(errno, "Cannot write", target_);
+}
+
 void FileReplacement::Sync()
 {
     int error = InjectedFileFault(FileFault::Sync);
@@ -149,10 +160,10 @@ int FileReplacement::placeNew()
     return 0;
 }
 
-void FileReplacement::Commit(ReplaceRule rule)
+void FileReplacement::Commit(ReplaceRule rule, Durability durability)
 {
     if (CheckReplaceRule(target_, rule))
-        replace();
+        replace(durability);
     else
         CommitNew(rule);
 }
@@ -161,21 +172,21 @@ void FileReplacement::CommitNew(ReplaceRule rule)
 {
     const int error = placeNew();
     if (error == 0) {
-        finish();
+        finish(Durability::Own);
         return;
     }
     if (error != EEXIST || rule == ReplaceRule::Never)
         ThrowFileError(error, "Cannot write", target_);
     // The target turned up after the caller looked for it.
     CheckReplaceRule(target_, rule);
-    replace();
+    replace(Durability::Own);
 }
 
 // Puts the file in place of an existing target: flushed first, then renamed
 // over it, so that a crash leaves the old content or the new, never neither.
-void FileReplacement::replace()
+void FileReplacement::replace(Durability durability)
 {
-    if (!synced_)
+    if (durability == Durability::Own && !synced_)
         Sync();
     for (int attempt = 0; tempPath_.empty(); ++attempt) {
         const std::string candidate = prefix_ + randomTempName(name_);
@@ -188,17 +199,21 @@ void FileReplacement::replace()
     if (rename(tempPath_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", target_);
     tempPath_.clear();
-    finish();
+    finish(durability);
 }
 
 // After a flushed write the new name is made durable too, so that a caller
 // removing the original (a move across file systems) cannot lose both.
-void FileReplacement::finish()
+void FileReplacement::finish(Durability durability)
 {
     discard();
-    if (!synced_)
-        return;
-    const int dir = open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced_ && durability == Durability::Own)
+        FlushFolder(folder_);
+}
+
+void FlushFolder(const std::string &folder)
+{
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

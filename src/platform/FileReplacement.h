@@ -27,12 +27,22 @@ public:
     const std::string &Target() const { return target_; }
     int Fd() const { return fd_; } // the temporary file, open for reading and writing
     void Write(std::string_view bytes);
+    const std::string &Folder() const { return folder_; }
+    // Starts writing the content to the device without waiting for it, and
+    // waits until it is written: a batch of files is written faster when all
+    // of them are under way first. Neither makes it durable (see Sync).
+    void StartWriting();
+    void WaitWritten();
     // Flushes the content to disk; Commit does it by itself when it replaces
     // an existing file.
     void Sync();
+    // Who makes a replacing file durable before Commit renames it over its
+    // target: Commit itself (the file, then after the rename its folder), or
+    // the caller, for many files at once (ReplacementBatch).
+    enum class Durability { Own, ByCaller };
     // Puts the content in place under the rule; throws FileError (EEXIST,
     // EACCES, ...) and then leaves the target untouched.
-    void Commit(ReplaceRule rule);
+    void Commit(ReplaceRule rule, Durability durability = Durability::Own);
     // Commit for a target the caller has just found missing: the file takes
     // the target's name in one step that fails when the name is taken, and a
     // target that turned up meanwhile is replaced under the rule as by Commit.
@@ -40,10 +50,10 @@ public:
 
 private:
     int placeNew();
-    void replace();
+    void replace(Durability durability);
     int linkAs(const std::string &path);
     void discard();
-    void finish();
+    void finish(Durability durability);
 
     std::string target_;
     std::string folder_;   // the target's folder, for opening it
@@ -64,5 +74,8 @@ int LinkOpenFile(int fd, int folderFd, const char *name);
 bool CheckReplaceRule(const std::string &target, ReplaceRule rule);
 // The same for a target whose lstat the caller already has.
 void CheckReplaceRule(const std::string &target, const struct stat &existing, ReplaceRule rule);
+
+// Flushes a folder's entries to disk; failures are ignored (nothing to undo).
+void FlushFolder(const std::string &folder);
 
 } // namespace qv

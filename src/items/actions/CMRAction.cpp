@@ -131,6 +131,25 @@ void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folde
         operation.TargetText = Settings.Destination;
     else if (operation.Needed)
         error = perform(operation);
+    // A copy over an existing file may wait for its batch: the outcome is
+    // told once it is in place.
+    replacements_.Add(std::move(waitingCopy_), replaceRule(Settings.Overwrite),
+                      [=, this, operation = std::move(operation)](int placeError) {
+                          tellOutcome(record, folder, name, subfolder, newName, operation,
+                                      placeError ? SystemErrorText(placeError) : error);
+                      });
+}
+
+void TCMRActionThread::FilesDone()
+{
+    replacements_.Flush();
+}
+
+void TCMRActionThread::tellOutcome(TFileRecord *record, const std::string &folder, const std::string &name,
+                                   const std::string &subfolder, const std::optional<std::string> &newName,
+                                   const Operation &operation, const std::string &error)
+{
+    const std::string source = folder + name;
     const bool ok = error.empty();
     if (record)
         showResult(*record, newName, ok && operation.Needed ? operation.NewPath : "");
@@ -185,7 +204,14 @@ TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &s
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
     return {"Copied", "copy", newName, newName, newName != source, [this, source, newName, rule] {
-                intoFolder(folderPart(newName), [&] { CopyFile(source, newName, rule); });
+                intoFolder(folderPart(newName), [&] {
+                    // A job's copy over an existing file waits for a batch; a
+                    // test run's goes in place at once.
+                    if (Standalone)
+                        CopyFile(source, newName, rule);
+                    else
+                        waitingCopy_ = CopyFileUnlessReplacing(source, newName, rule);
+                });
             }};
 }
 

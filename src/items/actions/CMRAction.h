@@ -2,6 +2,7 @@
 
 #include "engine/ActionThread.h"
 #include "engine/ItemTypes.h"
+#include "platform/ReplacementBatch.h"
 
 #include <functional>
 #include <optional>
@@ -43,6 +44,8 @@ public:
     // Size, date and attributes only fill a test run's record, which its own
     // scan reads in full.
     unsigned ProcessFields() const override { return ListNames; }
+    // Puts the copies still waiting in place and tells their outcome.
+    void FilesDone() override;
 
     void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
                bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
@@ -63,6 +66,10 @@ private:
                         const std::string &newPath);
     // What one file's operation is: its words, target and the work itself.
     struct Operation;
+    // The outcome of one file: the record or the list, the log line.
+    void tellOutcome(TFileRecord *record, const std::string &folder, const std::string &name,
+                     const std::string &subfolder, const std::optional<std::string> &newName,
+                     const Operation &operation, const std::string &error);
     Operation copyOperation(const std::string &source, const std::string &newName);
     Operation moveOperation(const std::string &folder, const std::string &name, const std::string &newName);
     Operation renameOperation(const std::string &folder, const std::string &name,
@@ -74,6 +81,10 @@ private:
     void makeNamePattern();
 
     std::string madeFolder_;
+    // A job's copies over existing files go in place a batch at a time; the
+    // outcome of every file is told in order, after those before it.
+    ReplacementBatch replacements_;
+    std::unique_ptr<FileReplacement> waitingCopy_; // what the last attempt left to put in place
 };
 
 } // namespace qv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/FileReplacement.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+// Copies that replace existing files, put in place a batch at a time instead
+// of with two flushes to disk each. Every waiting copy is complete and being
+// written; when the batch is full, or at Flush, all of them are made durable
+// together, then renamed over their targets in the order they came, then each
+// of their folders is flushed once. A kill or a power loss leaves each target
+// with its old content or its new one, never torn or empty; a copy not yet in
+// place leaves nothing behind (it has no name until its turn).
+//
+// Each file's completion runs once, in the order of Add: with 0 when its file
+// is in place (or it had none to place), else with the errno that stopped it.
+// One thread at a time.
+class ReplacementBatch {
+public:
+    using Completion = std::function<void(int error)>;
+    static constexpr std::size_t Capacity = 128;
+
+    ReplacementBatch() = default;
+    ~ReplacementBatch(); // what still waits is discarded and its completion never runs
+    ReplacementBatch(const ReplacementBatch &) = delete;
+    ReplacementBatch &operator=(const ReplacementBatch &) = delete;
+
+    // file: a copy to put in place of its target under rule, or null for
+    // nothing to place; done runs at once when nothing waits before it.
+    void Add(std::unique_ptr<FileReplacement> file, ReplaceRule rule, Completion done);
+    // Puts every waiting file in place and runs the completions.
+    void Flush();
+
+private:
+    struct Waiting {
+        std::unique_ptr<FileReplacement> file;
+        ReplaceRule rule;
+        Completion done;
+    };
+    std::vector<Waiting> waiting_;
+    std::size_t files_ = 0; // the waiting entries that hold a file
+};
+
+} // namespace qv
