@@ -167,6 +167,17 @@ TDateTime TJob::GetLatestExecutionDate()
     return latest;
 }
 
+std::map<std::string, TLastExecution> TJob::GetLastExecutions()
+{
+    std::map<std::string, TLastExecution> runs;
+    for (const std::string &key : GetIds({})) {
+        TStringList fields;
+        if (LoadFields(fields, key))
+            runs[key] = {GetFieldValue("LastExecutionDate", fields), GetFieldValue("LastExecutionResult", fields)};
+    }
+    return runs;
+}
+
 std::string TJob::GetFollowUpJob(const TRunOutcome &outcome, const TStringList &fields) const
 {
     if (outcome.Terminated)

@@ -4,6 +4,7 @@
 #include "framework/values/TypedValueDateTime.h"
 #include "platform/TaskScheduler.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,13 @@ struct TRunOutcome {
     bool MajorError = false;   // an exception ended the run
     bool MinorError = false;   // some item logged an error line
     bool SourcesFound = false; // the file list held a slot after the sources
+};
+
+// A job's last run as stored, as far as the job list shows it.
+struct TLastExecution {
+    std::string Date;
+    std::string Result;
+    bool operator==(const TLastExecution &) const = default;
 };
 
 // A job's scheduled task as the job list sees it.
@@ -71,6 +79,9 @@ public:
     // The latest LastExecutionDate of all jobs; values that do not convert
     // count as absent; NullDate when no job has one.
     TDateTime GetLatestExecutionDate();
+    // The stored last run of every job that loads, by key. Two of them differ
+    // when a job ran (whenever the run started), was added or was deleted.
+    std::map<std::string, TLastExecution> GetLastExecutions();
     // Whether a stored job's source or action refers to the account stored
     // under accountKey: its Sources or Actions value holds an item value
     // Account of that key, letter case ignored. Jobs that do not load count

@@ -40,7 +40,7 @@ int logModeOf(const std::string &logLevel)
 
 // Writes the run's start and result into the job's record as it is now: the
 // job may have been edited, or deleted, while it ran.
-void saveRunResult(const std::string &key, const TJobThread &run)
+void saveRunResult(const std::string &key, const TJobThread &run, const std::optional<std::string> &constants)
 {
     TJob jobs;
     TStringList current;
@@ -48,13 +48,16 @@ void saveRunResult(const std::string &key, const TJobThread &run)
         return;
     jobs.SetField("LastExecutionDate", FloatToStrDot(run.StartDate), current);
     jobs.SetField("LastExecutionResult", run.Result(), current);
+    if (constants)
+        jobs.SetField("CustomConstants", *constants, current);
     jobs.SaveFields(current, key);
 }
 
 } // namespace
 
 void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, const TStringList &fields,
-                 const TStringList &constants, const TItemKinds &kinds)
+                 const TStringList &constants, const TItemKinds &kinds,
+                 const std::optional<std::string> &newConstantDefaults)
 {
     run.Kinds = &kinds;
     run.Constants = constants;
@@ -66,7 +69,9 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
     jobs.StringToList(jobs.GetFieldValue("Sources", fields), run.Sources);
     jobs.StringToList(jobs.GetFieldValue("Actions", fields), run.Actions);
     run.ClearLogAtStart = jobs.GetFieldValue("ClearLog", fields) == "1";
-    run.RecordResult = [key](const TJobThread &ended) { saveRunResult(key, ended); };
+    run.RecordResult = [key, newConstantDefaults](const TJobThread &ended) {
+        saveRunResult(key, ended, newConstantDefaults);
+    };
 }
 
 std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, std::string *saveError)

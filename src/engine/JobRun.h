@@ -3,6 +3,7 @@
 #include "platform/StringList.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -29,8 +30,11 @@ bool IsValidJobKey(const std::string &key);
 // closing lines, so that a save that fails is logged in the run and kept in
 // its RecordError. The unattended run and a run under the progress window
 // share it; the follow-up job is then jobs.GetFollowUpJob(run.Outcome(), fields).
+// newConstantDefaults, when given, is saved with the result as the job's
+// CustomConstants: the values the user chose to keep before an interactive run.
 void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, const TStringList &fields,
-                 const TStringList &constants, const TItemKinds &kinds);
+                 const TStringList &constants, const TItemKinds &kinds,
+                 const std::optional<std::string> &newConstantDefaults = std::nullopt);
 
 // One unattended link: runs the job stored under key with its stored constant
 // defaults and no window, making its workers from kinds; records the start time

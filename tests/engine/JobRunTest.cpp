@@ -165,6 +165,31 @@ TEST_F(JobRun, TheResultGoesIntoTheRecordAsItIsAfterTheRun)
     EXPECT_EQ(stored("Name"), "<no record>");
 }
 
+// A run set up by the window: the constants the user chose to keep are saved
+// with the result into the record as it is after the run, and nothing else of
+// what was loaded before the run is written back.
+TEST_F(JobRun, ChosenConstantDefaultsAreSavedWithTheResult)
+{
+    store({TStringList{"Type=0", "Hook=1"}}, {}, TStringList{"CustomConstants=Target=old"});
+    ScriptedWorker::hook = [](ScriptedWorker &) {
+        qv::TJob jobs;
+        TStringList fields;
+        jobs.LoadFields(fields, Key);
+        jobs.SetField("Description", "Edited meanwhile", fields);
+        jobs.SaveFields(fields, Key);
+    };
+    qv::TJob jobs;
+    TStringList fields;
+    ASSERT_TRUE(jobs.LoadFields(fields, Key));
+    qv::TJobThread run;
+    run.SetFinishPause([](std::chrono::milliseconds) {});
+    qv::SetupJobRun(run, jobs, Key, fields, TStringList{"Target=new"}, kinds, std::string("Target=new"));
+    run.Execute();
+    EXPECT_EQ(stored("CustomConstants"), "Target=new");
+    EXPECT_EQ(stored("Description"), "Edited meanwhile");
+    EXPECT_EQ(stored("LastExecutionResult"), "Success");
+}
+
 // A result that cannot be saved is the run's last error line; the outcome,
 // and with it the follow-up job, stays as the run made it.
 TEST_F(JobRun, AResultThatCannotBeSavedIsLoggedInsideTheRun)

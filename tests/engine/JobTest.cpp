@@ -293,6 +293,25 @@ TEST_F(JobStore, LatestExecutionDateIgnoresValuesThatDoNotConvert)
     EXPECT_DOUBLE_EQ(jobs.GetLatestExecutionDate(), 45001.5);
 }
 
+TEST_F(JobStore, LastExecutionsShowEveryRunAdditionAndDeletion)
+{
+    TJob jobs;
+    const std::string key = store(jobs, fieldList({{"Name", "x"}, {"LastExecutionDate", "45001.5"}}));
+    storeDamaged();
+    const auto before = jobs.GetLastExecutions();
+    EXPECT_EQ(before, (std::map<std::string, qv::TLastExecution>{{key, {"45001.5", ""}}}));
+
+    // A run that started earlier than the one shown still shows as a change.
+    jobs.SaveFields(fieldList({{"Name", "x"}, {"LastExecutionDate", "45000.5"}, {"LastExecutionResult", "Success"}}),
+                    key);
+    EXPECT_EQ(jobs.GetLastExecutions().at(key), (qv::TLastExecution{"45000.5", "Success"}));
+    const std::string added = store(jobs, fieldList({{"Name", "y"}}));
+    EXPECT_EQ(jobs.GetLastExecutions().size(), 2u);
+    jobs.DeleteObject(added);
+    jobs.DeleteObject(key);
+    EXPECT_TRUE(jobs.GetLastExecutions().empty());
+}
+
 TEST_F(JobStore, DeletingAJobRemovesItsTaskEvenWhenTheSchedulerFails)
 {
     const auto scheduler = std::make_shared<FakeScheduler>();
