@@ -2,6 +2,7 @@
 // runs without any window (removing every job's scheduled task, or running a
 // job and its follow-up chain), which is how the scheduler starts it.
 #include "app/PlatformChecks.h"
+#include "app/gui/WindowedStart.h"
 #include "engine/JobRun.h"
 #include "engine/ProgramLanguage.h"
 #include "engine/Unschedule.h"
@@ -49,10 +50,8 @@ int main(int argc, char **argv)
     try {
         qv::CheckPlatform();
         qv::SetupProgramLanguage();
-        if (argc < 2) {
-            std::cerr << "quorvix: the main window is not built yet; run a job with: quorvix KEY\n";
-            return 2;
-        }
+        if (argc < 2)
+            return qv::RunWindowed(argc, argv);
         // Only the first parameter counts.
         return runCommandLine(argv[1]);
     } catch (const std::exception &e) {

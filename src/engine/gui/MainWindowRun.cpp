@@ -1,0 +1,48 @@
+// The main window's interactive run: one job under the progress window, with
+// its constants reviewed first, then its follow-up job the same way.
+#include "engine/gui/MainWindow.h"
+
+#include "engine/JobRun.h"
+#include "engine/JobThread.h"
+#include "framework/gui/ExecuteWithProgress.h"
+#include "framework/gui/MessageService.h"
+#include "framework/text/Translation.h"
+
+#include <optional>
+
+namespace qv {
+
+std::string TfrmQuorVixMain::RunJob(const std::string &key)
+{
+    TStringList fields;
+    // Several selected jobs come as several keys, which name no job either.
+    if (!IsValidJobKey(key) || !jobs_.LoadFields(fields, key)) {
+        Prompts().ShowErrorMessage(Translate("Error reading job information"));
+        return {};
+    }
+    TStringList constants;
+    constants.SetText(jobs_.GetFieldValue("CustomConstants", fields));
+    std::optional<std::string> keptConstants;
+    if (constants.Count() > 0 && EditConstantValues) {
+        bool store = true;
+        if (!EditConstantValues(constants, store, true, "Run"))
+            return {};
+        if (store)
+            keptConstants = constants.Text();
+    }
+
+    TJobThread run;
+    SetupJobRun(run, jobs_, key, fields, constants, kinds_, keptConstants);
+    TProgressOptions options;
+    options.Steps = {"Sources", "Actions"};
+    options.LevelPrefixes = &LevelNames();
+    options.LogFile = run.Reporting.LogFile;
+    options.LogMode = run.Reporting.LogMode;
+    options.CloseOnSuccess = false;
+    // The job's name is shown as it is: it is user data, never translated.
+    XExecuteWithProgress(Translate("Running job ") + jobs_.GetFieldValue("Name", fields), run, options, this);
+    RefreshJobs();
+    return jobs_.GetFollowUpJob(run.Outcome(), fields);
+}
+
+} // namespace qv
