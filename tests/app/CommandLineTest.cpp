@@ -6,6 +6,9 @@
 #include "platform/RunLock.h"
 #include "support/TestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -162,12 +165,36 @@ TEST_F(CommandLine, ARunningJobIsNotStartedTwice)
     EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "");
 }
 
-TEST_F(CommandLine, WithoutAParameterTheWindowIsNotAvailableYet)
+// Without a parameter the program opens its window; where no display can be
+// reached it says so and ends with status 1 instead of aborting.
+TEST_F(CommandLine, WithoutADisplayTheWindowedStartSaysSo)
 {
-    const qvtest::ProgramResult result = runQuorvix({});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err, "");
+    const struct {
+        const char *display; // nullptr: not set
+        std::string says;
+    } cases[] = {
+        {nullptr, "no display is available (DISPLAY is not set)"},
+        {":77", "the display :77 cannot be reached"},
+        // Not a local socket: the toolkit tries it and fails.
+        {"127.0.0.1:77", "cannot open the window"},
+    };
+    for (const auto &c : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        if (c.display)
+            env.insert("DISPLAY", c.display);
+        process.setProcessEnvironment(env);
+        process.start(QUORVIX_BINARY_DIR "/quorvix", {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const std::string err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+        EXPECT_EQ(process.exitCode(), 1) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_NE(err.find("quorvix KEY"), std::string::npos) << err;
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
+    }
 }
 
 } // namespace

@@ -176,6 +176,8 @@ void TfrmQuorVixMain::bindJobList()
     lsvJobs_->setRootIsDecorated(false);
     lsvJobs_->setUniformRowHeights(true);
     lsvJobs_->setAllColumnsShowFocus(true);
+    // Every column keeps its width; the list's own space stays empty.
+    lsvJobs_->header()->setStretchLastSection(false);
     TListViewLong *list = TListViewLong::Get(lsvJobs_, true);
     list->ListDescriptor = &jobs_;
     const auto button = [this](const char *name) { return QPointer<QWidget>(findChild<QToolButton *>(name)); };

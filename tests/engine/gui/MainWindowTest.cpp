@@ -1,0 +1,321 @@
+// The main window over a registry of its own: the job list, its commands and
+// their enabling, interactive runs and the refresh after runs made elsewhere.
+#include "MainWindowFixture.h"
+
+#include "engine/JobRun.h"
+#include "engine/gui/LogViewer.h"
+#include "framework/gui/ProgressForm.h"
+#include "framework/values/TypedValue.h"
+#include "framework/values/Version.h"
+#include "platform/CrontabTaskScheduler.h"
+#include "platform/DataFolder.h"
+#include "support/TestSupport.h"
+#include "support/gui/GuiHarness.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::MainWindowFixture;
+
+namespace {
+
+class MainWindow : public ::testing::Test, public MainWindowFixture {
+protected:
+    bool enabled(const char *name) const
+    {
+        if (auto *button = window->findChild<QToolButton *>(name))
+            return button->isEnabled();
+        auto *item = window->findChild<QAction *>(name);
+        EXPECT_TRUE(item) << name;
+        return item && item->isEnabled();
+    }
+};
+
+std::string lastLine(const std::filesystem::path &file)
+{
+    TStringList lines;
+    lines.SetText(qvtest::readFile(file));
+    return lines.Empty() ? "" : lines[lines.Count() - 1];
+}
+
+} // namespace
+
+TEST_F(MainWindow, CaptionMenusAndNoButtonBar)
+{
+    open();
+    EXPECT_EQ(window->windowTitle().toStdString(), "Quorvix " + GetProgramVersionText());
+    EXPECT_FALSE(window->ButtonBar);
+    QStringList menus;
+    for (QAction *menu : window->menuBar()->actions())
+        menus << menu->text();
+    EXPECT_EQ(menus, (QStringList{"&File", "&Job", "&Tools", "&Help"}));
+    EXPECT_EQ(window->findChild<QAction *>("mitRun")->text(), "&Run");
+    EXPECT_EQ(window->findChild<QAction *>("actEditSelectAll")->shortcut(), QKeySequence::SelectAll);
+}
+
+TEST_F(MainWindow, ColumnsAndWidthsFollowTheScheduler)
+{
+    const struct {
+        std::shared_ptr<TaskScheduler> scheduler;
+        std::vector<std::pair<std::string, int>> columns;
+    } cases[] = {
+        {nullptr, {{"Name", 300}, {"Last execution", 120}, {"Last execution result", 350}}},
+        {std::make_shared<qvtest::AvailableScheduler>(),
+         {{"Name", 300}, {"Last execution", 120}, {"Last execution result", 230}, {"Next execution", 120}}},
+    };
+    for (const auto &c : cases) {
+        open(c.scheduler);
+        const QHeaderView *header = window->JobList()->header();
+        std::vector<std::pair<std::string, int>> shown;
+        for (int i = 0; i < header->count(); ++i)
+            shown.emplace_back(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
+                               header->sectionSize(i));
+        EXPECT_EQ(shown, c.columns) << "scheduler: " << (c.scheduler != nullptr);
+    }
+}
+
+TEST_F(MainWindow, CommandsAreEnabledBySelectionCount)
+{
+    open();
+    EXPECT_FALSE(enabled("btnRefresh")) << "an empty list";
+    const std::string a = storeJob("A"), b = storeJob("B");
+    window->RefreshJobs();
+    const char *onlyOne[] = {"btnEdit", "btnDuplicate", "btnRun", "btnViewLog",
+                             "mitProperties", "mitDuplicate", "mitRun", "mitViewLog"};
+    const char *atLeastOne[] = {"btnDelete", "mitDelete"};
+    const char *always[] = {"btnNew", "mitNew", "btnRefresh", "mitRefresh"};
+    const std::vector<std::vector<std::string>> selections = {{}, {a}, {a, b}};
+    for (const auto &selection : selections) {
+        select(selection);
+        const size_t n = selection.size();
+        for (const char *name : onlyOne)
+            EXPECT_EQ(enabled(name), n == 1) << name << " with " << n << " selected";
+        for (const char *name : atLeastOne)
+            EXPECT_EQ(enabled(name), n >= 1) << name << " with " << n << " selected";
+        for (const char *name : always)
+            EXPECT_TRUE(enabled(name)) << name << " with " << n << " selected";
+    }
+}
+
+TEST_F(MainWindow, RefreshKeepsTheSelectionAndSelectAllTakesEveryJob)
+{
+    const std::string a = storeJob("A");
+    open();
+    select({a});
+    const std::string b = storeJob("B");
+    window->RefreshJobs();
+    EXPECT_EQ(column(0), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(window->GetControlValue(window->JobList()), a);
+    window->findChild<QAction *>("actEditSelectAll")->trigger();
+    EXPECT_EQ(window->GetControlValue(window->JobList()), a + "\r\n" + b);
+}
+
+TEST_F(MainWindow, DeleteAsksThenRemovesTheRecordAndItsCrontabBlock)
+{
+    qvtest::TempDir cron;
+    setenv("FAKE_CRONTAB_DIR", cron.path().c_str(), 1);
+    setenv("QUORVIX_CRONTAB", QUORVIX_TESTS_DIR "/platform/fake_crontab.sh", 1);
+    const std::string userLines = "0 3 * * * backup.sh\n";
+    storeJob("Kept");
+    const std::string gone = storeJob("Gone");
+    qvtest::writeFile(cron / "table", userLines + "# BEGIN quorvix-task " + gone +
+                                          " type=6 begin=2025-06-01 start=10:30 duration=0 interval=0 days=0x0"
+                                          " months=0x0\n@reboot exec '/opt/quorvix' " + gone +
+                                          "\n# END quorvix-task " + gone + "\n");
+    open(std::make_shared<TCrontabTaskScheduler>());
+
+    select({gone});
+    {
+        qvtest::ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected job?", ModalNo);
+        window->btnDeleteClick();
+    }
+    EXPECT_EQ(stored(gone, "Name"), "Gone") << "No keeps the job";
+    {
+        qvtest::ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected job?", ModalYes);
+        window->btnDeleteClick();
+    }
+    unsetenv("QUORVIX_CRONTAB");
+    EXPECT_EQ(stored(gone, "Name"), "<no record>");
+    EXPECT_EQ(qvtest::readFile(cron / "table"), userLines);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Kept"}));
+}
+
+TEST_F(MainWindow, RunShowsTheJobNameLiterallyAndRecordsTheResult)
+{
+    const std::string key = storeJob("Modify prices", {"LogLevel=2"}, {"Type=0", "Add=a.txt"});
+    open();
+    select({key});
+    std::string caption;
+    auto watch = qvtest::OnModal(qvtest::isA<TXProgressForm>(), [&](QWidget *w) {
+        caption = w->windowTitle().toStdString();
+        finishRun(w);
+    });
+    window->btnRunClick();
+    EXPECT_TRUE(watch->handled());
+    EXPECT_EQ(caption, "Running job Modify prices");
+    EXPECT_EQ(stored(key, "LastExecutionResult"), "Success");
+    EXPECT_NEAR(StrDotToFloat(stored(key, "LastExecutionDate")), Now(), 1.0 / 24 / 60);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Success"})) << "the window's own run refreshes the list";
+    EXPECT_EQ(lastLine(GetLogFileName(key)), "") << "the run's closing blank line";
+    EXPECT_NE(qvtest::readFile(GetLogFileName(key)).find("+ + + Job started + + +"), std::string::npos);
+}
+
+TEST_F(MainWindow, FollowUpJobsRunInTheirOwnProgressWindows)
+{
+    const std::string second = storeJob("Second");
+    const std::string first = storeJob("First", {"ExecuteNo=1", "ExecuteNoJob=" + second});
+    open();
+    select({first});
+    std::vector<std::string> captions;
+    std::unique_ptr<qvtest::ModalWatch> next;
+    auto watch = qvtest::OnModal(qvtest::isA<TXProgressForm>(), [&](QWidget *w) {
+        captions.push_back(w->windowTitle().toStdString());
+        finishRun(w);
+        next = qvtest::OnModal(qvtest::isA<TXProgressForm>(), [&](QWidget *w2) {
+            captions.push_back(w2->windowTitle().toStdString());
+            finishRun(w2);
+        });
+    });
+    window->btnRunClick();
+    EXPECT_EQ(captions, (std::vector<std::string>{"Running job First", "Running job Second"}));
+    EXPECT_EQ(stored(second, "LastExecutionResult"), "Success");
+}
+
+TEST_F(MainWindow, ARunCancelledAtTheConstantsLeavesNoTrace)
+{
+    const std::string key = storeJob("With constants", {"CustomConstants=Target=/old"});
+    open();
+    select({key});
+    TStringList offered;
+    window->EditConstantValues = [&](TStringList &values, bool &store, bool showStore, const std::string &ok) {
+        offered = values;
+        EXPECT_TRUE(store && showStore);
+        EXPECT_EQ(ok, "Run");
+        values.SetValue("Target", "/changed");
+        return false;
+    };
+    window->btnRunClick();
+    EXPECT_EQ(offered, (TStringList{"Target=/old"}));
+    EXPECT_FALSE(std::filesystem::exists(GetLogFileName(key)));
+    EXPECT_EQ(stored(key, "CustomConstants"), "Target=/old");
+    EXPECT_EQ(stored(key, "LastExecutionDate"), "");
+}
+
+TEST_F(MainWindow, ConstantsKeptAtTheDialogAreStoredWithTheResult)
+{
+    const struct {
+        bool store;
+        std::string expected;
+    } cases[] = {{true, "Target=/changed\r\n"}, {false, "Target=/old"}};
+    for (const auto &c : cases) {
+        const std::string key = storeJob("With constants", {"CustomConstants=Target=/old"});
+        open();
+        select({key});
+        window->EditConstantValues = [&](TStringList &values, bool &store, bool, const std::string &) {
+            values.SetValue("Target", "/changed");
+            store = c.store;
+            return true;
+        };
+        auto watch = qvtest::OnModal(qvtest::isA<TXProgressForm>(), finishRun);
+        window->btnRunClick();
+        EXPECT_EQ(stored(key, "CustomConstants"), c.expected) << "store " << c.store;
+        EXPECT_EQ(stored(key, "LastExecutionResult"), "Success");
+    }
+}
+
+TEST_F(MainWindow, AJobThatCannotBeReadIsNotRun)
+{
+    const std::string a = storeJob("A"), b = storeJob("B");
+    open();
+    for (const std::string &key : {std::string("NOSUCHJOBNOSUCHJ"), a + "\r\n" + b}) {
+        qvtest::ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Error, "Error reading job information", ModalOk);
+        EXPECT_EQ(window->RunJob(key), "");
+    }
+    EXPECT_EQ(stored(a, "LastExecutionDate"), "");
+}
+
+// Runs saved by other processes show up at the next check, also one that
+// started before the list was last filled (its date is older than that fill).
+TEST_F(MainWindow, TheTimerShowsRunsMadeElsewhere)
+{
+    const std::string key = storeJob("Scheduled", {"LastExecutionDate=45000.5", "LastExecutionResult=Success"});
+    open();
+    EXPECT_EQ(window->RefreshTimer()->interval(), 60000);
+    EXPECT_TRUE(window->RefreshTimer()->isActive());
+    window->RefreshTimerCheck();
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Success"}));
+
+    const double startedBeforeTheFill = Now() - 1.0 / 24;
+    window->RefreshJobs();
+    TJob jobs;
+    TStringList fields;
+    jobs.LoadFields(fields, key);
+    jobs.SetField("LastExecutionDate", FloatToStrDot(startedBeforeTheFill), fields);
+    jobs.SetField("LastExecutionResult", "Disk full", fields);
+    jobs.SaveFields(fields, key);
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Success"}));
+    window->RefreshTimerCheck();
+    EXPECT_EQ(column(2), (std::vector<std::string>{"Disk full"}));
+}
+
+TEST_F(MainWindow, TheJobEditorIsNotThereYet)
+{
+    const std::string key = storeJob("A");
+    open();
+    select({key});
+    for (auto command : {&qv::TfrmQuorVixMain::btnNewClick, &qv::TfrmQuorVixMain::btnEditClick,
+                         &qv::TfrmQuorVixMain::btnDuplicateClick}) {
+        qvtest::ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Information, "The job editor is not available yet.", ModalOk);
+        (window.get()->*command)();
+    }
+}
+
+TEST_F(MainWindow, LogShowsTheSelectedJobsLog)
+{
+    const std::string key = storeJob("Modify prices");
+    qvtest::writeFile(GetLogFileName(key), "12/12/2026 10:00:00 am + + + Job started + + +\n");
+    open();
+    select({key});
+    std::string caption, text;
+    auto watch = qvtest::OnModal(qvtest::isA<TfrmLog>(), [&](QWidget *w) {
+        caption = w->windowTitle().toStdString();
+        text = static_cast<TfrmLog *>(w)->LogText()->toPlainText().toStdString();
+        static_cast<TfrmLog *>(w)->reject();
+    });
+    window->btnViewLogClick();
+    EXPECT_EQ(caption, "Log of job Modify prices [" + GetLogFileName(key).string() + "]");
+    EXPECT_EQ(text, "12/12/2026 10:00:00 am + + + Job started + + +\n");
+}
+
+TEST_F(MainWindow, HelpOpensThePageOfItsContext)
+{
+    open();
+    ASSERT_TRUE(qvtest::showActive(*window));
+    {
+        qvtest::ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Error, "The help page " + (DataFolder() / "help/2.html").string() + " is missing.",
+                       ModalOk);
+        QTest::keyClick(window.get(), Qt::Key_F1);
+    }
+    qvtest::writeFile(DataFolder() / "help/1.html", "<html></html>");
+    qvtest::writeFile(DataFolder() / "help/2.html", "<html></html>");
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    window->mitQuorVixHelpClick();
+    EXPECT_EQ(qvtest::desktop().calls,
+              (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", (DataFolder() / "help/2.html").string()},
+                                                                  {"file", (DataFolder() / "help/1.html").string()}}));
+    std::filesystem::remove_all(DataFolder() / "help");
+}
