@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -111,7 +113,9 @@ void TXProgressForm::buildLogList()
     header->setStretchLastSection(true);
     header->setMinimumSectionSize(ImageSize);
     header->resizeSection(0, ImageColumnWidth);
-    header->resizeSection(1, TimeColumnWidth);
+    // Wide enough for the date and time in this locale's format and font.
+    const QString sampleTime = QString::fromStdString(XDateTimeToStr(Now()));
+    header->resizeSection(1, std::max(TimeColumnWidth, logList_->fontMetrics().horizontalAdvance(sampleTime) + 2 * Gap));
 }
 
 void TXProgressForm::buildButtonBar()

@@ -510,7 +510,7 @@ TEST_F(ProgressFormTest, TheLogListHasItsThreeColumns)
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Time");
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "Message");
     EXPECT_EQ(form.LogList()->header()->sectionSize(0), 20);
-    EXPECT_EQ(form.LogList()->header()->sectionSize(1), 120);
+    EXPECT_GE(form.LogList()->header()->sectionSize(1), 120);
     EXPECT_EQ(form.AbortButton()->text(), "Abort");
 
     TProgressOptions noList = options();
