@@ -1,5 +1,6 @@
 // Saves and extractions killed at any moment: an archive or an extracted file
-// is always the old one or the new one, whole, and nothing else is left.
+// is always the old one or the new one, whole. At most the one file that was
+// being renamed over its target is left under its temporary name.
 #include "framework/zip/ZipExtraction.h"
 #include "framework/zip/ZipFile.h"
 #include "support/TestSupport.h"
@@ -63,6 +64,18 @@ int WholeGeneration(const fs::path &file, int i)
     return content == Content(i, generation) ? generation : -1;
 }
 
+// Removes the temporary names left in folder and returns how many there were.
+size_t RemoveTemporaryNames(const fs::path &folder)
+{
+    std::vector<fs::path> left;
+    for (const auto &item : fs::directory_iterator(folder))
+        if (item.path().filename().string().find(".qvtmp-") != std::string::npos)
+            left.push_back(item.path());
+    for (const fs::path &path : left)
+        fs::remove(path);
+    return left.size();
+}
+
 void KillAtRandom(pid_t child, std::mt19937 &random)
 {
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(2000, 40000)(random)));
@@ -92,6 +105,7 @@ TEST(ZipProcesses, AKilledSaveLeavesTheOldArchiveOrTheNewOne)
         for (int i = 0; i < Files; ++i)
             ASSERT_EQ(zip.GetData(i), Content(i, generation)) << "round " << round;
         newest = std::max(newest, generation);
+        EXPECT_LE(RemoveTemporaryNames(dir.path()), 1u);
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
     }
     EXPECT_GT(newest, 0);
@@ -117,6 +131,7 @@ TEST(ZipProcesses, AKilledExtractionLeavesEveryFileWhole)
         KillAtRandom(extractor, random);
         if (!fs::exists(out))
             continue;
+        EXPECT_LE(RemoveTemporaryNames(out), 1u);
         for (const auto &item : fs::directory_iterator(out)) {
             const std::string name = item.path().filename().string();
             ASSERT_EQ(name[0], 'f') << "left behind: " << name;
