@@ -73,13 +73,12 @@ void TXListForm::BuildButtonBar()
     TListViewLong *list = List();
     if (SaveButton)
         list->AddStateDependents(TSelectionControlLong::OneSelected, {SaveButton.data()}, 1);
-    // A double click does what Enter does.
+    // A double click does what Enter does: the first default button's work.
     for (const TControlList *side : {&LeftBarControls, &RightBarControls})
         for (const QPointer<QWidget> &control : *side) {
             auto *button = qobject_cast<QPushButton *>(control.data());
-            if (button && button->isDefault() && !list->DefaultActionControl) {
+            if (button && button->isDefault() && !list->DefaultActionControl)
                 list->DefaultActionControl = button;
-            }
         }
 }
 
