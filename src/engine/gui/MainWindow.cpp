@@ -4,6 +4,7 @@
 #include "engine/gui/AboutBox.h"
 #include "engine/gui/HelpPages.h"
 #include "engine/gui/LogViewer.h"
+#include "framework/gui/DescriptorWindows.h"
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/MessageService.h"
 #include "framework/text/Translation.h"
@@ -249,8 +250,10 @@ void TfrmQuorVixMain::RefreshTimerCheck()
         RefreshJobs();
 }
 
-std::string TfrmQuorVixMain::editJob(const std::string &, bool)
+std::string TfrmQuorVixMain::editJob(const std::string &key, bool duplicate)
 {
+    if (jobs_.EditFormClass)
+        return Edit(jobs_, this, key, duplicate);
     Prompts().ShowMessageDialog(Translate("The job editor is not available yet."), TMessageKind::Information,
                                 ButtonOk);
     return {};

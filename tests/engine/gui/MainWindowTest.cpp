@@ -4,7 +4,10 @@
 
 #include "engine/JobRun.h"
 #include "engine/gui/LogViewer.h"
+#include "framework/gui/FormClass.h"
+#include "framework/gui/ListViewLong.h"
 #include "framework/gui/ProgressForm.h"
+#include "framework/store/RegistryObjectDescriptor.h"
 #include "framework/values/TypedValue.h"
 #include "framework/values/Version.h"
 #include "platform/CrontabTaskScheduler.h"
@@ -15,6 +18,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -38,6 +42,27 @@ protected:
         EXPECT_TRUE(item) << name;
         return item && item->isEnabled();
     }
+};
+
+// Stands for the job editor: saves the job it edits (a new one for New and
+// Duplicate) under the name the test gives.
+class FakeJobForm : public TXForm {
+public:
+    explicit FakeJobForm(QWidget *owner) : TXForm(owner) { DisableSaveUntilChanged = false; }
+
+    void SaveObject() override
+    {
+        auto &jobs = *static_cast<TJob *>(Descriptor);
+        TStringList fields;
+        if (!Id.empty())
+            jobs.LoadFields(fields, Id);
+        else
+            Id = NewRegistryId(TJob::CollectionKey, 16);
+        jobs.SetField("Name", savedName, fields);
+        jobs.SaveFields(fields, Id);
+    }
+
+    static inline std::string savedName;
 };
 
 std::string lastLine(const std::filesystem::path &file)
@@ -270,7 +295,40 @@ TEST_F(MainWindow, TheTimerShowsRunsMadeElsewhere)
     EXPECT_EQ(column(2), (std::vector<std::string>{"Disk full"}));
 }
 
-TEST_F(MainWindow, TheJobEditorIsNotThereYet)
+// New selects the new job alone; Edit and Duplicate keep the selection.
+TEST_F(MainWindow, NewEditAndDuplicateGoThroughTheJobEditor)
+{
+    const std::string a = storeJob("A"), b = storeJob("B");
+    open();
+    const TFormClass form = FormClassOf<FakeJobForm>();
+    window->Jobs().EditFormClass = &form;
+    const struct {
+        void (TfrmQuorVixMain::*command)();
+        std::string name;
+        std::vector<std::string> listed;
+        std::vector<std::string> selected; // names
+    } cases[] = {
+        {&TfrmQuorVixMain::btnEditClick, "A edited", {"A edited", "B"}, {"A edited"}},
+        {&TfrmQuorVixMain::btnDuplicateClick, "A copy", {"A copy", "A edited", "B"}, {"A edited"}},
+        {&TfrmQuorVixMain::btnNewClick, "C", {"A copy", "A edited", "B", "C"}, {"C"}},
+    };
+    for (const auto &c : cases) {
+        select({a});
+        FakeJobForm::savedName = c.name;
+        auto watch = qvtest::OnModal([](QWidget *w) { return dynamic_cast<FakeJobForm *>(w) != nullptr; },
+                                     [](QWidget *w) { static_cast<FakeJobForm *>(w)->SaveButton->click(); });
+        (window.get()->*c.command)();
+        EXPECT_EQ(column(0), c.listed) << c.name;
+        std::vector<std::string> selected;
+        for (int row : TListViewLong::Get(window->JobList())->SelectedRows())
+            selected.push_back(column(0)[row]);
+        EXPECT_EQ(selected, c.selected) << c.name;
+    }
+    EXPECT_EQ(stored(b, "Name"), "B");
+    window->Jobs().EditFormClass = nullptr;
+}
+
+TEST_F(MainWindow, WithoutTheJobEditorNewEditAndDuplicateSaySo)
 {
     const std::string key = storeJob("A");
     open();
