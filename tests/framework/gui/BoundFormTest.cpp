@@ -209,8 +209,9 @@ TEST_F(BoundFormTest, TheSavePromptAnswers)
         answered.CancelButton->click();
         EXPECT_EQ(answered.isVisible(), c.open) << c.answer;
         EXPECT_EQ(answered.saves, c.saves) << c.answer;
-        if (!c.open)
+        if (!c.open) {
             EXPECT_EQ(answered.result(), c.result) << c.answer;
+        }
         EXPECT_TRUE(prompts.Done());
     }
 }
