@@ -10,6 +10,7 @@
 //   - the copy with LogLevel 2 against the copy with LogLevel 1.
 //
 //   build/bench/bench_folder_copy [files (default 100000)] [rounds (default 5)]
+//                                 [scan|copy|replace|log|move: that comparison alone]
 #include "engine/Job.h"
 #include "framework/store/RegistryObjectDescriptor.h"
 #include "support/PairedRuns.h"
@@ -71,7 +72,7 @@ void removeAll(const fs::path &path)
     fs::remove_all(path);
 }
 
-int compare(int files, int rounds)
+int compare(int files, int rounds, const std::string &only)
 {
     const int moved = std::min(files, 10000);
     const bench::WorkFolder work("quorvix-bench");
@@ -93,54 +94,66 @@ int compare(int files, int rounds)
     storeJob("MOVEMOVEMOVEMOVE", moveIn, false, "1", moveOut, 1);
     const auto job = [&](const char *key) { return [&program, key] { return bench::runProcess({program, key}); }; };
 
+    const auto wanted = [&](const char *name) { return only.empty() || only == name; };
+
     // What the program takes with no file at all: the rest is memory per file.
     const bench::Paired empty = bench::runPaired(rounds, [] {}, job("EMPTYEMPTYEMPTYE"), job("EMPTYEMPTYEMPTYE"));
     const double perFile = 1024.0 / files;
 
-    const bench::Paired scan =
-        bench::runPaired(rounds, bench::settle, job("SCANSCANSCANSCAN"), [&] {
+    if (wanted("scan")) {
+        const bench::Paired scan = bench::runPaired(rounds, bench::settle, job("SCANSCANSCANSCAN"), [&] {
             return bench::runProcess({"find", tree.string(), "-type", "f", "-name", "*.txt"});
         });
+        bench::printPaired("folder source alone", "find -name", scan, "<= 1.2x", true);
+        std::printf("%-34s %8.0f bytes per file above the %.1f MiB of a job without files (goal <= 150)\n", "",
+                    (scan.OurPeakKiB() - empty.OurPeakKiB()) * perFile, empty.OurPeakKiB() / 1024);
+    }
 
     const auto fresh = [&] {
         removeAll(jobOut);
         removeAll(cpOut);
         bench::settle();
     };
-    const bench::Paired copy = bench::runPaired(rounds, fresh, job("COPYCOPYCOPYCOPY"), [&] {
-        return bench::runProcess({"cp", "-r", tree.string(), cpOut.string()});
-    });
+    if (wanted("copy")) {
+        const bench::Paired copy = bench::runPaired(rounds, fresh, job("COPYCOPYCOPYCOPY"), [&] {
+            return bench::runProcess({"cp", "-r", tree.string(), cpOut.string()});
+        });
+        bench::printPaired("folder source + copy", "cp -r", copy, "<= 1.0x", true);
+        std::printf("%-34s %8.0f bytes per file above the job without files (goal <= 300)\n", "",
+                    (copy.OurPeakKiB() - empty.OurPeakKiB()) * perFile);
+    }
 
-    // Both outputs made first, untimed: every target of the timed runs is replaced.
-    job("COPYCOPYCOPYCOPY")();
-    bench::runProcess({"cp", "-r", tree.string() + "/.", cpOut.string()});
-    const bench::Paired replace = bench::runPaired(rounds, bench::settle, job("COPYCOPYCOPYCOPY"), [&] {
-        return bench::runProcess({"cp", "-r", tree.string() + "/.", cpOut.string()});
-    });
+    if (wanted("replace")) {
+        // Both outputs made first, untimed: every target of the timed runs is replaced.
+        fresh();
+        job("COPYCOPYCOPYCOPY")();
+        bench::runProcess({"cp", "-r", tree.string(), cpOut.string()});
+        const bench::Paired replace = bench::runPaired(rounds, bench::settle, job("COPYCOPYCOPYCOPY"), [&] {
+            return bench::runProcess({"cp", "-r", tree.string() + "/.", cpOut.string()});
+        });
+        bench::printPaired("copy over existing targets", "cp -r in/. out", replace, "<= 1.5x");
+    }
 
-    const bench::Paired logging = bench::runPaired(rounds, fresh, job("COPYLOGGINGEVERY"), job("COPYCOPYCOPYCOPY"));
+    if (wanted("log")) {
+        const bench::Paired logging =
+            bench::runPaired(rounds, fresh, job("COPYLOGGINGEVERY"), job("COPYCOPYCOPYCOPY"));
+        bench::printPaired("copy, LogLevel 2", "LogLevel 1", logging, "<= 1.05x");
+    }
 
-    const auto freshMove = [&] {
-        removeAll(moveIn);
-        removeAll(moveOut);
-        buildFlat(moveIn, moved);
-        fs::create_directories(moveOut);
-        bench::settle();
-    };
-    const bench::Paired move = bench::runPaired(rounds, freshMove, job("MOVEMOVEMOVEMOVE"), [&] {
-        return bench::runProcess({"sh", "-c", "exec mv \"$0\"/* \"$1\"/", moveIn.string(), moveOut.string()});
-    });
-
-    bench::printPaired("folder source alone", "find -name", scan, "<= 1.2x", true);
-    std::printf("%-34s %8.0f bytes per file above the %.1f MiB of a job without files (goal <= 150)\n", "",
-                (scan.OurPeakKiB() - empty.OurPeakKiB()) * perFile, empty.OurPeakKiB() / 1024);
-    bench::printPaired("folder source + copy", "cp -r", copy, "<= 1.0x", true);
-    std::printf("%-34s %8.0f bytes per file above the job without files (goal <= 300)\n", "",
-                (copy.OurPeakKiB() - empty.OurPeakKiB()) * perFile);
-    bench::printPaired("copy over existing targets", "cp -r in/. out", replace, "<= 1.5x");
-    bench::printPaired("copy, LogLevel 2", "LogLevel 1", logging, "<= 1.05x");
-    std::printf("(move: %d files of one folder)\n", moved);
-    bench::printPaired("move in one file system", "mv", move, "<= 1.1x");
+    if (wanted("move")) {
+        const auto freshMove = [&] {
+            removeAll(moveIn);
+            removeAll(moveOut);
+            buildFlat(moveIn, moved);
+            fs::create_directories(moveOut);
+            bench::settle();
+        };
+        const bench::Paired move = bench::runPaired(rounds, freshMove, job("MOVEMOVEMOVEMOVE"), [&] {
+            return bench::runProcess({"sh", "-c", "exec mv \"$0\"/* \"$1\"/", moveIn.string(), moveOut.string()});
+        });
+        std::printf("(move: %d files of one folder)\n", moved);
+        bench::printPaired("move in one file system", "mv", move, "<= 1.1x");
+    }
     return 0;
 }
 
@@ -149,7 +162,8 @@ int compare(int files, int rounds)
 int main(int argc, char **argv)
 {
     try {
-        return compare(argc > 1 ? std::atoi(argv[1]) : 100000, argc > 2 ? std::atoi(argv[2]) : 5);
+        return compare(argc > 1 ? std::atoi(argv[1]) : 100000, argc > 2 ? std::atoi(argv[2]) : 5,
+                       argc > 3 ? argv[3] : "");
     } catch (const std::exception &e) { // the work folder goes on the way out
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

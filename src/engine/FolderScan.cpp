@@ -88,7 +88,8 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
             ListFile(path, entry.Name, subfolder, entry.Size, date, entry.Attr);
             ++count;
         }
-        Log(ok ? LogSuccess : LogDetail, fileLogLine(ok ? "Using " : "Dismissed ", path, entry.Name));
+        if (const TLogLevel level = ok ? LogSuccess : LogDetail; Logs(level))
+            Log(level, fileLogLine(ok ? "Using " : "Dismissed ", path, entry.Name));
         SetStepText(FileStep, std::to_string(++FileCount));
     }
     return count;

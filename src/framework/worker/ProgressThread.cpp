@@ -120,6 +120,8 @@ void TXProgressThread::FailSteps(int firstFailed, int lastFailed, int lastStep, 
 
 void TXProgressThread::Log(TLogLevel level, const std::string &text)
 {
+    if (!Logs(level))
+        return;
     if (HasControlCharacters(text)) {
         // File names come from anyone: none may break a line or reach a terminal raw.
         report(level, EscapeControlCharacters(text));

@@ -82,6 +82,13 @@ public:
     // One log line; an empty text is a blank line. Control characters in
     // text are shown escaped.
     virtual void Log(TLogLevel level, const std::string &text);
+    // Whether a line at level goes anywhere (a window, or a log file whose
+    // mode keeps it): a scan logs every file, and need not make the lines
+    // nobody sees.
+    bool Logs(TLogLevel level) const
+    {
+        return Reporting.Form || (!Reporting.LogFile.empty() && LogModeAllows(Reporting.LogMode, level));
+    }
     // Empties the log (a missing log file stays missing).
     virtual void ClearLog();
     // The step's state as this worker reported it to its window; StepNotSet
