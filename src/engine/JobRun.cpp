@@ -27,9 +27,7 @@ bool IsValidJobKey(const std::string &key)
     return key.size() == 16 && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-namespace {
-
-int logModeOf(const std::string &logLevel)
+int LogModeOfLevel(const std::string &logLevel)
 {
     try {
         return XStrToInt(logLevel);
@@ -37,6 +35,8 @@ int logModeOf(const std::string &logLevel)
         return 2;
     }
 }
+
+namespace {
 
 // Writes the run's start and result into the job's record as it is now: the
 // job may have been edited, or deleted, while it ran.
@@ -65,7 +65,7 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
     run.Reporting.LogFile = GetLogFileName(key).string();
     // Held open for the run: a detailed log writes a line per file.
     run.Reporting.OpenLog = std::make_shared<LogFileAppender>(run.Reporting.LogFile);
-    run.Reporting.LogMode = logModeOf(jobs.GetFieldValue("LogLevel", fields));
+    run.Reporting.LogMode = LogModeOfLevel(jobs.GetFieldValue("LogLevel", fields));
     jobs.StringToList(jobs.GetFieldValue("Sources", fields), run.Sources);
     jobs.StringToList(jobs.GetFieldValue("Actions", fields), run.Actions);
     run.ClearLogAtStart = jobs.GetFieldValue("ClearLog", fields) == "1";

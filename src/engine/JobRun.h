@@ -15,6 +15,9 @@ class TJobThread;
 // The log-level prefixes of a run, indexed by level: only error lines carry one.
 const TStringList &LevelNames();
 
+// The log mode of a job's LogLevel value: 2 (every line) when it is no number.
+int LogModeOfLevel(const std::string &logLevel);
+
 // The job's log file: <data folder>/<KEY>.log.
 std::filesystem::path GetLogFileName(const std::string &key);
 

@@ -1,0 +1,310 @@
+#include "engine/gui/JobForm.h"
+
+#include "engine/Job.h"
+#include "engine/JobConstants.h"
+#include "framework/gui/ControlHelpers.h"
+#include "framework/gui/ControlValues.h"
+#include "framework/gui/FormComponents.h"
+#include "framework/gui/GuardedApplication.h"
+#include "framework/gui/ListViewLong.h"
+#include "framework/gui/ListViewModel.h"
+#include "framework/gui/MessageService.h"
+#include "framework/gui/ValueListEditor.h"
+#include "framework/text/Translation.h"
+#include "framework/values/TypedValue.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTreeView>
+
+namespace qv {
+
+namespace {
+
+constexpr int GeneralHelpContext = 3;
+
+TWinControlLong &extensionOf(QWidget *control)
+{
+    return *TWinControlLong::Get(control, true);
+}
+
+// The new-item menu entries in menu order: caption and type number.
+struct TNewItemEntry {
+    const char *Caption;
+    int Type;
+};
+constexpr TNewItemEntry NewSourceEntries[] = {
+    {"Files...", 0}, {"Folder...", 1}, {"E-mail...", 2}, {"Ftp...", 3}, {"Http...", 4}};
+constexpr TNewItemEntry NewActionEntries[] = {
+    {"Copy...", 0}, {"Move...", 1},     {"Rename...", 2},   {"Delete...", 3},   {"Set attribute...", 4},
+    {"Set date...", 5}, {"Zip...", 6},  {"Unzip...", 7},    {"Text...", 9},     {"Command...", 8},
+    {"E-mail...", 10},  {"Ftp...", 11}, {"Encrypt...", 12}, {"Decrypt...", 13}};
+
+template <size_t N>
+void fillNewItemMenu(QMenu *menu, const TNewItemEntry (&entries)[N], const std::function<void(int)> &onChoice)
+{
+    for (const TNewItemEntry &entry : entries) {
+        QAction *action = menu->addAction(entry.Caption);
+        const int type = entry.Type;
+        QObject::connect(action, &QAction::triggered, menu, [onChoice, type] { RunShowingErrors([&] { onChoice(type); }); });
+    }
+}
+
+// The type captions of a list's first column: " " + the kind's name.
+std::vector<std::string> typeCaptions(TItemKind kind)
+{
+    std::vector<std::string> captions;
+    for (int type = 0; !ItemTypeName(kind, type).empty(); ++type)
+        captions.push_back(" " + ItemTypeName(kind, type));
+    return captions;
+}
+
+void connectClick(QPushButton *button, const std::function<void()> &click)
+{
+    QObject::connect(button, &QPushButton::clicked, button, [click] { RunShowingErrors(click); });
+}
+
+// Drops a menu at the lower left corner of its button.
+void dropMenu(QPushButton *button, QMenu *menu)
+{
+    connectClick(button, [button, menu] { menu->popup(button->mapToGlobal(QPoint(0, button->height()))); });
+}
+
+} // namespace
+
+TfrmJob::TfrmJob(TJob &jobs, TJobEditorServices services, QWidget *parent)
+    : TRegistryForm(parent), Sources(services.Accounts), Actions(services.Accounts), jobs_(jobs),
+      services_(std::move(services))
+{
+    Descriptor = &jobs_;
+    setWindowTitle("Job");
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
+    resize(577, 411);
+    createPages();
+    // Disabled controls (a schedule that is off) are not checked.
+    ValidateDisabled = false;
+    setUpRules();
+}
+
+TfrmJob::~TfrmJob()
+{
+    ReleaseControls();
+}
+
+void TfrmJob::setUpRules()
+{
+    for (QWidget *control : FormComponents(this))
+        if (!GetControlFieldName(control).empty())
+            TWinControlLong::Get(control, true);
+
+    TWinControlLong &name = extensionOf(edtName);
+    name.Required = true;
+    name.Unique = true;
+    name.MaxLength = 256;
+    extensionOf(memDescription).MaxLength = 2048;
+
+    TWinControlLong &minute = extensionOf(edtMinute);
+    minute.DataType = TFieldType::Integer;
+    minute.Min = "1";
+    minute.Max = "1439";
+    minute.RequiredIf = rbnPeriods[0];
+    for (QWidget *time : std::initializer_list<QWidget *>{dtpOn, dtpAt, dtpAtWeekly, dtpAtMonthly})
+        extensionOf(time).DataType = TFieldType::Float;
+
+    setUpItemList(lsvSources, Sources, TItemKind::Source, 2);
+    TListViewLong *sources = TListViewLong::Get(lsvSources);
+    sources->DefaultActionControl = btnEditSource;
+    sources->DeleteControl = btnDeleteSources;
+    sources->AddStateDependents(TSelectionControlLong::OneSelected, {btnEditSource, btnDuplicateSource}, 1);
+    sources->AddStateDependents(TSelectionControlLong::HasSelection, {btnDeleteSources}, 1);
+
+    setUpItemList(lsvActions, Actions, TItemKind::Action, 0);
+    TListViewLong *actions = TListViewLong::Get(lsvActions);
+    actions->DefaultActionControl = btnEditAction;
+    actions->DeleteControl = btnDeleteActions;
+    actions->AddStateDependents(TSelectionControlLong::OneSelected, {btnEditAction, btnDuplicateAction}, 1);
+    actions->AddStateDependents(TSelectionControlLong::HasSelection,
+                                {btnMoveUpAction, btnMoveDownAction, btnDeleteActions}, 1);
+    actions->AddStateDependents(TSelectionControlLong::FirstSelected, {btnMoveUpAction}, 0);
+    actions->AddStateDependents(TSelectionControlLong::LastSelected, {btnMoveDownAction}, 0);
+
+    // A control is enabled only while everything above it is ticked and enabled.
+    using Rule = TWinControlLong;
+    extensionOf(chkSchedule).AddDependents(Rule::HasValueRule, {rbnOneTime, rbnPeriodic}, 1);
+    const TControlList oneTime = {dtpOn, dtpAt};
+    extensionOf(rbnOneTime).AddDependents(Rule::HasValueRule, oneTime, 1);
+    extensionOf(rbnOneTime).AddDependents(Rule::EnabledRule, oneTime, 1);
+    TControlList periodic = {rbnPeriods[0], edtMinute, rbnPeriods[1], dtpAtWeekly};
+    periodic.insert(periodic.end(), chkDays.begin(), chkDays.end());
+    periodic.insert(periodic.end(), {rbnPeriods[2], dtpAtMonthly, cbxDay, rbnPeriods[3], rbnPeriods[4]});
+    extensionOf(rbnPeriodic).AddDependents(Rule::HasValueRule, periodic, 1);
+    extensionOf(rbnPeriodic).AddDependents(Rule::EnabledRule, periodic, 1);
+    extensionOf(rbnPeriods[0]).AddDependents(Rule::HasValueRule, {edtMinute}, 1);
+    TControlList weekly = {dtpAtWeekly};
+    weekly.insert(weekly.end(), chkDays.begin(), chkDays.end());
+    extensionOf(rbnPeriods[1]).AddDependents(Rule::HasValueRule, weekly, 1);
+    extensionOf(rbnPeriods[2]).AddDependents(Rule::HasValueRule, {dtpAtMonthly, cbxDay}, 1);
+    for (size_t i = 0; i < chkFollowUps.size(); ++i) {
+        extensionOf(chkFollowUps[i]).AddDependents(Rule::HasValueRule, {cbxFollowUpJobs[i]}, 1);
+        extensionOf(cbxFollowUpJobs[i]).ListDescriptor = &jobs_;
+    }
+
+    fillNewItemMenu(pmeNewSource, NewSourceEntries, [this](int type) { NewSource(type); });
+    fillNewItemMenu(pmeNewAction, NewActionEntries, [this](int type) { NewAction(type); });
+    dropMenu(btnNewSource, pmeNewSource);
+    dropMenu(btnNewAction, pmeNewAction);
+    connectClick(btnEditSource, [this] { btnEditSourceClick(); });
+    connectClick(btnDuplicateSource, [this] { btnDuplicateSourceClick(); });
+    connectClick(btnDeleteSources, [this] { btnDeleteSourcesClick(); });
+    connectClick(btnEditAction, [this] { btnEditActionClick(); });
+    connectClick(btnDuplicateAction, [this] { btnDuplicateActionClick(); });
+    connectClick(btnDeleteActions, [this] { btnDeleteActionsClick(); });
+    connectClick(btnMoveUpAction, [this] { btnMoveUpActionClick(); });
+    connectClick(btnMoveDownAction, [this] { btnMoveDownActionClick(); });
+}
+
+void TfrmJob::setUpItemList(QTreeView *view, const TJobItems &items, TItemKind kind, int sortCode)
+{
+    TListViewLong *list = TListViewLong::Get(view, true);
+    list->ItemsDescriptor = &items;
+    list->SortCode = sortCode;
+    TListViewModel *model = list->Model();
+    model->CaptionFromImage = true;
+    model->CaptionTexts = typeCaptions(kind);
+}
+
+int TfrmJob::HelpContext() const
+{
+    return GeneralHelpContext + pgcJob->currentIndex();
+}
+
+void TfrmJob::BuildButtonBar()
+{
+    if (!btnTest) {
+        btnTest = AddButton("Test", false, [this] { btnTestClick(); });
+        btnTest->setObjectName("btnTest");
+    }
+    TRegistryForm::BuildButtonBar();
+    btnTest->setEnabled(!ViewMode);
+}
+
+void TfrmJob::showEvent(QShowEvent *event)
+{
+    TRegistryForm::showEvent(event);
+    if (!activated_) {
+        activated_ = true;
+        onActivation();
+    }
+}
+
+void TfrmJob::onActivation()
+{
+    pgcJob->setTabVisible(pgcJob->indexOf(tshSchedule), jobs_.IsTaskSchedulerAvailable());
+    FocusControlOnForm(edtName);
+    CollectCustomConstants();
+}
+
+void TfrmJob::AfterLoadControls(const TStringList &source)
+{
+    TRegistryForm::AfterLoadControls(source);
+    // Rows loaded from the record show their display values only once rebuilt.
+    itemsChanged(lsvSources, Sources);
+    itemsChanged(lsvActions, Actions);
+    if (Id.empty() || Duplicate)
+        return;
+    LastExecutionDate = jobs_.GetFieldValue("LastExecutionDate", source);
+    LastExecutionResult = jobs_.GetFieldValue("LastExecutionResult", source);
+}
+
+void TfrmJob::BeforeSaveFields(TStringList &target)
+{
+    TRegistryForm::BeforeSaveFields(target);
+    // Read again now: a run that ended while the editor was open saved a
+    // newer result, which this save must not put back.
+    TStringList stored;
+    if (!Id.empty() && jobs_.LoadFields(stored, Id)) {
+        LastExecutionDate = jobs_.GetFieldValue("LastExecutionDate", stored);
+        LastExecutionResult = jobs_.GetFieldValue("LastExecutionResult", stored);
+    }
+    jobs_.SetField("LastExecutionDate", LastExecutionDate, target);
+    jobs_.SetField("LastExecutionResult", LastExecutionResult, target);
+}
+
+TStringList TfrmJob::FormFields()
+{
+    TStringList fields;
+    for (QWidget *component : FormComponents(this))
+        StoreControl(component, fields, false);
+    return fields;
+}
+
+void TfrmJob::ValidateControlExtra(QWidget *control, int pass)
+{
+    TRegistryForm::ValidateControlExtra(control, pass);
+    if (pass != 1)
+        return;
+    if (control == vleCustomConstants) {
+        validateConstantNames();
+        return;
+    }
+    const char *question = control == lsvSources   ? "No sources are defined. Are you sure you want to proceed?"
+                           : control == lsvActions ? "No actions are defined. Are you sure you want to proceed?"
+                                                   : nullptr;
+    auto *view = qobject_cast<QTreeView *>(control);
+    if (!question || TListViewLong::Get(view)->Model()->RowCount() > 0)
+        return;
+    if (ShowMessageDialog(Translate(question), TMessageKind::Warning, ButtonYes | ButtonNo | ButtonCancel) !=
+        ModalYes)
+        RaiseControlError(control, "");
+}
+
+void TfrmJob::validateConstantNames()
+{
+    // An empty name never gets here: the grid's own check refuses a value
+    // without a name and drops a row without either.
+    for (int row = 0; row < vleCustomConstants->RowCount(); ++row)
+        for (int earlier = 0; earlier < row; ++earlier)
+            if (SameTextAscii(vleCustomConstants->Name(row), vleCustomConstants->Name(earlier))) {
+                vleCustomConstants->setCurrentCell(row, 0);
+                RaiseControlError(vleCustomConstants,
+                                  TranslateFmt("This %field% is already used.", {{"field", "Constant name"}}));
+            }
+}
+
+void TfrmJob::ListViewColumnClick(QAbstractItemView *view, int column)
+{
+    TRegistryForm::ListViewColumnClick(view, column);
+    // The sources run in the order shown.
+    if (view == lsvSources)
+        ClearSaved(view);
+}
+
+void TfrmJob::CollectCustomConstants()
+{
+    TStringList defaults = vleCustomConstants->Strings();
+    AddMissingConstants(defaults, CollectJobConstantNames(SourceRows(), ActionRows()));
+    if (defaults.Text() != vleCustomConstants->Strings().Text())
+        SetControlValue(vleCustomConstants, defaults.Text(), true);
+}
+
+std::string EditJob(TJob &jobs, const TJobEditorServices &services, QWidget *owner, const std::string &key,
+                    bool duplicate)
+{
+    TfrmJob form(jobs, services, owner);
+    form.Id = key;
+    form.Duplicate = duplicate;
+    const int result = form.exec();
+    if (result == ModalCancel || result == QDialog::Rejected)
+        return {};
+    return form.Id;
+}
+
+} // namespace qv
