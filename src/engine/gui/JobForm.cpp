@@ -218,10 +218,22 @@ void TfrmJob::AfterLoadControls(const TStringList &source)
     // Rows loaded from the record show their display values only once rebuilt.
     itemsChanged(lsvSources, Sources);
     itemsChanged(lsvActions, Actions);
-    if (Id.empty() || Duplicate)
+    if (Id.empty()) {
+        applyNewJobDefaults();
+        return;
+    }
+    if (Duplicate)
         return;
     LastExecutionDate = jobs_.GetFieldValue("LastExecutionDate", source);
     LastExecutionResult = jobs_.GetFieldValue("LastExecutionResult", source);
+}
+
+void TfrmJob::applyNewJobDefaults()
+{
+    SetFieldValue("LogLevel", "2", true);
+    SetControlValue(edtMinute, "1", true);
+    for (QCheckBox *day : chkDays)
+        SetControlValue(day, "1", true);
 }
 
 void TfrmJob::BeforeSaveFields(TStringList &target)

@@ -79,6 +79,8 @@ public:
     void btnTestClick();
     // The form's values as a save would store them (without the last run).
     TStringList FormFields();
+    // A column click re-sorts the sources, and so changes their run order.
+    void ListViewColumnClick(QAbstractItemView *view, int column) override;
 
     TSources Sources;
     TActions Actions;
@@ -136,7 +138,6 @@ protected:
     void AfterLoadControls(const TStringList &source) override;
     void BeforeSaveFields(TStringList &target) override;
     void ValidateControlExtra(QWidget *control, int pass) override;
-    void ListViewColumnClick(QAbstractItemView *view, int column) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -149,6 +150,8 @@ private:
     void setUpRules();
     void setUpItemList(QTreeView *view, const TJobItems &items, TItemKind kind, int sortCode);
     void onActivation();
+    // What the form shows for a job that has no record yet.
+    void applyNewJobDefaults();
     // Puts values into a list at index (-1: a new row) and selects it.
     void putItem(QTreeView *view, const TJobItems &items, const TStringList &values, bool append, int index);
     void itemsChanged(QTreeView *view, const TJobItems &items);

@@ -5,6 +5,7 @@
 #include "engine/gui/GroupCaptionButton.h"
 #include "framework/gui/ValueListEditor.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -225,6 +226,11 @@ QWidget *TfrmJob::createSchedulePage()
     grid->addWidget(rbnPeriods[4], 4, 0, 1, 2);
     scheduleLayout->addWidget(gbxPeriodic);
     pageLayout->addStretch();
+    // The two execution types lie on different groups: only a group of their
+    // own makes them exclude each other.
+    auto *executionTypes = new QButtonGroup(page);
+    executionTypes->addButton(rbnOneTime);
+    executionTypes->addButton(rbnPeriodic);
 
     // The time edits have no label of their own on the platform either: the
     // "At" before them names them.
