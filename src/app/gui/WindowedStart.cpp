@@ -1,6 +1,7 @@
 #include "app/gui/WindowedStart.h"
 
 #include "app/DisplayCheck.h"
+#include "engine/gui/JobEditor.h"
 #include "engine/gui/MainWindow.h"
 #include "framework/gui/GuardedApplication.h"
 #include "items/ItemKindTable.h"
@@ -57,6 +58,10 @@ int RunWindowed(int &argc, char **argv)
     std::optional<TfrmQuorVixMain> window;
     if (!RunShowingErrors([&] { window.emplace(kinds, programScheduler()); }))
         return 1;
+    TJobEditorServices editorServices;
+    editorServices.Kinds = &kinds;
+    const TFormClass jobForm = JobFormClass(editorServices);
+    window->Jobs().EditFormClass = &jobForm;
     window->show();
     return QApplication::exec();
 }

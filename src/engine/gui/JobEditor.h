@@ -2,6 +2,7 @@
 
 #include "engine/ItemDisplayValues.h"
 #include "engine/ItemTypes.h"
+#include "framework/gui/FormClass.h"
 #include "platform/StringList.h"
 
 #include <functional>
@@ -12,7 +13,6 @@ class QWidget;
 namespace qv {
 
 class TItemKinds;
-class TJob;
 
 // Opens the editor of one item kind over an item's values; true, with values
 // changed, when the user confirmed. index -1 is a new item.
@@ -37,11 +37,10 @@ struct TJobEditorServices {
     TItemAccounts Accounts;
 };
 
-// The one way jobs are edited: the job editor over the job stored under key
-// in jobs (empty key: a new job; duplicate: a copy of key saved as a new
-// job), modal on owner. Returns the key of the saved job, empty when nothing
-// was saved.
-std::string EditJob(TJob &jobs, const TJobEditorServices &services, QWidget *owner, const std::string &key,
-                    bool duplicate);
+// The job editor as the edit form of the job descriptor: with
+// jobs.EditFormClass pointing at it, the descriptor's Edit (DescriptorWindows.h)
+// creates, duplicates and edits jobs in it. The form class must outlive the
+// descriptor's use of it.
+TFormClass JobFormClass(TJobEditorServices services);
 
 } // namespace qv

@@ -25,6 +25,8 @@
 #include <QTimeEdit>
 #include <QTreeView>
 
+#include <stdexcept>
+
 namespace qv {
 
 namespace {
@@ -80,11 +82,9 @@ void dropMenu(QPushButton *button, QMenu *menu)
 
 } // namespace
 
-TfrmJob::TfrmJob(TJob &jobs, TJobEditorServices services, QWidget *parent)
-    : TRegistryForm(parent), Sources(services.Accounts), Actions(services.Accounts), jobs_(jobs),
-      services_(std::move(services))
+TfrmJob::TfrmJob(TJobEditorServices services, QWidget *parent)
+    : TRegistryForm(parent), Sources(services.Accounts), Actions(services.Accounts), services_(std::move(services))
 {
-    Descriptor = &jobs_;
     setWindowTitle("Job");
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     resize(577, 411);
@@ -152,10 +152,8 @@ void TfrmJob::setUpRules()
     weekly.insert(weekly.end(), chkDays.begin(), chkDays.end());
     extensionOf(rbnPeriods[1]).AddDependents(Rule::HasValueRule, weekly, 1);
     extensionOf(rbnPeriods[2]).AddDependents(Rule::HasValueRule, {dtpAtMonthly, cbxDay}, 1);
-    for (size_t i = 0; i < chkFollowUps.size(); ++i) {
+    for (size_t i = 0; i < chkFollowUps.size(); ++i)
         extensionOf(chkFollowUps[i]).AddDependents(Rule::HasValueRule, {cbxFollowUpJobs[i]}, 1);
-        extensionOf(cbxFollowUpJobs[i]).ListDescriptor = &jobs_;
-    }
 
     fillNewItemMenu(pmeNewSource, NewSourceEntries, [this](int type) { NewSource(type); });
     fillNewItemMenu(pmeNewAction, NewActionEntries, [this](int type) { NewAction(type); });
@@ -196,8 +194,21 @@ void TfrmJob::BuildButtonBar()
     btnTest->setEnabled(!ViewMode);
 }
 
+TJob &TfrmJob::jobs() const
+{
+    auto *jobs = dynamic_cast<TJob *>(Descriptor);
+    if (!jobs)
+        throw std::logic_error("the job editor edits jobs only");
+    return *jobs;
+}
+
 void TfrmJob::showEvent(QShowEvent *event)
 {
+    // The follow-up lists are filled by the first show, from the descriptor
+    // known by then.
+    if (FirstShow)
+        for (QComboBox *list : cbxFollowUpJobs)
+            extensionOf(list).ListDescriptor = &jobs();
     TRegistryForm::showEvent(event);
     if (!activated_) {
         activated_ = true;
@@ -207,7 +218,7 @@ void TfrmJob::showEvent(QShowEvent *event)
 
 void TfrmJob::onActivation()
 {
-    pgcJob->setTabVisible(pgcJob->indexOf(tshSchedule), jobs_.IsTaskSchedulerAvailable());
+    pgcJob->setTabVisible(pgcJob->indexOf(tshSchedule), jobs().IsTaskSchedulerAvailable());
     FocusControlOnForm(edtName);
     CollectCustomConstants();
 }
@@ -224,8 +235,8 @@ void TfrmJob::AfterLoadControls(const TStringList &source)
     }
     if (Duplicate)
         return;
-    LastExecutionDate = jobs_.GetFieldValue("LastExecutionDate", source);
-    LastExecutionResult = jobs_.GetFieldValue("LastExecutionResult", source);
+    LastExecutionDate = jobs().GetFieldValue("LastExecutionDate", source);
+    LastExecutionResult = jobs().GetFieldValue("LastExecutionResult", source);
 }
 
 void TfrmJob::applyNewJobDefaults()
@@ -242,12 +253,12 @@ void TfrmJob::BeforeSaveFields(TStringList &target)
     // Read again now: a run that ended while the editor was open saved a
     // newer result, which this save must not put back.
     TStringList stored;
-    if (!Id.empty() && jobs_.LoadFields(stored, Id)) {
-        LastExecutionDate = jobs_.GetFieldValue("LastExecutionDate", stored);
-        LastExecutionResult = jobs_.GetFieldValue("LastExecutionResult", stored);
+    if (!Id.empty() && jobs().LoadFields(stored, Id)) {
+        LastExecutionDate = jobs().GetFieldValue("LastExecutionDate", stored);
+        LastExecutionResult = jobs().GetFieldValue("LastExecutionResult", stored);
     }
-    jobs_.SetField("LastExecutionDate", LastExecutionDate, target);
-    jobs_.SetField("LastExecutionResult", LastExecutionResult, target);
+    jobs().SetField("LastExecutionDate", LastExecutionDate, target);
+    jobs().SetField("LastExecutionResult", LastExecutionResult, target);
 }
 
 TStringList TfrmJob::FormFields()
@@ -307,16 +318,11 @@ void TfrmJob::CollectCustomConstants()
         SetControlValue(vleCustomConstants, defaults.Text(), true);
 }
 
-std::string EditJob(TJob &jobs, const TJobEditorServices &services, QWidget *owner, const std::string &key,
-                    bool duplicate)
+TFormClass JobFormClass(TJobEditorServices services)
 {
-    TfrmJob form(jobs, services, owner);
-    form.Id = key;
-    form.Duplicate = duplicate;
-    const int result = form.exec();
-    if (result == ModalCancel || result == QDialog::Rejected)
-        return {};
-    return form.Id;
+    return {[services](QWidget *owner) -> std::unique_ptr<TXForm> {
+        return std::make_unique<TfrmJob>(services, owner);
+    }};
 }
 
 } // namespace qv

@@ -41,9 +41,10 @@ class TValueListEditor;
 class TfrmJob : public TRegistryForm {
     Q_OBJECT
 public:
-    // jobs is the descriptor the job is loaded from and saved to; it also
+    // The form's Descriptor, set before the first show, must be the job
+    // descriptor (TJob): the job is loaded from it and saved to it, and it
     // lists the follow-up jobs.
-    TfrmJob(TJob &jobs, TJobEditorServices services, QWidget *parent = nullptr);
+    explicit TfrmJob(TJobEditorServices services, QWidget *parent = nullptr);
     ~TfrmJob() override;
 
     // The help topic of the page in front (3 to 7).
@@ -164,7 +165,8 @@ private:
     bool confirmTestConstants(TStringList &constants);
     void reportTestFollowUp(const TStringList &fields, const TRunOutcome &outcome);
 
-    TJob &jobs_;
+    TJob &jobs() const;
+
     TJobEditorServices services_;
     bool activated_ = false;
 };

@@ -87,9 +87,13 @@ void TfrmJob::putItem(QTreeView *view, const TJobItems &items, const TStringList
 bool TfrmJob::editItem(TItemKind kind, TStringList &values, int index, bool duplicate)
 {
     const int type = XStrToInt(values.Values("Type"));
-    if (!services_.EditItem)
-        return false;
-    return services_.EditItem(kind, type, this, values, index, duplicate);
+    if (services_.EditItem)
+        return services_.EditItem(kind, type, this, values, index, duplicate);
+    // A type no kind has opens nothing; a known one says why nothing opens.
+    if (const std::string name = ItemTypeName(kind, type); !name.empty())
+        ShowMessageDialog(TranslateFmt("The editor of the %kind% item is not available yet.", {{"kind", name}}),
+                          TMessageKind::Information, ButtonOk);
+    return false;
 }
 
 bool TfrmJob::EditSource(TStringList &values, int index, bool duplicate)

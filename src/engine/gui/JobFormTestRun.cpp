@@ -48,7 +48,7 @@ void TfrmJob::btnTestClick()
     const TStringList fields = FormFields();
     const TItemKinds none;
     TJobThread run;
-    SetupJobTestRun(run, jobs_, fields, constants, services_.Kinds ? *services_.Kinds : none);
+    SetupJobTestRun(run, jobs(), fields, constants, services_.Kinds ? *services_.Kinds : none);
     TProgressOptions options;
     options.Steps = {"Sources", "Actions"};
     options.LevelPrefixes = &LevelNames();
@@ -60,7 +60,7 @@ void TfrmJob::btnTestClick()
 
 void TfrmJob::reportTestFollowUp(const TStringList &fields, const TRunOutcome &outcome)
 {
-    const std::string text = JobTestFollowUpText(jobs_, outcome, fields);
+    const std::string text = JobTestFollowUpText(jobs(), outcome, fields);
     if (!text.empty())
         ShowMessageDialog(text, TMessageKind::Information, ButtonOk);
 }

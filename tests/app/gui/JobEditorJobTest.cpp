@@ -3,6 +3,7 @@
 
 #include "engine/Job.h"
 #include "engine/gui/JobForm.h"
+#include "framework/gui/DescriptorWindows.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiHarness.h"
 
@@ -29,7 +30,18 @@ protected:
     {
         qvtest::writeFile(dir / "In/a.txt", "a");
         qvtest::writeFile(dir / "In/sub/b.txt", "b");
-        services.EditItem = [this](TItemKind kind, int, QWidget *, TStringList &values, int, bool) {
+    }
+    // The process's data folder outlives the test: later tests find no job of ours.
+    ~JobEditorJob() override
+    {
+        for (const std::string &key : jobs.GetIds({}))
+            jobs.DeleteObject(key);
+    }
+
+    TJobEditorServices folderCopyEditors() const
+    {
+        TJobEditorServices services;
+        services.EditItem = [in = in, out = out](TItemKind kind, int, QWidget *, TStringList &values, int, bool) {
             if (kind == TItemKind::Source) {
                 values.SetValue("Path", in + "/");
                 values.SetValue("IncludeSubfolders", "1");
@@ -39,6 +51,7 @@ protected:
             }
             return true;
         };
+        return services;
     }
 
     // Opens the editor over key (empty: a new job) and lets edit work in it
@@ -50,14 +63,14 @@ protected:
             edit(*form);
             form->SaveButton->click();
         });
-        return EditJob(jobs, services, nullptr, key, false);
+        return Edit(jobs, nullptr, key, false);
     }
 
     qvtest::TempDir dir;
     const std::string in = (dir / "In").string();
     const std::string out = (dir / "Out").string();
-    TJob jobs;
-    TJobEditorServices services;
+    const TFormClass jobForm = JobFormClass(folderCopyEditors());
+    TJob jobs{nullptr, &jobForm};
 };
 
 TEST_F(JobEditorJob, AJobMadeInTheEditorIsStoredAndRunsFromTheCommandLine)

@@ -68,6 +68,13 @@ public:
 
 class JobEditor : public ::testing::Test {
 protected:
+    // The process's data folder outlives the test: later tests find no job of ours.
+    ~JobEditor() override
+    {
+        for (const std::string &key : jobs.GetIds({}))
+            jobs.DeleteObject(key);
+    }
+
     // The job editor over jobs, with an item editor that answers from edits
     // (each confirms and changes the values; none left: cancelled).
     std::unique_ptr<TfrmJob> open(const std::string &key = {}, bool duplicate = false)
@@ -92,7 +99,8 @@ protected:
                 values.SetValue(name, value);
             return true;
         };
-        auto form = std::make_unique<TfrmJob>(jobs, services);
+        auto form = std::make_unique<TfrmJob>(services);
+        form->Descriptor = &jobs;
         form->Id = key;
         form->Duplicate = duplicate;
         form->show();
@@ -161,10 +169,11 @@ TStringList item(std::initializer_list<const char *> lines)
 }
 
 // Closes the progress window once its run is over, keeping its log lines.
-std::unique_ptr<qvtest::ModalWatch> closeProgressWhenDone(std::vector<std::string> &log)
+std::unique_ptr<qvtest::ModalWatch> closeProgressWhenDone(std::string &caption, std::vector<std::string> &log)
 {
-    return qvtest::OnModal(qvtest::isA<TXProgressForm>(), [&log](QWidget *w) {
+    return qvtest::OnModal(qvtest::isA<TXProgressForm>(), [&caption, &log](QWidget *w) {
         auto *form = static_cast<TXProgressForm *>(w);
+        caption = form->windowTitle().toStdString();
         auto *timer = new QTimer(form);
         QObject::connect(timer, &QTimer::timeout, form, [form, timer, &log] {
             if (form->Worker())
@@ -291,9 +300,23 @@ TEST_F(JobEditor, EveryValidationMessageFocusesItsControlOnItsPage)
 TEST(JobEditorWithoutScheduler, HasNoSchedulePage)
 {
     TJob jobs;
-    TfrmJob form(jobs, {});
+    TfrmJob form({});
+    form.Descriptor = &jobs;
     form.show();
     EXPECT_FALSE(form.pgcJob->isTabVisible(form.pgcJob->indexOf(form.tshSchedule)));
+}
+
+TEST(JobEditorWithoutItemEditors, SaysSoAndChangesNothing)
+{
+    ScopedPrompts prompts;
+    TJob jobs;
+    TfrmJob form({});
+    form.Descriptor = &jobs;
+    form.show();
+    prompts.Expect(TMessageKind::Information, "The editor of the zip item is not available yet.");
+    form.NewAction(int(TActionType::Zip));
+    form.NewAction(99); // no kind has this type: nothing opens
+    EXPECT_TRUE(form.ActionRows().empty());
 }
 
 TEST_F(JobEditor, AnEmptyListOnlyAsksAndYesSavesTheJob)
@@ -521,17 +544,19 @@ TEST_F(JobEditor, TheTestRunsTheFormsJobStoresNothingAndNamesTheFollowUp)
     form->cbxFollowUpJobs[1]->setCurrentIndex(form->cbxFollowUpJobs[1]->findData(QString::fromStdString(next)));
     storeConstants = true;
     constantAnswers = {{"Other", "changed"}};
+    std::string caption;
     std::vector<std::string> log;
     prompts.Expect(TMessageKind::Information,
                    "Due to a successful execution with no sources found, job [Next job] would now be run");
     {
-        auto watch = closeProgressWhenDone(log);
+        auto watch = closeProgressWhenDone(caption, log);
         form->btnTestClick();
     }
     EXPECT_EQ(constantsShown, std::vector<std::string>{"Dest=\r\nOther=x\r\n"})
         << "every constant, empty defaults included";
     EXPECT_EQ(form->vleCustomConstants->Strings().Text(), "Dest=\r\nOther=changed\r\n")
         << "values kept as defaults go back into the grid";
+    EXPECT_EQ(caption, "Testing job");
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(stored(key).Text(), before.Text()) << "a test stores nothing";
     EXPECT_FALSE(std::filesystem::exists(GetLogFileName(key))) << "and writes no log file";
