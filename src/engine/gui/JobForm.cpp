@@ -2,6 +2,8 @@
 
 #include "engine/Job.h"
 #include "engine/JobConstants.h"
+#include "engine/gui/ContainerModified.h"
+#include "engine/gui/CredentialsForm.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ControlValues.h"
 #include "framework/gui/FormComponents.h"
@@ -12,6 +14,8 @@
 #include "framework/gui/ValueListEditor.h"
 #include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
+#include "framework/values/TypedValueDateTime.h"
+#include "platform/Exception.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,6 +227,43 @@ void TfrmJob::onActivation()
     CollectCustomConstants();
 }
 
+void TfrmJob::SaveObject()
+{
+    // A duplicate has no key either: it is a new job of its own.
+    const bool newJob = Id.empty();
+    TRegistryForm::SaveObject();
+    saveSchedule(newJob);
+}
+
+void TfrmJob::saveSchedule(bool newJob)
+{
+    const bool scheduled = chkSchedule->isChecked();
+    // A new job counts as changed: otherwise a copy of a scheduled job would
+    // look scheduled and never run.
+    if (!IsContainerModified(tshSchedule) && !(newJob && scheduled))
+        return;
+    if (!scheduled) {
+        jobs().DeleteTask(Id);
+        return;
+    }
+    std::string username;
+    std::string password;
+    if (!TfrmCredentials::AskCredentials(username, password, this))
+        scheduleError(Translate("Scheduling information wasn't supplied"));
+    try {
+        jobs().SaveTask(Id, jobs().ScheduleTrigger(FormFields(), Now()), username);
+    } catch (const std::exception &e) {
+        scheduleError(e.what());
+    }
+}
+
+void TfrmJob::scheduleError(const std::string &message)
+{
+    jobs().DeleteTask(Id);
+    SetControlValue(chkSchedule, "0", false);
+    throw Exception(message);
+}
+
 void TfrmJob::AfterLoadControls(const TStringList &source)
 {
     TRegistryForm::AfterLoadControls(source);
@@ -278,6 +319,10 @@ void TfrmJob::ValidateControlExtra(QWidget *control, int pass)
         validateConstantNames();
         return;
     }
+    if (control == chkDays[0]) {
+        validateWeekDays();
+        return;
+    }
     const char *question = control == lsvSources   ? "No sources are defined. Are you sure you want to proceed?"
                            : control == lsvActions ? "No actions are defined. Are you sure you want to proceed?"
                                                    : nullptr;
@@ -287,6 +332,17 @@ void TfrmJob::ValidateControlExtra(QWidget *control, int pass)
     if (ShowMessageDialog(Translate(question), TMessageKind::Warning, ButtonYes | ButtonNo | ButtonCancel) !=
         ModalYes)
         RaiseControlError(control, "");
+}
+
+void TfrmJob::validateWeekDays()
+{
+    // A weekly task without a day would never run while the job looks scheduled.
+    if (!rbnPeriods[1]->isChecked() || !rbnPeriods[1]->isEnabled())
+        return;
+    for (QCheckBox *day : chkDays)
+        if (day->isChecked())
+            return;
+    RaiseControlError(chkDays[0], Translate("At least one day has to be specified."));
 }
 
 void TfrmJob::validateConstantNames()

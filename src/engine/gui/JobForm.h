@@ -136,6 +136,9 @@ public:
 
 protected:
     void BuildButtonBar() override;
+    // Stores the job, then creates, replaces or deletes its scheduled task
+    // when the schedule changed (or a new job is scheduled).
+    void SaveObject() override;
     void AfterLoadControls(const TStringList &source) override;
     void BeforeSaveFields(TStringList &target) override;
     void ValidateControlExtra(QWidget *control, int pass) override;
@@ -162,6 +165,11 @@ private:
     void deleteSelected(QTreeView *view, const TJobItems &items);
     void moveSelected(bool up);
     void validateConstantNames();
+    void validateWeekDays();
+    void saveSchedule(bool newJob);
+    // Deletes the job's task, clears the Schedule box (so that saving again
+    // stores the job unscheduled) and throws message.
+    [[noreturn]] void scheduleError(const std::string &message);
     bool confirmTestConstants(TStringList &constants);
     void reportTestFollowUp(const TStringList &fields, const TRunOutcome &outcome);
 

@@ -269,6 +269,16 @@ TEST_F(JobEditor, EveryValidationMessageFocusesItsControlOnItsPage)
         {"every 1440 minutes", periodic("1440"),
          {{TMessageKind::Error, "Periodic execution - minute cannot be more than \"1439\"."}}, ModalOk, minute,
          &TfrmJob::tshSchedule},
+        {"weekly without a day",
+         [](TfrmJob &f) {
+             f.chkSchedule->setChecked(true);
+             f.rbnPeriodic->setChecked(true);
+             f.rbnPeriods[1]->setChecked(true);
+             for (QCheckBox *day : f.chkDays)
+                 day->setChecked(false);
+         },
+         {{TMessageKind::Error, "At least one day has to be specified."}}, ModalOk,
+         [](TfrmJob &f) -> QWidget * { return f.chkDays[0]; }, &TfrmJob::tshSchedule},
         {"constants differing in letter case",
          [](TfrmJob &f) { f.vleCustomConstants->SetStrings(TStringList{"Dest=/a", "DEST=/b"}); },
          {{TMessageKind::Error, "This constant name is already used."}}, ModalOk, constants,

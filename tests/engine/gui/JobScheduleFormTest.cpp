@@ -1,0 +1,381 @@
+// The job editor's schedule step over a crontab kept by the fake crontab
+// program, and the credentials dialog it asks.
+#include "engine/gui/CredentialsForm.h"
+#include "engine/gui/JobForm.h"
+
+#include "engine/Job.h"
+#include "framework/text/StringUtils.h"
+#include "platform/CrontabTaskScheduler.h"
+#include "support/TestSupport.h"
+#include "support/gui/FormLint.h"
+#include "support/gui/GuiHarness.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+using namespace qv;
+using qvtest::ScopedPrompts;
+
+namespace {
+
+// Answers every credentials dialog that opens while it exists.
+class CredentialsAnswer {
+public:
+    // answer closes the dialog; by default it confirms with a password.
+    explicit CredentialsAnswer(std::function<void(TfrmCredentials &)> answer = confirm) : answer_(std::move(answer))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto *form = qobject_cast<TfrmCredentials *>(QApplication::activeModalWidget());
+            if (!form || handled_ == form)
+                return;
+            handled_ = form;
+            ++asked;
+            answer_(*form);
+        });
+        timer_.start(5);
+    }
+
+    static void confirm(TfrmCredentials &form)
+    {
+        form.edtPassword->setText("secret");
+        form.edtConfirmPassword->setText("secret");
+        form.SaveButton->click();
+    }
+
+    int asked = 0;
+
+private:
+    std::function<void(TfrmCredentials &)> answer_;
+    QTimer timer_;
+    QPointer<TfrmCredentials> handled_;
+};
+
+class JobSchedule : public ::testing::Test {
+protected:
+    JobSchedule()
+    {
+        std::filesystem::create_directories(dir / "cron");
+        setenv("FAKE_CRONTAB_DIR", (dir / "cron").c_str(), 1);
+    }
+    ~JobSchedule() override
+    {
+        for (const std::string &key : jobs.GetIds({}))
+            jobs.DeleteObject(key);
+    }
+
+    std::shared_ptr<TCrontabTaskScheduler> makeScheduler() const
+    {
+        return std::make_shared<TCrontabTaskScheduler>(TCrontabSetup{
+            QUORVIX_TESTS_DIR "/platform/fake_crontab.sh", {"/data", "/opt/quorvix", {}}, dir / "config",
+            dir / "lock"});
+    }
+
+    // A stored job with one source and one action, so saves ask nothing else.
+    std::string store(const std::string &name)
+    {
+        TStringList fields;
+        jobs.SetField("Name", name, fields);
+        jobs.SetField("Sources", TSources().ListToString({TStringList{"Type=1", "Path=/in/"}}), fields);
+        jobs.SetField("Actions", TActions().ListToString({TStringList{"Type=0", "Path=/out/"}}), fields);
+        jobs.SetField("Period", "1", fields);
+        jobs.SetField("ExecutionType", "2", fields);
+        jobs.SetField("Minute", "30", fields);
+        const std::string key = NewRegistryId(jobs.Key, 16);
+        jobs.SaveFields(fields, key);
+        return key;
+    }
+
+    std::unique_ptr<TfrmJob> open(const std::string &key, bool duplicate = false)
+    {
+        auto form = std::make_unique<TfrmJob>(TJobEditorServices{});
+        form->Descriptor = &jobs;
+        form->Id = key;
+        form->Duplicate = duplicate;
+        form->show();
+        return form;
+    }
+
+    // Ticks Schedule with a periodic choice, as the user does.
+    static void schedulePeriodic(TfrmJob &form, int period)
+    {
+        form.chkSchedule->setChecked(true);
+        form.rbnPeriodic->setChecked(true);
+        form.rbnPeriods[period]->setChecked(true);
+    }
+
+    // Schedules the stored job every 30 minutes through the editor.
+    void scheduleEvery30(const std::string &key)
+    {
+        CredentialsAnswer answer;
+        auto form = open(key);
+        schedulePeriodic(*form, 0);
+        ASSERT_TRUE(form->Save());
+        ASSERT_TRUE(scheduler->HasTask(key));
+    }
+
+    std::string table() const { return qvtest::readFile(dir / "cron" / "table"); }
+
+    qvtest::TempDir dir;
+    std::shared_ptr<TCrontabTaskScheduler> scheduler = makeScheduler();
+    TJob jobs{scheduler};
+};
+
+TTaskTrigger startingAt(TTriggerType type, const TDateTime at)
+{
+    const TDateParts parts = DecodeDateTime(at);
+    TTaskTrigger trigger;
+    trigger.Type = type;
+    trigger.BeginYear = parts.Year;
+    trigger.BeginMonth = parts.Month;
+    trigger.BeginDay = parts.Day;
+    trigger.StartHour = parts.Hour;
+    trigger.StartMinute = parts.Minute;
+    return trigger;
+}
+
+} // namespace
+
+TEST_F(JobSchedule, EachChoiceOfThePageGivesItsTrigger)
+{
+    ScopedPrompts prompts;
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    struct Case {
+        const char *what;
+        std::function<void(TfrmJob &)> choose;
+        std::function<TTaskTrigger(TDateTime saved)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every 15 minutes",
+         [](TfrmJob &f) {
+             schedulePeriodic(f, 0);
+             f.edtMinute->setText("15");
+         },
+         [](TDateTime saved) {
+             TTaskTrigger t = startingAt(TTriggerType::Daily, saved);
+             t.MinutesDuration = 1440;
+             t.MinutesInterval = 15;
+             return t;
+         }},
+        {"Monday and Friday at 07:45",
+         [](TfrmJob &f) {
+             schedulePeriodic(f, 1);
+             f.dtpAtWeekly->setTime(QTime(7, 45));
+             for (QCheckBox *day : f.chkDays)
+                 day->setChecked(day == f.chkDays[1] || day == f.chkDays[5]);
+         },
+         [](TDateTime saved) {
+             TTaskTrigger t = startingAt(TTriggerType::Weekly, saved);
+             t.StartHour = 7;
+             t.StartMinute = 45;
+             t.Days = 0x22;
+             return t;
+         }},
+        {"the 31st at 23:00",
+         [](TfrmJob &f) {
+             schedulePeriodic(f, 2);
+             f.dtpAtMonthly->setTime(QTime(23, 0));
+             f.cbxDay->setCurrentIndex(30);
+         },
+         [](TDateTime saved) {
+             TTaskTrigger t = startingAt(TTriggerType::MonthlyDate, saved);
+             t.StartHour = 23;
+             t.StartMinute = 0;
+             t.Days = 1u << 30;
+             t.Months = EveryMonth;
+             return t;
+         }},
+        {"once, tomorrow at 10:30",
+         [&](TfrmJob &f) {
+             f.chkSchedule->setChecked(true);
+             f.rbnOneTime->setChecked(true);
+             f.dtpOn->setDate(tomorrow);
+             f.dtpAt->setTime(QTime(10, 30));
+         },
+         [&](TDateTime) {
+             TTaskTrigger t;
+             t.Type = TTriggerType::Once;
+             t.BeginYear = tomorrow.year();
+             t.BeginMonth = tomorrow.month();
+             t.BeginDay = tomorrow.day();
+             t.StartHour = 10;
+             t.StartMinute = 30;
+             return t;
+         }},
+        {"every system start", [](TfrmJob &f) { schedulePeriodic(f, 3); },
+         [](TDateTime saved) { return startingAt(TTriggerType::AtSystemStart, saved); }},
+        {"every log-on", [](TfrmJob &f) { schedulePeriodic(f, 4); },
+         [](TDateTime saved) { return startingAt(TTriggerType::AtLogon, saved); }},
+    };
+    for (const Case &c : cases) {
+        const std::string key = store(c.what);
+        CredentialsAnswer answer;
+        auto form = open(key);
+        c.choose(*form);
+        const TDateTime before = Now();
+        ASSERT_TRUE(form->Save()) << c.what;
+        EXPECT_EQ(answer.asked, 1) << c.what;
+        const std::optional<TTaskTrigger> trigger = scheduler->GetTrigger(key);
+        ASSERT_TRUE(trigger) << c.what;
+        // "Now" is the moment of the save: the minute may turn during it.
+        const TTaskTrigger expected = c.expected(before);
+        const TTaskTrigger later = c.expected(Now());
+        EXPECT_TRUE(*trigger == expected || *trigger == later) << c.what;
+        EXPECT_EQ(jobs.GetFieldValue("Schedule", [&] {
+                      TStringList f;
+                      jobs.LoadFields(f, key);
+                      return f;
+                  }()),
+                  "1")
+            << c.what;
+    }
+}
+
+TEST_F(JobSchedule, OnlyAChangedPageTouchesTheTaskAndUntickingDeletesIt)
+{
+    ScopedPrompts prompts;
+    const std::string key = store("Nightly");
+    scheduleEvery30(key);
+    const std::string scheduled = table();
+    {
+        CredentialsAnswer answer;
+        auto form = open(key);
+        form->memDescription->setPlainText("changed elsewhere");
+        ASSERT_TRUE(form->Save());
+        EXPECT_EQ(answer.asked, 0) << "an untouched schedule asks nothing";
+    }
+    EXPECT_EQ(table(), scheduled) << "and leaves the block byte for byte";
+    {
+        CredentialsAnswer answer;
+        auto form = open(key);
+        form->chkSchedule->setChecked(false);
+        ASSERT_TRUE(form->Save());
+        EXPECT_EQ(answer.asked, 0) << "unscheduling asks nothing";
+    }
+    EXPECT_FALSE(scheduler->HasTask(key));
+}
+
+TEST_F(JobSchedule, EveryFailureDeletesTheTaskAndClearsTheBoxAndTheJobStaysStored)
+{
+    const std::string key = store("Refused");
+    scheduleEvery30(key);
+    struct Case {
+        const char *what;
+        std::function<void(TfrmCredentials &)> answer;
+        const char *refusal; // file that makes the fake crontab refuse, or nullptr
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"credentials cancelled", [](TfrmCredentials &c) { c.CancelButton->click(); }, nullptr,
+         "Error saving job [scheduling information wasn't supplied]"},
+        {"another user without privileges",
+         [](TfrmCredentials &c) {
+             QTest::mouseDClick(c.lblUsername, Qt::LeftButton);
+             c.edtUsername->setText("someoneelse");
+             CredentialsAnswer::confirm(c);
+         },
+         "refuse-u",
+         "Error saving job [user doesn't have enough privileges for scheduling task or the supplied username and "
+         "password are wrong]"},
+    };
+    int minutes = 20;
+    for (const Case &c : cases) {
+        ScopedPrompts prompts;
+        scheduleEvery30(key);
+        if (c.refusal)
+            qvtest::writeFile(dir / "cron" / c.refusal, "");
+        CredentialsAnswer answer(c.answer);
+        auto form = open(key);
+        form->edtMinute->setText(QString::number(++minutes)); // a change on the page
+        form->memDescription->setPlainText(c.what);
+        prompts.Expect(TMessageKind::Error, c.message);
+        EXPECT_FALSE(form->Save()) << c.what;
+        EXPECT_FALSE(scheduler->HasTask(key)) << c.what;
+        EXPECT_FALSE(form->chkSchedule->isChecked()) << c.what;
+        EXPECT_TRUE(form->isVisible()) << c.what;
+        TStringList stored;
+        jobs.LoadFields(stored, key);
+        EXPECT_EQ(jobs.GetFieldValue("Description", stored), c.what) << "stored before the schedule step";
+        ASSERT_TRUE(form->Save()) << c.what << ": saving again";
+        jobs.LoadFields(stored = {}, key);
+        EXPECT_EQ(jobs.GetFieldValue("Schedule", stored), "0") << c.what << ": stored unscheduled";
+        if (c.refusal)
+            std::filesystem::remove(dir / "cron" / c.refusal);
+    }
+}
+
+TEST_F(JobSchedule, ADuplicateOfAScheduledJobGetsATaskOfItsOwn)
+{
+    ScopedPrompts prompts;
+    const std::string key = store("Original");
+    scheduleEvery30(key);
+    CredentialsAnswer answer;
+    auto copy = open(key, true);
+    copy->edtName->setText("Copy");
+    ASSERT_TRUE(copy->Save());
+    EXPECT_EQ(answer.asked, 1);
+    ASSERT_NE(copy->Id, key);
+    EXPECT_TRUE(scheduler->HasTask(copy->Id));
+    EXPECT_TRUE(scheduler->HasTask(key));
+}
+
+TEST(Credentials, TheCurrentLoginIsLockedUntilItsLabelIsDoubleClicked)
+{
+    ScopedPrompts prompts;
+    // Where the login cannot be found the name is asked for, unlocked.
+    const bool known = !GetCurrentUserName().empty();
+    std::string user = "unchanged";
+    std::string password;
+    bool locked = false;
+    std::string firstLine;
+    {
+        auto watch = qvtest::OnModal(qvtest::isA<TfrmCredentials>(), [&](QWidget *w) {
+            auto &form = *static_cast<TfrmCredentials *>(w);
+            EXPECT_TRUE(qvtest::LintForm(form, {}).empty());
+            EXPECT_EQ(form.windowTitle().toStdString(), "Scheduling information");
+            locked = !form.edtUsername->isEnabled();
+            firstLine = form.lblPleaseEnter->text().toStdString();
+            EXPECT_EQ(form.edtUsername->text().toStdString(), GetCurrentUserName());
+            EXPECT_EQ(form.focusWidget(), known ? form.edtPassword : form.edtUsername);
+            QTest::mouseDClick(form.lblUsername, Qt::LeftButton);
+            EXPECT_TRUE(form.edtUsername->isEnabled());
+            EXPECT_EQ(form.focusWidget(), form.edtUsername);
+            form.edtUsername->setText("other");
+            form.edtPassword->setText("one");
+            form.edtConfirmPassword->setText("two");
+            prompts.Expect(TMessageKind::Error, "Password and confirmation don't match.");
+            form.SaveButton->click();
+            EXPECT_TRUE(form.isVisible());
+            EXPECT_EQ(form.focusWidget(), form.edtConfirmPassword);
+            form.edtConfirmPassword->setText("one");
+            form.SaveButton->click();
+        });
+        EXPECT_TRUE(TfrmCredentials::AskCredentials(user, password));
+    }
+    EXPECT_EQ(locked, known);
+    EXPECT_EQ(firstLine, known ? "Please enter your password in the fields below."
+                               : "Please enter your username and password in the fields below.");
+    EXPECT_EQ(user, "other");
+    EXPECT_EQ(password, "one");
+
+    auto watch = qvtest::OnModal(qvtest::isA<TfrmCredentials>(),
+                                 [](QWidget *w) { static_cast<TfrmCredentials *>(w)->CancelButton->click(); });
+    EXPECT_FALSE(TfrmCredentials::AskCredentials(user, password));
+    EXPECT_EQ(user, "other") << "a cancel leaves the variables alone";
+}
