@@ -13,6 +13,10 @@ namespace {
 // server rather than mail.
 constexpr std::size_t MaxLiteral = std::size_t(1) << 31;
 
+// Real responses nest lists a few levels deep; a line of a million "(" from a
+// broken or hostile server must not run the parser's recursion off the stack.
+constexpr int MaxNesting = 100;
+
 // Lenient: free text in status lines may hold stray brackets and quotes, so
 // nothing here throws; callers check the shape of what they look at.
 class Parser {
@@ -35,11 +39,13 @@ public:
                 ++i_;
                 return out;
             }
-            if (c == '(') {
+            if (c == '(' && depth_ < MaxNesting) {
                 ++i_;
                 ImapValue list;
                 list.Type = ImapValue::Kind::List;
+                ++depth_;
                 list.Items = sequence(true);
+                --depth_;
                 out.push_back(std::move(list));
             } else if (c == '"') {
                 out.push_back(quoted());
@@ -94,6 +100,7 @@ private:
     const std::vector<std::string> &literals_;
     std::size_t i_ = 0;
     std::size_t next_ = 0;
+    int depth_ = 0;
 };
 
 // The size of a literal announced at the end of a line ("{n}" or "{n+}"), or -1.

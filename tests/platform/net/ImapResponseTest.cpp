@@ -45,3 +45,19 @@ TEST(ParseImapResponse, ToleratesFreeTextInStatusLines)
     EXPECT_EQ(ParseImapResponse(lines[2], {}, {}).TextAfter(2), "");
     EXPECT_EQ(ParseImapResponse(lines[1], {}, {}).Values[2].Text, "[PERMANENTFLAGS (\\Deleted \\Seen \\*)]");
 }
+
+TEST(ParseImapResponse, ADeeplyNestedLineEndsNestingInsteadOfTheStack)
+{
+    // Far deeper than a thread's stack holds frames for; the parser's recursion once ran off it here.
+    const std::string line = "* 1 FETCH " + std::string(200000, '(');
+    const ImapResponse r = ParseImapResponse(line, {}, {});
+    ASSERT_EQ(r.Values.size(), 4u);
+    const ImapValue *deepest = &r.Values[3];
+    int depth = 1;
+    while (!deepest->Items.empty() && deepest->Items[0].Type == ImapValue::Kind::List) {
+        deepest = &deepest->Items[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, 100);
+    EXPECT_FALSE(deepest->Items.empty()); // the rest is kept as text
+}
