@@ -64,7 +64,7 @@ TEST(ZipJob, AZippedTreeUnzippedByTheFollowUpJobComesBackEqual)
     qvtest::TempDir dir;
     const fs::path in = dir / "In";
     std::string large;
-    for (int i = 0; large.size() < 2500000; ++i)
+    for (long long i = 0; large.size() < 2500000; ++i)
         large += std::to_string(i * 31337 % 99991) + " ";
     const std::map<std::string, std::string> files = {
         {"a.txt", "alpha\n"}, {"empty", ""}, {"sub/deeper/n.txt", "nested\n"},
