@@ -9,11 +9,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -25,6 +27,42 @@ using qv::TZipFile;
 
 constexpr int Files = 40;
 constexpr int Rounds = 15;
+
+// A pipe through which a child tells each piece of work it has finished, so
+// that a kill can follow the first one instead of guessing, on a machine of
+// unknown load, how long a piece takes.
+class WorkDone {
+public:
+    WorkDone()
+    {
+        if (pipe(fds_) != 0)
+            throw std::runtime_error("no pipe");
+        fcntl(fds_[1], F_SETFL, O_NONBLOCK); // a child never waits for the parent to read
+    }
+    ~WorkDone()
+    {
+        close(fds_[0]);
+        if (fds_[1] >= 0)
+            close(fds_[1]);
+    }
+    WorkDone(const WorkDone &) = delete;
+    WorkDone &operator=(const WorkDone &) = delete;
+
+    void Tell() { [[maybe_unused]] const ssize_t ignored = write(fds_[1], "+", 1); }
+    // In the parent, after the fork: false when the child ended without a word.
+    bool WaitForFirst()
+    {
+        if (fds_[1] >= 0) {
+            close(fds_[1]);
+            fds_[1] = -1;
+        }
+        char byte = 0;
+        return read(fds_[0], &byte, 1) == 1;
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
 
 pid_t SpawnChild(const std::function<void()> &body)
 {
@@ -76,8 +114,10 @@ size_t RemoveTemporaryNames(const fs::path &folder)
     return left.size();
 }
 
-void KillAtRandom(pid_t child, std::mt19937 &random)
+// Kills child at a random moment once it has finished its first piece of work.
+void KillAtRandom(pid_t child, WorkDone &done, std::mt19937 &random)
 {
+    done.WaitForFirst();
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(2000, 40000)(random)));
     kill(child, SIGKILL);
     int status = 0;
@@ -93,11 +133,14 @@ TEST(ZipProcesses, AKilledSaveLeavesTheOldArchiveOrTheNewOne)
     std::mt19937 random(std::random_device{}());
     int newest = 0;
     for (int round = 0; round < Rounds; ++round) {
+        WorkDone saved;
         const pid_t saver = SpawnChild([&] {
-            for (int generation = newest + 1;; ++generation)
+            for (int generation = newest + 1;; ++generation) {
                 Generation(generation, target).SaveToFile(target);
+                saved.Tell();
+            }
         });
-        KillAtRandom(saver, random);
+        KillAtRandom(saver, saved, random);
         TZipFile zip;
         ASSERT_TRUE(zip.LoadFromFile(target)) << "round " << round;
         ASSERT_EQ(zip.Count(), Files);
@@ -120,17 +163,17 @@ TEST(ZipProcesses, AKilledExtractionLeavesEveryFileWhole)
     std::mt19937 random(std::random_device{}());
     std::set<int> seen;
     for (int round = 0; round < Rounds; ++round) {
+        WorkDone extracted;
         const pid_t extractor = SpawnChild([&] {
             for (int n = round;; ++n) {
                 TZipFile zip;
                 zip.LoadFromFile((dir / ("g" + std::to_string(1 + n % 2) + ".zip")).string());
                 for (int i = 0; i < zip.Count(); ++i)
                     zip.ExtractToFolder(i, out.string(), true);
+                extracted.Tell();
             }
         });
-        KillAtRandom(extractor, random);
-        if (!fs::exists(out))
-            continue;
+        KillAtRandom(extractor, extracted, random);
         EXPECT_LE(RemoveTemporaryNames(out), 1u);
         for (const auto &item : fs::directory_iterator(out)) {
             const std::string name = item.path().filename().string();
