@@ -16,17 +16,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -570,4 +573,47 @@ TEST_F(JobEditor, TheTestRunsTheFormsJobStoresNothingAndNamesTheFollowUp)
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(stored(key).Text(), before.Text()) << "a test stores nothing";
     EXPECT_FALSE(std::filesystem::exists(GetLogFileName(key))) << "and writes no log file";
+}
+
+TEST_F(JobEditor, ATestOfAJobWithoutItemsRunsAfterTheQuestionsAndSaysSo)
+{
+    ScopedPrompts prompts;
+    auto form = open();
+    form->edtName->setText("Empty");
+    prompts.Expect(TMessageKind::Warning, "No sources are defined. Are you sure you want to proceed?", ModalYes)
+        .Expect(TMessageKind::Warning, "No actions are defined. Are you sure you want to proceed?", ModalYes);
+    std::string caption;
+    std::vector<std::string> log;
+    {
+        auto watch = closeProgressWhenDone(caption, log);
+        form->btnTestClick();
+    }
+    EXPECT_NE(std::find(log.begin(), log.end(), "No sources are defined."), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "No actions are defined."), log.end());
+    EXPECT_TRUE(constantsShown.empty()) << "no constant: no constants dialog";
+    EXPECT_TRUE(form->Id.empty()) << "nothing stored";
+}
+
+TEST_F(JobEditor, AClickOnAGroupCaptionActsOnItsButton)
+{
+    ScopedPrompts prompts;
+    auto form = open();
+    form->pgcJob->setCurrentWidget(form->tshSchedule);
+    ASSERT_TRUE(qvtest::showActive(*form));
+    const auto clickCaption = [&form](const char *group) {
+        auto *box = form->findChild<QWidget *>(group);
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->fontMetrics().horizontalAdvance("      Sch"), 4));
+    };
+    clickCaption("gbxSchedule");
+    EXPECT_TRUE(form->chkSchedule->isChecked());
+    clickCaption("gbxPeriodicExecution");
+    EXPECT_TRUE(form->rbnPeriodic->isChecked());
+    EXPECT_FALSE(form->rbnOneTime->isChecked()) << "the two execution types exclude each other";
+    clickCaption("gbxOneTimeExecution");
+    EXPECT_TRUE(form->rbnOneTime->isChecked());
+    EXPECT_TRUE(form->dtpOn->isEnabled());
+    EXPECT_FALSE(form->edtMinute->isEnabled());
+    clickCaption("gbxSchedule");
+    EXPECT_FALSE(form->chkSchedule->isChecked());
+    EXPECT_FALSE(form->dtpOn->isEnabled());
 }
