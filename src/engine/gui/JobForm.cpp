@@ -261,6 +261,8 @@ void TfrmJob::scheduleError(const std::string &message)
 {
     jobs().DeleteTask(Id);
     SetControlValue(chkSchedule, "0", false);
+    // The stored job must not claim a task it does not have.
+    TRegistryForm::SaveObject();
     throw Exception(message);
 }
 

@@ -167,8 +167,8 @@ private:
     void validateConstantNames();
     void validateWeekDays();
     void saveSchedule(bool newJob);
-    // Deletes the job's task, clears the Schedule box (so that saving again
-    // stores the job unscheduled) and throws message.
+    // Deletes the job's task, clears the Schedule box, stores the job
+    // unscheduled and throws message.
     [[noreturn]] void scheduleError(const std::string &message);
     bool confirmTestConstants(TStringList &constants);
     void reportTestFollowUp(const TStringList &fields, const TRunOutcome &outcome);

@@ -271,7 +271,7 @@ TEST_F(JobSchedule, OnlyAChangedPageTouchesTheTaskAndUntickingDeletesIt)
     EXPECT_FALSE(scheduler->HasTask(key));
 }
 
-TEST_F(JobSchedule, EveryFailureDeletesTheTaskAndClearsTheBoxAndTheJobStaysStored)
+TEST_F(JobSchedule, EveryFailureDeletesTheTaskClearsTheBoxAndStoresTheJobUnscheduled)
 {
     const std::string key = store("Refused");
     scheduleEvery30(key);
@@ -311,10 +311,12 @@ TEST_F(JobSchedule, EveryFailureDeletesTheTaskAndClearsTheBoxAndTheJobStaysStore
         EXPECT_TRUE(form->isVisible()) << c.what;
         TStringList stored;
         jobs.LoadFields(stored, key);
-        EXPECT_EQ(jobs.GetFieldValue("Description", stored), c.what) << "stored before the schedule step";
-        ASSERT_TRUE(form->Save()) << c.what << ": saving again";
-        jobs.LoadFields(stored = {}, key);
+        EXPECT_EQ(jobs.GetFieldValue("Description", stored), c.what) << "stored with the schedule step";
         EXPECT_EQ(jobs.GetFieldValue("Schedule", stored), "0") << c.what << ": stored unscheduled";
+        CredentialsAnswer none;
+        ASSERT_TRUE(form->Save()) << c.what << ": saving again";
+        EXPECT_EQ(none.asked, 0) << c.what << ": saving again asks nothing";
+        EXPECT_FALSE(scheduler->HasTask(key)) << c.what;
         if (c.refusal)
             std::filesystem::remove(dir / "cron" / c.refusal);
     }
