@@ -1,0 +1,115 @@
+#include "engine/gui/CustomConstantsForm.h"
+#include "framework/gui/ValueListEditor.h"
+#include "support/gui/GuiHarness.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using qvtest::ScopedPrompts;
+
+namespace {
+
+std::unique_ptr<qvtest::ModalWatch> onDialog(std::function<void(TfrmCustomConstants &)> action)
+{
+    return qvtest::OnModal(qvtest::isA<TfrmCustomConstants>(),
+                           [action](QWidget *w) { action(*static_cast<TfrmCustomConstants *>(w)); });
+}
+
+} // namespace
+
+TEST(CustomConstantsForm, ConfirmingTakesTheEditedValuesAndTheStoreBox)
+{
+    ScopedPrompts prompts;
+    TStringList values{"b=2", "A=1", "c="};
+    bool store = false;
+    auto watch = onDialog([](TfrmCustomConstants &form) {
+        EXPECT_EQ(form.windowTitle(), "Custom constants");
+        ASSERT_TRUE(form.SaveButton);
+        EXPECT_EQ(form.SaveButton->text(), "Run");
+        EXPECT_TRUE(form.SaveButton->isEnabled()) << "enabled from the start";
+        EXPECT_TRUE(form.cbxStoreAsDefault->isVisible());
+        EXPECT_EQ(form.vleCustomConstants->Strings(), TStringList({"A=1", "b=2", "c="})) << "sorted, case ignored";
+        form.vleCustomConstants->item(1, 1)->setText("22");
+        form.vleCustomConstants->item(2, 0)->setText("renamed");
+        form.vleCustomConstants->InsertRow(3);
+        form.vleCustomConstants->SetRow(3, "d", "4");
+        form.cbxStoreAsDefault->click();
+        form.SaveButton->click();
+    });
+    EXPECT_TRUE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
+    EXPECT_EQ(values, TStringList({"A=1", "b=22", "renamed=", "d=4"}));
+    EXPECT_TRUE(store);
+}
+
+TEST(CustomConstantsForm, EveryWayOfCancellingKeepsTheValuesAndAsksNothing)
+{
+    struct Case {
+        const char *how;
+        std::function<void(TfrmCustomConstants &)> cancel;
+    };
+    const Case cases[] = {
+        {"Cancel button", [](TfrmCustomConstants &form) { form.CancelButton->click(); }},
+        {"Escape", [](TfrmCustomConstants &form) { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"window closed", [](TfrmCustomConstants &form) { form.close(); }},
+    };
+    for (const Case &c : cases) {
+        ScopedPrompts prompts; // a save question would fail the test
+        TStringList values{"b=2", "A=1"};
+        bool store = true;
+        auto watch = onDialog([&](TfrmCustomConstants &form) {
+            form.vleCustomConstants->item(0, 1)->setText("changed");
+            form.cbxStoreAsDefault->click();
+            c.cancel(form);
+            if (form.isVisible()) {
+                ADD_FAILURE() << c.how << ": the dialog stayed open";
+                form.Saved = true;
+                form.reject();
+            }
+        });
+        EXPECT_FALSE(TfrmCustomConstants::EditConstantValues(values, store, true, "Test")) << c.how;
+        EXPECT_EQ(values, TStringList({"A=1", "b=2"})) << c.how << ": sorted, values as they were";
+        EXPECT_TRUE(store) << c.how;
+    }
+}
+
+TEST(CustomConstantsForm, WithoutTheStoreBoxTheListTakesItsRoom)
+{
+    ScopedPrompts prompts;
+    int withBox = 0;
+    int withoutBox = 0;
+    for (const bool showStore : {true, false}) {
+        TStringList values{"a=1"};
+        bool store = true;
+        auto watch = onDialog([&](TfrmCustomConstants &form) {
+            EXPECT_EQ(form.cbxStoreAsDefault->isVisible(), showStore);
+            (showStore ? withBox : withoutBox) = form.vleCustomConstants->height();
+            form.SaveButton->click();
+        });
+        EXPECT_TRUE(TfrmCustomConstants::EditConstantValues(values, store, showStore, "Run"));
+        EXPECT_TRUE(store) << "comes back as it went in";
+    }
+    EXPECT_GT(withoutBox, withBox);
+}
+
+TEST(CustomConstantsForm, ARowWithAValueButNoNameIsRefused)
+{
+    ScopedPrompts prompts;
+    prompts.Expect(TMessageKind::Error, "Constant must be filled.");
+    TStringList values{"a=1"};
+    bool store = false;
+    auto watch = onDialog([](TfrmCustomConstants &form) {
+        form.vleCustomConstants->item(0, 0)->setText(" ");
+        form.vleCustomConstants->InsertRow(1);
+        form.vleCustomConstants->SetRow(1, " b ", " 2 ");
+        form.SaveButton->click();
+        EXPECT_TRUE(form.isVisible());
+        form.vleCustomConstants->item(0, 0)->setText("a");
+        form.SaveButton->click();
+    });
+    EXPECT_TRUE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
+    EXPECT_EQ(values, TStringList({"a=1", "b=2"})) << "names and values trimmed";
+}
