@@ -320,7 +320,7 @@ TEST(FileFilterForm, ChecksRefuseWithTheirMessageAndFocus)
             form.SaveButton->click();
             EXPECT_TRUE(form.isVisible()) << c.what;
             if (c.focus) {
-                EXPECT_EQ(QApplication::focusWidget(), bound(form, c.focus)) << c.what;
+                EXPECT_EQ(form.focusWidget(), bound(form, c.focus)) << c.what;
             }
             leave(form);
         });

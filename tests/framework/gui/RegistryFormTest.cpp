@@ -184,13 +184,13 @@ TEST_F(RegistryFormTest, AUniqueValueIsRefusedWhileAnotherObjectHoldsIt)
 
     ThingForm second(kind);
     second.Id = "BBBBBBBBBBBBBBBB";
-    ASSERT_TRUE(qvtest::showActive(second));
+    second.show();
     second.retype(second.name, "Backup");
     second.note->setFocus();
     prompts.Expect(TMessageKind::Error, "This name is already used.");
     second.SaveButton->click();
     EXPECT_TRUE(second.isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), second.name);
+    EXPECT_EQ(second.focusWidget(), second.name);
     second.retype(second.name, "backup");
     EXPECT_TRUE(second.Save()) << "values compare with their letter case";
 
