@@ -1,6 +1,7 @@
 #include "app/gui/WindowedStart.h"
 
 #include "app/DisplayCheck.h"
+#include "engine/gui/CustomConstantsForm.h"
 #include "engine/gui/JobEditor.h"
 #include "engine/gui/MainWindow.h"
 #include "framework/gui/GuardedApplication.h"
@@ -60,6 +61,7 @@ int RunWindowed(int &argc, char **argv)
         return 1;
     TJobEditorServices editorServices;
     editorServices.Kinds = &kinds;
+    editorServices.EditConstantValues = &TfrmCustomConstants::EditConstantValues;
     const TFormClass jobForm = JobFormClass(editorServices);
     window->Jobs().EditFormClass = &jobForm;
     window->show();
