@@ -14,6 +14,10 @@ namespace {
 
 constexpr int ImapPort = 143;
 
+// The message map takes four bytes a message; a count beyond this is a broken
+// or hostile server, whose number must not decide how much memory is taken.
+constexpr std::uint32_t MaxMessages = 1u << 24;
+
 // A literal is a part of its own: command() sends "{n}" and waits for the
 // server's go-ahead before the bytes.
 const std::string LiteralMark("\0literal", 8);
@@ -50,7 +54,9 @@ std::uint32_t numberValue(const ImapValue *value)
     if (!value || value->Type != ImapValue::Kind::Atom)
         return 0;
     try {
-        return std::uint32_t(std::stoul(value->Text));
+        // A number beyond 32 bits is no UID: cut short, it could name another message.
+        const unsigned long long number = std::stoull(value->Text);
+        return number <= UINT32_MAX ? std::uint32_t(number) : 0;
     } catch (const std::exception &) {
         return 0;
     }
@@ -136,11 +142,14 @@ void ImapSession::SelectMailbox(const std::string &name, bool readOnly)
     std::vector<std::string> parts{readOnly ? "EXAMINE " : "SELECT "};
     for (const std::string &part : argument(EncodeModifiedUtf7(name)))
         parts.push_back(part);
-    int exists = 0;
+    std::uint32_t exists = 0;
     for (const ImapResponse &r : command(parts))
         if (r.Values.size() >= 3 && r.Values[2].IsAtom("EXISTS"))
-            exists = int(numberValue(&r.Values[1]));
-    mapUids(exists);
+            exists = numberValue(&r.Values[1]);
+    if (exists > MaxMessages)
+        throw Exception("The server " + connection_.Server().Text() + " announced " + std::to_string(exists) +
+                        " messages in \"" + name + "\", more than a mailbox can hold.");
+    mapUids(int(exists));
 }
 
 void ImapSession::mapUids(int count)

@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace qv;
 using Protocol = qvtest::DovecotServer::Protocol;
@@ -247,4 +253,94 @@ TEST(ImapSession, AnExaminedMailboxIsReadWithoutMarkingAnything)
     EXPECT_EQ(session->Message(1), mail("unread"));
     session->Logout();
     EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{""}));
+}
+
+namespace {
+
+// An IMAP server on a loopback port that greets, answers each command with the
+// untagged lines given for its verb and OK, and serves one connection.
+class ScriptedImapPeer {
+public:
+    explicit ScriptedImapPeer(std::map<std::string, std::string> untagged) : untagged_(std::move(untagged))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("no loopback port for the scripted peer");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedImapPeer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void serve()
+    {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0)
+            return;
+        send(fd, "* OK ready\r\n");
+        std::string pending;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            pending.append(buffer, std::size_t(got));
+            for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2)) {
+                const std::string line = pending.substr(0, end);
+                const std::string tag = line.substr(0, line.find(' '));
+                const std::string rest = line.substr(tag.size() + 1);
+                const auto found = untagged_.find(rest.substr(0, rest.find(' ')));
+                send(fd, (found == untagged_.end() ? "" : found->second) + tag + " OK done\r\n");
+            }
+        }
+        ::close(fd);
+    }
+    static void send(int fd, const std::string &text) { [[maybe_unused]] auto sent = ::write(fd, text.data(), text.size()); }
+
+    std::map<std::string, std::string> untagged_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
+{
+    struct Case {
+        std::map<std::string, std::string> untagged;
+        std::string error;
+    };
+    const Case cases[] = {
+        // Counts that once sized the message map: gigabytes of memory, or a negative size.
+        {{{"SELECT", "* 4294967295 EXISTS\r\n"}}, "announced 4294967295 messages in \"INBOX\", more than a mailbox"},
+        {{{"SELECT", "* 2147483648 EXISTS\r\n"}}, "announced 2147483648 messages"},
+        {{{"SELECT", "* 99999999999 EXISTS\r\n"}}, "There is no message 1"}, // no number: as no count
+        {{{"SELECT", "* 16777217 EXISTS\r\n"}}, "announced 16777217 messages"},
+        // A UID beyond 32 bits, once cut to 1, names no message at all.
+        {{{"SELECT", "* 1 EXISTS\r\n"},
+          {"FETCH", "* 1 FETCH (UID 4294967297)\r\n"},
+          {"UID", "* 1 FETCH (UID 1 FLAGS () BODY[HEADER] \"Subject: another\")\r\n"}},
+         "Message 1 no longer exists on the server."},
+    };
+    for (const Case &c : cases) {
+        ScriptedImapPeer peer(c.untagged);
+        try {
+            auto session = OpenMailSession(MailProtocol::Imap, {peer.address(), "bob", "s3cret"});
+            session->SelectMailbox("INBOX");
+            session->Header(1);
+            ADD_FAILURE() << "accepted: " << c.error;
+        } catch (const Exception &e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
 }
