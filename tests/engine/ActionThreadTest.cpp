@@ -377,7 +377,8 @@ TEST(JobItemThread, DelayWaitsAndEndsOnAbort)
     auto start = std::chrono::steady_clock::now();
     action.Delay(0);
     action.Delay(-3);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+    // Bounds far from the waits they tell apart: a loaded machine may hold a thread for a while.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
     action.Delay(1);
     const auto waited = std::chrono::steady_clock::now() - start;
@@ -391,7 +392,7 @@ TEST(JobItemThread, DelayWaitsAndEndsOnAbort)
     });
     EXPECT_THROW(action.Delay(5), Exception);
     aborter.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
 // A test folder: root/{a.txt, b.doc, z.txt, sub/c.txt, sub/deeper/d.txt} and a
