@@ -1,5 +1,6 @@
 #include "engine/gui/CustomConstantsForm.h"
 
+#include "engine/gui/HelpPages.h"
 #include "framework/gui/ValueListEditor.h"
 #include "framework/text/Translation.h"
 #include "framework/worker/UserPrompts.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -34,6 +36,8 @@ TfrmCustomConstants::TfrmCustomConstants(QWidget *parent) : TXForm(parent)
     cbxStoreAsDefault = new QCheckBox("Store these values as default values for this job", this);
     cbxStoreAsDefault->setObjectName("cbxStoreAsDefault");
     layout->addWidget(cbxStoreAsDefault);
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { ShowHelp(HelpContext); });
 }
 
 bool TfrmCustomConstants::EditConstantValues(TStringList &values, bool &store, bool showStore,

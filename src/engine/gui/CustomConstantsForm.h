@@ -16,6 +16,9 @@ class TValueListEditor;
 class TfrmCustomConstants : public TXForm {
     Q_OBJECT
 public:
+    // F1 opens the help page of this context.
+    static constexpr int HelpContext = 36;
+
     explicit TfrmCustomConstants(QWidget *parent = nullptr);
 
     // Shows values ("Name=Value" lines, sorted first without regard to case)

@@ -4,6 +4,7 @@
 #include "engine/FileFilterFields.h"
 #include "engine/JobItems.h"
 #include "engine/PathPatterns.h"
+#include "engine/gui/HelpPages.h"
 #include "framework/gui/ControlExtension.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ControlValues.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QShortcut>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -169,6 +171,8 @@ TfrmFileFilter::TfrmFileFilter(QWidget *parent) : TXForm(parent)
     dates->addStretch();
     columns->addWidget(gbxDate);
     addRules();
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { ShowHelp(HelpContext); });
 }
 
 void TfrmFileFilter::buildNameGroup()

@@ -23,6 +23,9 @@ namespace qv {
 class TfrmFileFilter : public TXForm {
     Q_OBJECT
 public:
+    // F1 opens the help page of this context.
+    static constexpr int HelpContext = 8;
+
     explicit TfrmFileFilter(QWidget *parent = nullptr);
 
     // Edits the filter stored in values under prefix; true when confirmed.

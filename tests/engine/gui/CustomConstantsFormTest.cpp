@@ -1,5 +1,7 @@
 #include "engine/gui/CustomConstantsForm.h"
 #include "framework/gui/ValueListEditor.h"
+#include "platform/DataFolder.h"
+#include "support/TestSupport.h"
 #include "support/gui/GuiHarness.h"
 
 #include <QCheckBox>
@@ -112,4 +114,22 @@ TEST(CustomConstantsForm, ARowWithAValueButNoNameIsRefused)
     });
     EXPECT_TRUE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
     EXPECT_EQ(values, TStringList({"a=1", "b=2"})) << "names and values trimmed";
+}
+
+TEST(CustomConstantsForm, F1OpensItsHelpPage)
+{
+    ScopedPrompts prompts;
+    const std::filesystem::path page = DataFolder() / "help/36.html";
+    qvtest::writeFile(page, "<html></html>");
+    TStringList values{"a=1"};
+    bool store = false;
+    auto watch = onDialog([](TfrmCustomConstants &form) {
+        ASSERT_TRUE(qvtest::showActive(form));
+        QTest::keyClick(&form, Qt::Key_F1);
+        form.CancelButton->click();
+    });
+    EXPECT_FALSE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
+    EXPECT_EQ(qvtest::desktop().calls,
+              (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", page.string()}}));
+    std::filesystem::remove_all(DataFolder() / "help");
 }

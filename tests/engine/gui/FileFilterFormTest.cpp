@@ -2,6 +2,8 @@
 #include "engine/gui/FileFilterForm.h"
 #include "framework/values/TypedValue.h"
 #include "support/gui/FormLint.h"
+#include "platform/DataFolder.h"
+#include "support/TestSupport.h"
 #include "support/gui/GuiHarness.h"
 
 #include <QApplication>
@@ -387,4 +389,21 @@ TEST(FileFilterForm, SwitchesCaptionsAndDependentControls)
         leave(form);
     });
     EXPECT_FALSE(TfrmFileFilter::EditFilter(values, true, true, true));
+}
+
+TEST(FileFilterForm, F1OpensItsHelpPage)
+{
+    ScopedPrompts prompts;
+    const std::filesystem::path page = DataFolder() / "help/8.html";
+    qvtest::writeFile(page, "<html></html>");
+    TStringList values;
+    auto watch = onDialog([](TfrmFileFilter &form) {
+        ASSERT_TRUE(qvtest::showActive(form));
+        QTest::keyClick(&form, Qt::Key_F1);
+        leave(form);
+    });
+    EXPECT_FALSE(TfrmFileFilter::EditFilter(values, true, true, true));
+    EXPECT_EQ(qvtest::desktop().calls,
+              (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", page.string()}}));
+    std::filesystem::remove_all(DataFolder() / "help");
 }
