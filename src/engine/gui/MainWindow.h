@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Job.h"
+#include "engine/gui/JobEditor.h"
 #include "framework/gui/BoundForm.h"
 #include "platform/StringList.h"
 
@@ -33,11 +34,6 @@ class TaskScheduler;
 class TfrmQuorVixMain : public QMainWindow, public TBoundForm {
     Q_OBJECT
 public:
-    // Shows the custom constants of a run for editing: values in and out;
-    // store (shown when showStore) says whether they become the job's
-    // defaults. False when the user cancelled.
-    using TEditConstantValues =
-        std::function<bool(TStringList &values, bool &store, bool showStore, const std::string &okCaption)>;
     // Opens the list window of one account kind on behalf of owner.
     using TOpenList = std::function<void(QWidget *owner)>;
 
