@@ -2,6 +2,7 @@
 
 #include "engine/JobRun.h"
 #include "engine/gui/AboutBox.h"
+#include "engine/gui/CustomConstantsForm.h"
 #include "engine/gui/HelpPages.h"
 #include "engine/gui/LogViewer.h"
 #include "framework/gui/DescriptorWindows.h"
@@ -56,6 +57,7 @@ TfrmQuorVixMain::TfrmQuorVixMain(const TItemKinds &kinds, std::shared_ptr<TaskSc
     buildMenus();
     buildActions();
     bindJobList();
+    EditConstantValues = &TfrmCustomConstants::EditConstantValues;
 
     auto *help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, [] { ShowHelp(MainWindowHelp); });

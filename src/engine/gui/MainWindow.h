@@ -66,7 +66,8 @@ public:
     void mitQuorVixHelpClick();
     void mitAboutClick();
 
-    // The constants dialog of a run; without one a run uses the stored defaults.
+    // The constants dialog of a run (TfrmCustomConstants unless replaced);
+    // without one a run uses the stored defaults.
     TEditConstantValues EditConstantValues;
     // The account list windows, set by the program once they exist.
     TOpenList OpenEmailAccounts;

@@ -3,10 +3,12 @@
 #include "MainWindowFixture.h"
 
 #include "engine/JobRun.h"
+#include "engine/gui/CustomConstantsForm.h"
 #include "engine/gui/LogViewer.h"
 #include "framework/gui/FormClass.h"
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/ProgressForm.h"
+#include "framework/gui/ValueListEditor.h"
 #include "framework/store/RegistryObjectDescriptor.h"
 #include "framework/values/TypedValue.h"
 #include "framework/values/Version.h"
@@ -16,6 +18,7 @@
 #include "support/gui/GuiHarness.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
@@ -217,21 +220,24 @@ TEST_F(MainWindow, FollowUpJobsRunInTheirOwnProgressWindows)
     EXPECT_EQ(stored(second, "LastExecutionResult"), "Success");
 }
 
+// The constants dialog comes up with the store box shown and ticked and the
+// button "Run"; a cancel there runs nothing and saves nothing.
 TEST_F(MainWindow, ARunCancelledAtTheConstantsLeavesNoTrace)
 {
     const std::string key = storeJob("With constants", {"CustomConstants=Target=/old"});
     open();
     select({key});
-    TStringList offered;
-    window->EditConstantValues = [&](TStringList &values, bool &store, bool showStore, const std::string &ok) {
-        offered = values;
-        EXPECT_TRUE(store && showStore);
-        EXPECT_EQ(ok, "Run");
-        values.SetValue("Target", "/changed");
-        return false;
-    };
+    auto watch = qvtest::OnModal(qvtest::isA<TfrmCustomConstants>(), [](QWidget *w) {
+        auto *dialog = static_cast<TfrmCustomConstants *>(w);
+        EXPECT_EQ(dialog->vleCustomConstants->Strings(), (TStringList{"Target=/old"}));
+        EXPECT_TRUE(dialog->cbxStoreAsDefault->isVisibleTo(dialog));
+        EXPECT_TRUE(dialog->cbxStoreAsDefault->isChecked());
+        EXPECT_EQ(dialog->SaveButton->text(), "Run");
+        dialog->vleCustomConstants->SetRow(0, "Target", "/changed");
+        dialog->CancelButton->click();
+    });
     window->btnRunClick();
-    EXPECT_EQ(offered, (TStringList{"Target=/old"}));
+    EXPECT_TRUE(watch->handled());
     EXPECT_FALSE(std::filesystem::exists(GetLogFileName(key)));
     EXPECT_EQ(stored(key, "CustomConstants"), "Target=/old");
     EXPECT_EQ(stored(key, "LastExecutionDate"), "");
@@ -247,12 +253,14 @@ TEST_F(MainWindow, ConstantsKeptAtTheDialogAreStoredWithTheResult)
         const std::string key = storeJob("With constants", {"CustomConstants=Target=/old"});
         open();
         select({key});
-        window->EditConstantValues = [&](TStringList &values, bool &store, bool, const std::string &) {
-            values.SetValue("Target", "/changed");
-            store = c.store;
-            return true;
-        };
-        auto watch = qvtest::OnModal(qvtest::isA<TXProgressForm>(), finishRun);
+        std::unique_ptr<qvtest::ModalWatch> run;
+        auto watch = qvtest::OnModal(qvtest::isA<TfrmCustomConstants>(), [&](QWidget *w) {
+            auto *dialog = static_cast<TfrmCustomConstants *>(w);
+            dialog->vleCustomConstants->SetRow(0, "Target", "/changed");
+            dialog->cbxStoreAsDefault->setChecked(c.store);
+            run = qvtest::OnModal(qvtest::isA<TXProgressForm>(), finishRun);
+            dialog->SaveButton->click();
+        });
         window->btnRunClick();
         EXPECT_EQ(stored(key, "CustomConstants"), c.expected) << "store " << c.store;
         EXPECT_EQ(stored(key, "LastExecutionResult"), "Success");
