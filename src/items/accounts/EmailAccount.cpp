@@ -9,11 +9,7 @@
 
 namespace qv {
 
-namespace {
-
-const char SenderAddressPattern[] = "^[\\w\\._%+-]+@[\\w\\.-]+\\.[a-zA-Z]{2,6}$";
-
-} // namespace
+const char SenderEmailAddressPattern[] = "^[\\w\\._%+-]+@[\\w\\.-]+\\.[a-zA-Z]{2,6}$";
 
 TEmailAccount::TEmailAccount(const TFormClass *editFormClass)
     : TAccountKind(editFormClass, "E-mail accounts", "E-mail account", CollectionKey, "Unknown e-mail account")
@@ -89,7 +85,7 @@ std::string TEmailAccount::GetListCaption(TEmailAccountListOwner owner) const
 bool IsValidSenderEmailAddress(const std::string &address)
 {
     // "$" also matches before a final line break, which must not pass.
-    return address.find_first_of("\r\n") == std::string::npos && RegExMatch(SenderAddressPattern, address, false);
+    return address.find_first_of("\r\n") == std::string::npos && RegExMatch(SenderEmailAddressPattern, address, false);
 }
 
 void CheckEmailAccountServers(const std::string &incomingServer, const std::string &outgoingServer)

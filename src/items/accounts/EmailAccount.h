@@ -52,7 +52,9 @@ public:
     std::string GetListCaption(TEmailAccountListOwner owner) const;
 };
 
-// The sender address rule of the account dialog.
+// The sender address rule of the account dialog, as a regular expression.
+extern const char SenderEmailAddressPattern[];
+// Whether address passes it (a line break never does).
 bool IsValidSenderEmailAddress(const std::string &address);
 // An account needs at least one server; throws qv::Exception "At least one of
 // the servers has to be specified." when both are empty.

@@ -1,0 +1,71 @@
+#include "items/accounts/gui/AccountForm.h"
+
+#include "framework/gui/ControlExtension.h"
+#include "framework/gui/ControlHelpers.h"
+#include "framework/gui/ExecuteWithProgress.h"
+#include "framework/text/Translation.h"
+#include "platform/Exception.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+constexpr int MaxTextLength = 256;
+
+} // namespace
+
+TAccountForm::TAccountForm(QWidget *owner)
+    : TRegistryForm(owner), groups_(new QVBoxLayout(this)), rows_(new QFormLayout)
+{
+    groups_->addLayout(rows_);
+    nameEdit_ = AddEdit(rows_, "Name", "Name");
+    TWinControlLong *name = TWinControlLong::Get(nameEdit_);
+    name->Required = true;
+    name->Unique = true;
+    testButton_ = AddButton("Test", false, [this] { TestAccount(); });
+}
+
+QLineEdit *TAccountForm::AddEdit(QFormLayout *layout, const char *field, const char *caption, bool secret)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QString("_col_") + field);
+    edit->setMaxLength(MaxTextLength);
+    if (secret)
+        edit->setEchoMode(QLineEdit::Password);
+    auto *label = new QLabel(caption, this);
+    label->setBuddy(edit);
+    layout->addRow(label, edit);
+    TWinControlLong::Get(edit, true)->MaxLength = MaxTextLength;
+    return edit;
+}
+
+void TAccountForm::CheckServer(QLineEdit *server, int defaultPort, PortText noNumber)
+{
+    const std::string text = server->text().toStdString();
+    if (text.empty())
+        return;
+    try {
+        ParseHostPort(text, defaultPort, noNumber);
+    } catch (const Exception &e) {
+        RaiseControlError(server, e.what());
+    }
+}
+
+void TAccountForm::RunTest(const std::string &caption, TXProgressThread &test, const std::vector<std::string> &steps)
+{
+    TProgressOptions options;
+    options.Steps = steps;
+    options.SuspendLoggingCaption.clear();
+    options.AutoCloseCaption.clear();
+    options.ShowLogList = false;
+    options.CloseOnSuccess = false;
+    XExecuteWithProgress(Translate(caption), test, options, this);
+}
+
+} // namespace qv
