@@ -6,6 +6,7 @@
 #include "engine/gui/MainWindow.h"
 #include "framework/gui/GuardedApplication.h"
 #include "items/ItemKindTable.h"
+#include "items/accounts/gui/AccountLists.h"
 #include "platform/CrontabTaskScheduler.h"
 
 #include <cstdio>
@@ -64,6 +65,7 @@ int RunWindowed(int &argc, char **argv)
     editorServices.EditConstantValues = &TfrmCustomConstants::EditConstantValues;
     const TFormClass jobForm = JobFormClass(editorServices);
     window->Jobs().EditFormClass = &jobForm;
+    AttachAccountLists(*window);
     window->show();
     return QApplication::exec();
 }

@@ -1,5 +1,6 @@
 #include "items/accounts/gui/AccountLists.h"
 
+#include "engine/gui/MainWindow.h"
 #include "framework/gui/DescriptorWindows.h"
 #include "framework/gui/FormClass.h"
 #include "items/accounts/EmailAccount.h"
@@ -45,6 +46,12 @@ void ShowFlickrAccounts(QWidget *owner)
 {
     TFlickrAccount accounts(&FlickrAccountFormClass());
     ShowList(accounts, owner, false, "");
+}
+
+void AttachAccountLists(TfrmQuorVixMain &window)
+{
+    window.OpenEmailAccounts = ShowEmailAccounts;
+    window.OpenFtpAccounts = ShowFtpAccounts;
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@ class QWidget;
 
 namespace qv {
 
+class TfrmQuorVixMain;
 struct TFormClass;
 
 // The edit dialogs of the account kinds, for descriptors that open them:
@@ -18,5 +19,8 @@ const TFormClass &FlickrAccountFormClass();
 void ShowEmailAccounts(QWidget *owner);
 void ShowFtpAccounts(QWidget *owner);
 void ShowFlickrAccounts(QWidget *owner);
+
+// Gives the main window's Tools menu its account lists.
+void AttachAccountLists(TfrmQuorVixMain &window);
 
 } // namespace qv
