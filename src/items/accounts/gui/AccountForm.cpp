@@ -24,8 +24,7 @@ TAccountForm::TAccountForm(QWidget *owner)
     : TRegistryForm(owner), groups_(new QVBoxLayout(this)), rows_(new QFormLayout)
 {
     groups_->addLayout(rows_);
-    nameEdit_ = AddEdit(rows_, "Name", "Name");
-    TWinControlLong *name = TWinControlLong::Get(nameEdit_);
+    TWinControlLong *name = TWinControlLong::Get(AddEdit(rows_, "Name", "Name"));
     name->Required = true;
     name->Unique = true;
     testButton_ = AddButton("Test", false, [this] { TestAccount(); });
@@ -35,12 +34,13 @@ QLineEdit *TAccountForm::AddEdit(QFormLayout *layout, const char *field, const c
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString("_col_") + field);
-    edit->setMaxLength(MaxTextLength);
     if (secret)
         edit->setEchoMode(QLineEdit::Password);
     auto *label = new QLabel(caption, this);
     label->setBuddy(edit);
     layout->addRow(label, edit);
+    // Checked on save rather than cut while typing: a line edit's own limit
+    // would also cut a longer stored value as it is loaded.
     TWinControlLong::Get(edit, true)->MaxLength = MaxTextLength;
     return edit;
 }

@@ -16,7 +16,7 @@ namespace qv {
 class TXProgressThread;
 
 // The edit dialog of an account kind: the Name on top, required and unique
-// within the kind; line edits of at most 256 characters, passwords masked;
+// within the kind; line edits of at most 256 characters (checked on save), passwords masked;
 // and a Test button in the bar that runs TestAccount, disabled in view mode.
 // A kind's dialog adds its rows below the Name (Rows) or its groups below
 // those (Groups).
@@ -28,7 +28,6 @@ public:
     // The Test button's command.
     virtual void TestAccount() = 0;
 
-    QLineEdit *NameEdit() const { return nameEdit_; }
     QPushButton *TestButton() const { return testButton_; }
 
 protected:
@@ -46,7 +45,6 @@ protected:
 private:
     QVBoxLayout *groups_;
     QFormLayout *rows_;
-    QLineEdit *nameEdit_;
     QPushButton *testButton_;
 };
 

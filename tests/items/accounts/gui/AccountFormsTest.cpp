@@ -160,6 +160,8 @@ TEST_F(AccountWindows, ValidationNamesTheFieldAndFocusesIt)
         {Ftp, with(ftp, {{"Host", "ftp.example.com:ftp"}}), "", ""},
         {Ftp, with(ftp, {{"Name", "G"}, {"Host", "ftp.example.com:2121"}}), "", ""},
         {Flickr, {{"Name", "P"}}, "Username must be filled.", "Username"},
+        {Flickr, {{"Name", "P"}, {"Username", "bob"}, {"Password", std::string(257, 'x')}},
+         "Password cannot be longer than 256 characters.", "Password"},
         {Flickr, {{"Name", "P"}, {"Username", "bob"}}, "", ""},
     };
     for (const Case &c : cases) {
