@@ -4,11 +4,11 @@
 #include "engine/FileFilterFields.h"
 #include "engine/JobItems.h"
 #include "engine/PathPatterns.h"
+#include "engine/gui/GroupCaptionButton.h"
 #include "engine/gui/HelpPages.h"
 #include "framework/gui/ControlExtension.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ControlValues.h"
-#include "framework/gui/GuardedApplication.h"
 #include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
 
@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTimeEdit>
 
@@ -31,31 +30,6 @@
 namespace qv {
 
 namespace {
-
-// Turns a click on a caption (a group box's title, a label) into a click on
-// the check box it stands for.
-class CaptionClick : public QObject {
-public:
-    CaptionClick(QWidget *caption, QCheckBox *target) : QObject(caption), target_(target)
-    {
-        caption->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::MouseButtonPress)
-            return false;
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        bool used = false;
-        RunShowingErrors(
-            [&] { used = ToggleLabelledCheckBox(static_cast<QWidget *>(watched), target_, at.x(), at.y()); });
-        return used;
-    }
-
-private:
-    QCheckBox *target_;
-};
 
 QString bound(const char *field)
 {
@@ -72,11 +46,7 @@ TWinControlLong *extension(QWidget *control)
 QCheckBox *frameCheckBox(QGroupBox *group, const char *field)
 {
     auto *box = new QCheckBox(group);
-    box->setObjectName(bound(field));
-    box->move(8, 0);
-    box->adjustSize();
-    box->raise();
-    new CaptionClick(group, box);
+    PlaceOnGroupCaption(group, box, bound(field).toStdString());
     return box;
 }
 
@@ -200,7 +170,8 @@ void TfrmFileFilter::buildSizeGroup()
     int row = 0;
     for (const char *side : {"From", "To"}) {
         const std::string prefix = std::string("Size") + side;
-        auto *enabled = checkBox(gbxSize, (prefix + "Enabled").c_str(), "");
+        // Its caption "From" / "To" toggles it, as a label beside it would.
+        auto *enabled = checkBox(gbxSize, (prefix + "Enabled").c_str(), side);
         QLineEdit *size = lineEdit(gbxSize, prefix.c_str());
         size->setMaxLength(kSizeDigits);
         TWinControlLong *rules = extension(size);
@@ -208,19 +179,12 @@ void TfrmFileFilter::buildSizeGroup()
         rules->MaxLength = kSizeDigits;
         countRules(size, TFieldType::Largeint);
         rules->Max = kLargestSize;
-        // The caption belongs to the switch, so that it stays clickable
-        // while the bound is off; a label of its own names the edit.
-        QLabel *label = caption(gbxSize, side, enabled);
-        label->setObjectName(QString::fromStdString("lbl" + prefix + "Enabled"));
-        new CaptionClick(label, enabled);
         nameForMessages(size, side);
         QComboBox *unit = comboBox(gbxSize, (prefix + "Unit").c_str(), units);
         nameForMessages(unit, side == std::string("From") ? "From unit" : "To unit");
         grid->addWidget(enabled, row, 0);
-        grid->addWidget(label, row, 1);
-        grid->addWidget(size, row, 2);
-        grid->addWidget(unit, row, 3);
-        (row == 0 ? lblSizeFromEnabled : lblSizeToEnabled) = label;
+        grid->addWidget(size, row, 1);
+        grid->addWidget(unit, row, 2);
         ++row;
     }
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 class QGroupBox;
-class QLabel;
 
 namespace qv {
 
@@ -55,8 +54,6 @@ public:
     QGroupBox *gbxDate;
     QGroupBox *gbxDateFrom;
     QGroupBox *gbxDateTo;
-    QLabel *lblSizeFromEnabled;
-    QLabel *lblSizeToEnabled;
 
 private:
     struct LoadedValue {

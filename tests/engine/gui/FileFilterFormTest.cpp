@@ -366,7 +366,9 @@ TEST(FileFilterForm, SwitchesCaptionsAndDependentControls)
         EXPECT_TRUE(edit(form, "Filename")->isEnabled());
 
         EXPECT_FALSE(edit(form, "SizeTo")->isEnabled());
-        QTest::mouseClick(form.lblSizeToEnabled, Qt::LeftButton, {}, QPoint(2, form.lblSizeToEnabled->height() / 2));
+        QCheckBox *sizeTo = box(form, "SizeToEnabled");
+        EXPECT_EQ(sizeTo->text(), "To");
+        QTest::mouseClick(sizeTo, Qt::LeftButton, {}, sizeTo->rect().center());
         EXPECT_TRUE(box(form, "SizeToEnabled")->isChecked());
         EXPECT_TRUE(edit(form, "SizeTo")->isEnabled());
         EXPECT_TRUE(bound(form, "SizeToUnit")->isEnabled());
