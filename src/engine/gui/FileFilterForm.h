@@ -32,7 +32,7 @@ public:
                            const std::string &prefix = "");
 
     // Shows the filter of values (under prefix) with the parts the flags ask
-    // for; the first show loads it.
+    // for; the first show loads it, so values must live until then.
     void Prepare(const TStringList &values, bool matchFolderAndFile, bool useAttributes, bool useDate,
                  const std::string &prefix);
     // Writes the shown parts' values back into values (under the prefix).
