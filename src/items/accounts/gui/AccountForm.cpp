@@ -4,6 +4,7 @@
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ExecuteWithProgress.h"
 #include "framework/text/Translation.h"
+#include "items/accounts/gui/HelpKey.h"
 #include "platform/Exception.h"
 
 #include <QFormLayout>
@@ -20,7 +21,7 @@ constexpr int MaxTextLength = 256;
 
 } // namespace
 
-TAccountForm::TAccountForm(QWidget *owner)
+TAccountForm::TAccountForm(QWidget *owner, int helpContext)
     : TRegistryForm(owner), groups_(new QVBoxLayout(this)), rows_(new QFormLayout)
 {
     groups_->addLayout(rows_);
@@ -28,6 +29,8 @@ TAccountForm::TAccountForm(QWidget *owner)
     name->Required = true;
     name->Unique = true;
     testButton_ = AddButton("Test", false, [this] { TestAccount(); });
+    if (helpContext)
+        AddHelpKey(this, helpContext);
 }
 
 QLineEdit *TAccountForm::AddEdit(QFormLayout *layout, const char *field, const char *caption, bool secret)

@@ -17,13 +17,15 @@ class TXProgressThread;
 
 // The edit dialog of an account kind: the Name on top, required and unique
 // within the kind; line edits of at most 256 characters (checked on save), passwords masked;
-// and a Test button in the bar that runs TestAccount, disabled in view mode.
+// a Test button in the bar that runs TestAccount, disabled in view mode; and
+// F1 for the kind's help page, when it has one.
 // A kind's dialog adds its rows below the Name (Rows) or its groups below
 // those (Groups).
 class TAccountForm : public TRegistryForm {
     Q_OBJECT
 public:
-    explicit TAccountForm(QWidget *owner);
+    // helpContext 0: the kind has no help page.
+    TAccountForm(QWidget *owner, int helpContext);
 
     // The Test button's command.
     virtual void TestAccount() = 0;

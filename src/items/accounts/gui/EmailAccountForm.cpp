@@ -38,7 +38,7 @@ bool filled(const QLineEdit *edit)
 
 } // namespace
 
-TfrmEmailAccount::TfrmEmailAccount(QWidget *owner) : TAccountForm(owner)
+TfrmEmailAccount::TfrmEmailAccount(QWidget *owner) : TAccountForm(owner, HelpContext)
 {
     QFormLayout *incoming = addGroup(this, Groups(), "Incoming e-mail (POP3 / IMAP4)");
     incomingServer_ = AddEdit(incoming, "IncomingServer", "Server [:port]");

@@ -20,6 +20,8 @@ namespace qv {
 class TfrmEmailAccount : public TAccountForm {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 18;
+
     explicit TfrmEmailAccount(QWidget *owner = nullptr);
 
     void ValidateControlExtra(QWidget *control, int pass) override;

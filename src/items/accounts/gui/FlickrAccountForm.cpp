@@ -6,7 +6,7 @@
 
 namespace qv {
 
-TfrmFlickrAccount::TfrmFlickrAccount(QWidget *owner) : TAccountForm(owner)
+TfrmFlickrAccount::TfrmFlickrAccount(QWidget *owner) : TAccountForm(owner, 0)
 {
     QLineEdit *username = AddEdit(Rows(), "Username", "Username");
     AddEdit(Rows(), "Password", "Password", true);

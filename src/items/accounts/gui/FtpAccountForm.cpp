@@ -18,7 +18,7 @@ constexpr int FtpPort = 21;
 
 } // namespace
 
-TfrmFtpAccount::TfrmFtpAccount(QWidget *owner) : TAccountForm(owner)
+TfrmFtpAccount::TfrmFtpAccount(QWidget *owner) : TAccountForm(owner, HelpContext)
 {
     host_ = AddEdit(Rows(), "Host", "Host [:port]");
     username_ = AddEdit(Rows(), "Username", "Username");

@@ -13,6 +13,8 @@ namespace qv {
 class TfrmFtpAccount : public TAccountForm {
     Q_OBJECT
 public:
+    static constexpr int HelpContext = 19;
+
     explicit TfrmFtpAccount(QWidget *owner = nullptr);
 
     // PassiveMode as the runs read it: "True" and "False" are stored flags

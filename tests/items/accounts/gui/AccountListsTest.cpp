@@ -7,11 +7,15 @@
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/ListViewModel.h"
 #include "items/accounts/gui/EmailAccountForm.h"
+#include "platform/DataFolder.h"
+#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
+#include <filesystem>
 #include <functional>
 
 using namespace qv;
@@ -165,4 +169,37 @@ TEST_F(AccountWindows, DeletingFromTheListIsRefusedWhileAJobUsesTheAccount)
         EXPECT_EQ(readRecord(c.collection, byAction).at("Name"), byAction);
         EXPECT_TRUE(readRecord(c.collection, unused).empty());
     }
+}
+
+TEST_F(AccountWindows, F1OpensTheHelpPageOfEachWindowThatHasOne)
+{
+    ScopedPrompts prompts; // a missing page would say so in a box
+    for (int context : {9, 10, 18, 19})
+        qvtest::writeFile(DataFolder() / "help" / (std::to_string(context) + ".html"), "<html></html>");
+    const auto pressF1 = [](QWidget &window) {
+        ASSERT_TRUE(qvtest::showActive(window));
+        QTest::keyClick(&window, Qt::Key_F1);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> press;
+        int context; // 0: none
+    };
+    const std::vector<Case> cases = {
+        {"e-mail list", [&] { withList([] { ShowEmailAccounts(nullptr); }, pressF1); }, 9},
+        {"ftp list", [&] { withList([] { ShowFtpAccounts(nullptr); }, pressF1); }, 10},
+        {"flickr list", [&] { withList([] { ShowFlickrAccounts(nullptr); }, pressF1); }, 0},
+        {"e-mail dialog", [&] { pressF1(*openDialog(kinds.email, "")); }, 18},
+        {"ftp dialog", [&] { pressF1(*openDialog(kinds.ftp, "")); }, 19},
+        {"flickr dialog", [&] { pressF1(*openDialog(kinds.flickr, "")); }, 0},
+    };
+    for (const Case &c : cases) {
+        qvtest::desktop().calls.clear();
+        c.press();
+        std::vector<qvtest::RecordingDesktopServices::Call> expected;
+        if (c.context)
+            expected.push_back({"file", (DataFolder() / "help" / (std::to_string(c.context) + ".html")).string()});
+        EXPECT_EQ(qvtest::desktop().calls, expected) << c.name;
+    }
+    std::filesystem::remove_all(DataFolder() / "help");
 }
