@@ -73,6 +73,10 @@ void TfrmEmailAccount::ValidateControlExtra(QWidget *control, int pass)
         CheckServer(incomingServer_, imap4_->isChecked() ? Imap4Port : Pop3Port);
     else if (pass == 1 && control == outgoingServer_)
         CheckServer(outgoingServer_, SmtpPort);
+    else if (pass == 1 && control == pop3_ && !pop3_->isChecked() && !imap4_->isChecked())
+        // Only a damaged record gets here; saved without a type, it could
+        // never be read again.
+        RaiseControlError(pop3_, TranslateFmt("%Field% must be filled.", {{"field", "Server type"}}));
     else if (pass == 2 && control == incomingServer_) {
         try {
             CheckEmailAccountServers(incomingServer_->text().toStdString(), outgoingServer_->text().toStdString());

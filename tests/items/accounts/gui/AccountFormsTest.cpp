@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <functional>
 
@@ -96,6 +97,30 @@ TEST_F(AccountWindows, ANewAccountStartsWithTheKindsDefaultsAndGetsAKeyOnSave)
     EXPECT_EQ(readRecord(kinds.email.Key, form->Id),
               (Values{{"Name", "Home"}, {"IncomingServer", "pop.example.com"}, {"IncomingUsername", "bob"},
                       {"ServerType", "1"}}));
+}
+
+// A type the runs cannot read shows no choice, and the dialog will not store
+// the account without one.
+TEST_F(AccountWindows, AnEmailAccountIsNotSavedWithoutAServerType)
+{
+    writeRecord(kinds.email.Key, "DAMAGEDMAILACCNT",
+                {{"Name", "Odd"}, {"IncomingServer", "mail.example.com"}, {"IncomingUsername", "bob"},
+                 {"ServerType", "3"}});
+    auto form = openDialog(kinds.email, "DAMAGEDMAILACCNT");
+    auto *pop3 = form->findChild<QRadioButton *>("_col_ServerType_val_1");
+    auto *imap4 = form->findChild<QRadioButton *>("_col_ServerType_val_2");
+    EXPECT_FALSE(pop3->isChecked() || imap4->isChecked());
+    edit(form.get(), "IncomingUsername")->setText("alice");
+    {
+        ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Error, "Server type must be filled.");
+        form->SaveButton->click();
+    }
+    EXPECT_EQ(form->focusWidget(), pop3);
+    EXPECT_EQ(readRecord(kinds.email.Key, "DAMAGEDMAILACCNT")["IncomingUsername"], "bob");
+    imap4->click();
+    form->SaveButton->click();
+    EXPECT_EQ(readRecord(kinds.email.Key, "DAMAGEDMAILACCNT")["ServerType"], "2");
 }
 
 // The runs read "True" and "False" as flags too; the dialog must show them so
