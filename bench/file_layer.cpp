@@ -112,6 +112,7 @@ std::string targetOf(const fs::path &folder, int i)
 
 int compare(int rounds)
 {
+    bench::startSpawner(); // while the benchmark is small
     const bench::WorkFolder work("quorvix-bench");
     const fs::path root = work.Path() / "tree";
     const fs::path ours = work.Path() / "ours";

@@ -83,6 +83,7 @@ int compare(int files, int rounds, const std::string &only)
     const fs::path moveOut = work.Path() / "move-out";
     const std::string program = (fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvix").string();
     setenv("QUORVIX_HOME", (work.Path() / "data").c_str(), 1);
+    bench::startSpawner(); // before the benchmark grows, with the data folder set
 
     std::printf("%d files of 200 bytes in %s, %d paired rounds\n", files, tree.c_str(), rounds);
     buildTree(tree, files);

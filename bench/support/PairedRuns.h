@@ -42,33 +42,142 @@ inline double secondsOf(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs a program without a shell, its output thrown away, and waits for it;
-// throws when it fails. Started by fork, not vfork: a child sharing this
-// process's memory would inherit its peak as its own.
-inline Run runProcess(const std::vector<std::string> &argv)
+namespace detail {
+
+// Runs a program without a shell, its output thrown away, and waits for it.
+inline Run forkAndWait(char *const *argv, int &status)
 {
-    std::vector<char *> args;
-    for (const std::string &arg : argv)
-        args.push_back(const_cast<char *>(arg.c_str()));
-    args.push_back(nullptr);
     Run run;
-    int status = 0;
     run.seconds = secondsOf([&] {
         const pid_t pid = fork();
-        if (pid < 0)
-            throw std::runtime_error("cannot start " + argv[0]);
+        if (pid < 0) {
+            status = -1;
+            return;
+        }
         if (pid == 0) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            execvp(args[0], args.data());
+            execvp(argv[0], argv);
             _exit(127);
         }
         rusage usage{};
-        if (wait4(pid, &status, 0, &usage) != pid)
-            throw std::runtime_error("cannot wait for " + argv[0]);
-        run.peakKiB = usage.ru_maxrss;
+        if (wait4(pid, &status, 0, &usage) == pid)
+            run.peakKiB = usage.ru_maxrss;
+        else
+            status = -1;
     });
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return run;
+}
+
+inline bool readAll(int fd, void *data, size_t size)
+{
+    auto *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, bytes, size);
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A small process forked before the benchmark grows, which starts every timed
+// program. A forked child counts the memory it inherits towards its peak, so
+// a program forked from the grown benchmark would report the benchmark's
+// memory as its own; from the spawner it inherits next to nothing.
+class Spawner {
+public:
+    Spawner()
+    {
+        int toSpawner[2], fromSpawner[2];
+        if (pipe(toSpawner) != 0 || pipe(fromSpawner) != 0)
+            throw std::runtime_error("no pipe for the spawner");
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(toSpawner[1]);
+            close(fromSpawner[0]);
+            serve(toSpawner[0], fromSpawner[1]);
+            _exit(0);
+        }
+        close(toSpawner[0]);
+        close(fromSpawner[1]);
+        requests_ = toSpawner[1];
+        replies_ = fromSpawner[0];
+    }
+    ~Spawner()
+    {
+        close(requests_);
+        close(replies_);
+        waitpid(pid_, nullptr, 0);
+    }
+
+    Run Start(const std::vector<std::string> &argv, int &status)
+    {
+        std::string request;
+        for (const std::string &arg : argv)
+            request.append(arg).append(1, '\0');
+        const size_t size = request.size();
+        Reply reply{};
+        if (write(requests_, &size, sizeof size) != sizeof size ||
+            write(requests_, request.data(), size) != static_cast<ssize_t>(size) ||
+            !readAll(replies_, &reply, sizeof reply))
+            throw std::runtime_error("the spawner is gone");
+        status = reply.status;
+        return reply.run;
+    }
+
+private:
+    struct Reply {
+        Run run;
+        int status;
+    };
+
+    static void serve(int requests, int replies)
+    {
+        size_t size = 0;
+        while (readAll(requests, &size, sizeof size)) {
+            std::string request(size, '\0');
+            if (!readAll(requests, request.data(), size))
+                return;
+            std::vector<char *> args;
+            for (size_t at = 0; at < request.size(); at = request.find('\0', at) + 1)
+                args.push_back(request.data() + at);
+            args.push_back(nullptr);
+            Reply reply{};
+            reply.run = forkAndWait(args.data(), reply.status);
+            if (write(replies, &reply, sizeof reply) != sizeof reply)
+                return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int requests_ = -1, replies_ = -1;
+};
+
+inline Spawner &spawner()
+{
+    static Spawner instance;
+    return instance;
+}
+
+} // namespace detail
+
+// Starts the process that runs the timed programs; call it first thing, while
+// the benchmark is still small (runProcess starts it otherwise). The
+// environment it passes on is the one at this moment.
+inline void startSpawner()
+{
+    detail::spawner();
+}
+
+// Runs a program without a shell, its output thrown away, and waits for it;
+// throws when it fails. Its peak memory is its own (see detail::Spawner).
+inline Run runProcess(const std::vector<std::string> &argv)
+{
+    int status = 0;
+    const Run run = detail::spawner().Start(argv, status);
+    if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("failed: " + argv[0] + (argv.size() > 1 ? " " + argv[1] : ""));
     return run;
 }
