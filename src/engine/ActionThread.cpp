@@ -91,6 +91,7 @@ void TActionThread::walkFileList()
     // Each listed file is looked at again, for no more than the filter tests
     // and the action uses: one stat when that is no attribute.
     const unsigned fields = ScanFields(true, true) | ProcessFields();
+    const TPreparedFileFilter filter(Filter, true, true, true);
     for (int i = 0; FileList && i < FileList->Count() && !Terminated(); ++i) {
         if (!FileList->Listed(i))
             continue;
@@ -102,13 +103,14 @@ void TActionThread::walkFileList()
         const std::optional<DirEntry> entry = currentEntry(path, fields);
         if (!entry || !entry->IsFile()) {
             // Gone since it was listed (an earlier action moved or deleted it).
-            Log(LogDetail, "Dismissed " + path);
+            if (Logs(LogDetail))
+                Log(LogDetail, "Dismissed " + path);
             continue;
         }
-        if (FileMatchesFilter(Filter, folder, entry->Name, entry->Size, entry->Time, entry->Attr, true, true, true))
+        if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr))
             ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size, FileDateOrNull(entry->Time),
                         entry->Attr);
-        else
+        else if (Logs(LogDetail))
             Log(LogDetail, "Dismissed " + folder + entry->Name);
     }
 }
