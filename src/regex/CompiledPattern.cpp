@@ -146,7 +146,11 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const std::string &pattern
     pcre2_compile_context_free(context);
     if (compiled->code) {
         pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
-        pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE); // a failure leaves the interpreter
+        if (pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0) { // a failure leaves the interpreter
+            uint32_t options = 0;
+            pcre2_pattern_info(compiled->code, PCRE2_INFO_ALLOPTIONS, &options);
+            compiled->jitDirect = !(options & PCRE2_UTF);
+        }
     } else {
         compiled->errorCode = errorCode;
         compiled->errorOffset = static_cast<int>(errorOffset);
@@ -244,6 +248,18 @@ int RunMatch(const pcre2_code *code, bool allowJit, std::string_view subject, si
         return run(PCRE2_NO_JIT);
     const int result = run(0);
     return isEngineAnswer(result) ? result : run(PCRE2_NO_JIT);
+}
+
+int RunPlainMatch(const CompiledPattern &compiled, std::string_view subject, pcre2_match_data *data,
+                  pcre2_match_context *context)
+{
+    if (compiled.jitDirect && jitEnabled.load(std::memory_order_relaxed)) {
+        const int result = pcre2_jit_match(compiled.code, reinterpret_cast<PCRE2_SPTR>(subject.data()),
+                                           subject.size(), 0, 0, data, context);
+        if (isEngineAnswer(result))
+            return result;
+    }
+    return RunMatch(compiled.code, true, subject, 0, 0, data, context);
 }
 
 void SetRegExJitEnabled(bool enabled)

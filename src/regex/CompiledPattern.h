@@ -66,6 +66,9 @@ constexpr int DefaultRegExLimit = 10000000;
 // the JIT cannot take runs on the interpreter.
 struct CompiledPattern {
     pcre2_code *code = nullptr;
+    // JIT-compiled and not in UTF mode: the JIT may be entered directly, as
+    // the engine's checks of a subject have nothing to check.
+    bool jitDirect = false;
     uint32_t optionBits = 0; // the program's bits it was compiled with
     uint32_t captureCount = 0;
     int errorCode = 0;
@@ -103,6 +106,10 @@ uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits);
 // than the defaults, callouts, partial matching.
 int RunMatch(const pcre2_code *code, bool allowJit, std::string_view subject, size_t startOffset,
              uint32_t engineOptions, pcre2_match_data *data, pcre2_match_context *context);
+// RunMatch of the pattern's own code from offset 0 without options, the JIT
+// entered directly where it can be.
+int RunPlainMatch(const CompiledPattern &compiled, std::string_view subject, pcre2_match_data *data,
+                  pcre2_match_context *context);
 // Switches the JIT off (or on again) for the whole process: tests run every
 // regular-expression case on both engines.
 void SetRegExJitEnabled(bool enabled);

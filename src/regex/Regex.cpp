@@ -37,7 +37,7 @@ bool matches(const CompiledPattern &compiled, std::string_view subject)
         return false;
     thread_local MatchScratch scratch;
     // A result of 0 (groups beyond the one pair asked for) is still a match.
-    return RunMatch(compiled.code, true, subject, 0, 0, scratch.data, scratch.context) >= 0;
+    return RunPlainMatch(compiled, subject, scratch.data, scratch.context) >= 0;
 }
 
 } // namespace

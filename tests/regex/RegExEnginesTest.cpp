@@ -51,6 +51,7 @@ TEST(RegExEngines, JitAndInterpreterAgree)
         "/.*\\.txt$", "^(.*)\\.txt$", "^report\\-([^\\x80-\\xBF][\\x80-\\xBF]*)(.*)\\.txt$", "(a|ab)(c|bcd)(d*)",
         "(?<=\\.)TXT$", "(\\w+)\\s+\\1", "^$", "\\d{2,4}", "a.b", "(?m)^b$", "[[:alpha:]]+$", "x*",
         "(?i)ÄB", "\\x{e9}", "(a|b)*c",
+        "(*UTF)t.t", // UTF mode set inside: a subject that is no UTF-8 must never reach the JIT unchecked
     };
     const std::vector<std::string> subjects = {
         "/home/ann/report-0042.txt", "/srv/in/Invoice 2024-03.PDF", "notes.TXT", "", "abcd",
