@@ -28,6 +28,17 @@ namespace qv {
 
 namespace {
 
+// The reason is the store's own text, already translated and often holding a
+// path: it goes in as it stands, so neither its words nor its letter case change.
+std::string withReason(const std::string &text, const std::string &object, const std::string &reason)
+{
+    static const std::string marker = "\x01\x02\x01";
+    std::string message = TranslateFmt(text, {{"object", object}, {"exception", marker}});
+    if (const auto at = message.find(marker); at != std::string::npos)
+        message.replace(at, marker.size(), reason);
+    return message;
+}
+
 const char *const kModalResult = "qvModalResult";
 
 // Raises a control's Loading flag for the life of the guard.
@@ -186,7 +197,7 @@ bool TBoundForm::Save()
         } catch (const std::exception &e) {
             if (!SaveErrorText.empty())
                 ShowErrorMessage(
-                    TranslateFmt(SaveErrorText, {{"object", GetObjectName(true)}, {"exception", e.what()}}));
+                    withReason(SaveErrorText, GetObjectName(true), e.what()));
         }
     } catch (const std::exception &e) {
         if (*e.what())
@@ -361,7 +372,7 @@ void TBoundForm::RunFirstShow()
     } catch (const std::exception &e) {
         if (!LoadErrorText.empty())
             ShowErrorMessage(
-                TranslateFmt(LoadErrorText, {{"object", GetObjectName(true)}, {"exception", e.what()}}));
+                withReason(LoadErrorText, GetObjectName(true), e.what()));
         // Nothing was edited yet: the window closes without asking.
         closeApproved_ = true;
         QMetaObject::invokeMethod(window_, "close", Qt::QueuedConnection);

@@ -268,6 +268,17 @@ TEST_F(BoundFormTest, AFailedSaveKeepsTheWindowAndTheInput)
     EXPECT_EQ(form.record.Values("Name"), "Backup2");
 }
 
+TEST_F(BoundFormTest, TheReasonOfAFailedSaveIsShownAsItStands)
+{
+    form.saveError = "Cannot Modify /tmp/Data/registry.db: Read-only file system";
+    form.show();
+    type("2");
+    prompts.Expect(TMessageKind::Error,
+                   "Error saving job [Cannot Modify /tmp/Data/registry.db: Read-only file system]");
+    form.SaveButton->click();
+    EXPECT_TRUE(prompts.Done());
+}
+
 TEST_F(BoundFormTest, ASaveButtonsOwnModalResultClosesTheWindow)
 {
     form.show();
