@@ -283,7 +283,7 @@ TEST_F(JobSchedule, EveryFailureDeletesTheTaskClearsTheBoxAndStoresTheJobUnsched
     };
     const std::vector<Case> cases = {
         {"credentials cancelled", [](TfrmCredentials &c) { c.CancelButton->click(); }, nullptr,
-         "Error saving job [scheduling information wasn't supplied]"},
+         "Error saving job [Scheduling information wasn't supplied]"},
         {"another user without privileges",
          [](TfrmCredentials &c) {
              QTest::mouseDClick(c.lblUsername, Qt::LeftButton);
@@ -291,7 +291,7 @@ TEST_F(JobSchedule, EveryFailureDeletesTheTaskClearsTheBoxAndStoresTheJobUnsched
              CredentialsAnswer::confirm(c);
          },
          "refuse-u",
-         "Error saving job [user doesn't have enough privileges for scheduling task or the supplied username and "
+         "Error saving job [User doesn't have enough privileges for scheduling task or the supplied username and "
          "password are wrong]"},
     };
     int minutes = 20;
