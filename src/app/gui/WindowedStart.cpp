@@ -6,6 +6,7 @@
 #include "engine/gui/MainWindow.h"
 #include "framework/gui/GuardedApplication.h"
 #include "items/ItemKindTable.h"
+#include "items/gui/ItemEditorTable.h"
 #include "items/accounts/gui/AccountLists.h"
 #include "platform/CrontabTaskScheduler.h"
 
@@ -63,6 +64,12 @@ int RunWindowed(int &argc, char **argv)
     TJobEditorServices editorServices;
     editorServices.Kinds = &kinds;
     editorServices.EditConstantValues = &TfrmCustomConstants::EditConstantValues;
+    TItemEditors editors;
+    AddItemEditors(editors);
+    editorServices.EditItem = [&editors](TItemKind kind, int type, QWidget *jobForm, TStringList &values, int index,
+                                         bool duplicate) {
+        return editors.Edit(kind, type, jobForm, values, index, duplicate);
+    };
     const TFormClass jobForm = JobFormClass(editorServices);
     window->Jobs().EditFormClass = &jobForm;
     AttachAccountLists(*window);

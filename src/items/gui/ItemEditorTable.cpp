@@ -1,0 +1,17 @@
+#include "items/gui/ItemEditorTable.h"
+
+#include "items/actions/gui/CMRActionForm.h"
+#include "items/sources/gui/FolderSourceForm.h"
+
+namespace qv {
+
+void AddItemEditors(TItemEditors &editors)
+{
+    // The file source has no dialog: the job editor picks its files itself.
+    editors.AddSource(TSourceType::Folder, EditorMaker<TfrmFolderSource>());
+    // Copy, move and rename share one dialog; the item's type tells them apart.
+    for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
+        editors.AddAction(type, EditorMaker<TfrmCMRAction>());
+}
+
+} // namespace qv

@@ -1,0 +1,18 @@
+#include "support/gui/GuiHarness.h"
+
+#include "items/gui/ItemEditorTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+
+TEST(ItemEditorTable, HoldsTheEditorsOfThisLibrary)
+{
+    TItemEditors editors;
+    AddItemEditors(editors);
+    EXPECT_NE(editors.Find(TItemKind::Source, int(TSourceType::Folder)), nullptr);
+    for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
+        EXPECT_NE(editors.Find(TItemKind::Action, int(type)), nullptr);
+    // The job editor picks a file source's files itself.
+    EXPECT_EQ(editors.Find(TItemKind::Source, int(TSourceType::File)), nullptr);
+}
