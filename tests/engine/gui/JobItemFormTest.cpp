@@ -101,6 +101,8 @@ public:
     }
     void ConfigureThread(TJobItemThread &worker, const TStringList &constants) override
     {
+        if (names->text() == "?")
+            throw Exception("The names cannot be read");
         auto &listing = static_cast<ListingSource &>(worker);
         listing.Setup(path->text().toStdString(), FilterValues, constants, false, ItemType);
         listing.Names = names->text().toStdString();
@@ -216,6 +218,24 @@ TEST(JobItemForm, TestOfAnInvalidDialogRunsNothing)
     prompts.Expect(TMessageKind::Error, "Path must be filled.", ModalOk);
     form->TestItem();
     EXPECT_EQ(QApplication::focusWidget(), form->path);
+}
+
+TEST(JobItemForm, AnErrorSettingUpTheTestIsShownAndTheDialogStays)
+{
+    auto form = shownForm({"Path=/in", "Names=?"});
+    ScopedPrompts prompts;
+    prompts.Expect(TMessageKind::Error, "The names cannot be read", ModalOk);
+    form->TestItem();
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST(JobItemForm, ViewModeDisablesTheTestButton)
+{
+    auto form = std::make_unique<ListingForm>();
+    form->InitForm();
+    form->ViewMode = true;
+    form->show();
+    EXPECT_FALSE(form->TestButton()->isEnabled());
 }
 
 TEST(JobItemForm, TestAsksForTheConstantsItUsesWithTheJobsDefaults)
