@@ -104,11 +104,6 @@ void TSourceForm::DeclareResultColumns(TResultColumns &columns, bool)
     AddResultColumns(columns.Fields, columns.Captions, true, true, true);
 }
 
-std::string TJobItemForm::BracketCaption(const std::string &text, const std::string &defaultText)
-{
-    return "[" + (text.empty() ? defaultText : text) + "]";
-}
-
 void TJobItemForm::ViewResultFile(const TStringList &row)
 {
     const std::string file = row.Values("FullFilename");

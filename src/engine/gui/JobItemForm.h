@@ -87,9 +87,6 @@ public:
     // The result list's row command: opens the record's FullFilename.
     static void ViewResultFile(const TStringList &row);
 
-    // "[text]", default in place of an empty text.
-    static std::string BracketCaption(const std::string &text, const std::string &defaultText);
-
     QPushButton *TestButton() const { return testButton_; }
 
 protected:

@@ -317,9 +317,3 @@ TEST(JobItemForm, ViewFileOpensTheRecordsFileThroughTheDesktop)
     form->TestItem();
     EXPECT_FALSE(result.viewFile);
 }
-
-TEST(JobItemForm, BracketCaption)
-{
-    EXPECT_EQ(TJobItemForm::BracketCaption("*.txt", "All files"), "[*.txt]");
-    EXPECT_EQ(TJobItemForm::BracketCaption("", "All files"), "[All files]");
-}
