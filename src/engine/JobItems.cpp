@@ -60,9 +60,17 @@ TJobItems::TJobItems(std::string pluralNameKey, std::string singularNameKey, TIt
 
 std::string TJobItems::ListToString(const std::vector<TStringList> &rows) const
 {
-    std::vector<TStringList> stored = rows;
-    for (TStringList &values : stored)
+    std::vector<TStringList> stored;
+    for (TStringList values : rows) {
         RemoveDisplayValues(values);
+        // A shown row carries a line for every column and extra field of the
+        // list; like any record, a stored row keeps only values it has.
+        TStringList kept;
+        for (int i = 0; i < values.Count(); ++i)
+            if (!values.ValueFromIndex(i).empty())
+                kept.Add(values[i]);
+        stored.push_back(std::move(kept));
+    }
     return TQuorvixObjectDescriptor::ListToString(stored);
 }
 

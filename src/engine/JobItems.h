@@ -22,7 +22,8 @@ class TJobItems : public TQuorvixObjectDescriptor {
 public:
     TJobItems(std::string pluralNameKey, std::string singularNameKey, TItemAccounts accounts);
 
-    // The nested-row text of the items, without their display values.
+    // The nested-row text of the items, without their display values and
+    // without empty values.
     std::string ListToString(const std::vector<TStringList> &rows) const override;
 
     // The row the item list shows for one item, its display values computed

@@ -66,4 +66,17 @@ TEST(JobItems, EveryFilterValueSurvivesTheRow)
     EXPECT_EQ(sorted(actions.ItemValues(actions.ItemRow(action))), sorted(action));
 }
 
+// A row read back from a list holds every column and extra field; the stored
+// text keeps only the item's own values.
+TEST(JobItems, StoredRowsHoldNeitherDisplayNorEmptyValues)
+{
+    const TSources sources;
+    const TStringList item{"Type=1", "Path=/in/", "IncludeSubfolders=0"};
+    const std::string text = sources.ListToString({sources.LoadListItem(sources.ItemRow(item))});
+    std::vector<TStringList> rows;
+    sources.StringToList(text, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Text(), item.Text());
+}
+
 } // namespace

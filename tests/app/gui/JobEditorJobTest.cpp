@@ -3,10 +3,15 @@
 
 #include "engine/Job.h"
 #include "engine/gui/JobForm.h"
+#include "engine/gui/ItemEditors.h"
 #include "framework/gui/DescriptorWindows.h"
+#include "items/actions/gui/CMRActionForm.h"
+#include "items/gui/ItemEditorTable.h"
+#include "items/sources/gui/FolderSourceForm.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiHarness.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -120,6 +125,47 @@ TEST_F(JobEditorJob, ARunThatEndsWhileTheEditorIsOpenKeepsItsResult)
     EXPECT_EQ(record.Values("LastExecutionResult"), "Success");
     EXPECT_NE(record.Values("LastExecutionDate"), "");
     EXPECT_TRUE(fs::exists(dir / "Out/In/a.txt"));
+}
+
+TEST_F(JobEditorJob, TheProgramsOwnItemEditorsMakeAJobThatRuns)
+{
+    qvtest::ScopedPrompts prompts;
+    TItemEditors editors;
+    AddItemEditors(editors);
+    TJobEditorServices services;
+    services.EditItem = [&editors](TItemKind kind, int type, QWidget *jobForm, TStringList &values, int index,
+                                   bool duplicate) {
+        return editors.Edit(kind, type, jobForm, values, index, duplicate);
+    };
+    const TFormClass realEditors = JobFormClass(services);
+    TJob programJobs(nullptr, &realEditors);
+
+    auto folderSource = qvtest::OnModal(qvtest::isA<TfrmFolderSource>(), [&](QWidget *w) {
+        auto *form = static_cast<TfrmFolderSource *>(w);
+        form->_col_Folder->setText(QString::fromStdString(in + "/"));
+        form->_col_IncludeSubfolders->setChecked(false);
+        form->SaveButton->click();
+    });
+    auto copyAction = qvtest::OnModal(qvtest::isA<TfrmCMRAction>(), [&](QWidget *w) {
+        auto *form = static_cast<TfrmCMRAction *>(w);
+        form->_col_Destination->setText(QString::fromStdString(out + "/"));
+        form->SaveButton->click();
+    });
+    auto jobEditor = qvtest::OnModal(qvtest::isA<TfrmJob>(), [](QWidget *w) {
+        auto *form = static_cast<TfrmJob *>(w);
+        form->edtName->setText("Through the item editors");
+        form->NewSource(int(TSourceType::Folder));
+        form->NewAction(int(TActionType::Copy));
+        form->SaveButton->click();
+    });
+    const std::string key = Edit(programJobs, nullptr, {}, false);
+    ASSERT_EQ(key.size(), 16u);
+    qvtest::runJob(key);
+    // The folder source's dialog keeps the folder structure and the root
+    // folder by default; its subfolders were left out.
+    EXPECT_EQ(qvtest::readFile(dir / "Out/In/a.txt"), "a");
+    EXPECT_FALSE(fs::exists(dir / "Out/In/sub"));
+    EXPECT_EQ(qvtest::loadJob(key).Values("LastExecutionResult"), "Success");
 }
 
 } // namespace
