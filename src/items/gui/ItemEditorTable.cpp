@@ -1,6 +1,9 @@
 #include "items/gui/ItemEditorTable.h"
 
+#include "items/actions/gui/AttributeActionForm.h"
 #include "items/actions/gui/CMRActionForm.h"
+#include "items/actions/gui/DateActionForm.h"
+#include "items/actions/gui/DeleteActionForm.h"
 #include "items/sources/gui/FolderSourceForm.h"
 
 namespace qv {
@@ -12,6 +15,9 @@ void AddItemEditors(TItemEditors &editors)
     // Copy, move and rename share one dialog; the item's type tells them apart.
     for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
         editors.AddAction(type, EditorMaker<TfrmCMRAction>());
+    editors.AddAction(TActionType::Delete, EditorMaker<TfrmDeleteAction>());
+    editors.AddAction(TActionType::Attributes, EditorMaker<TfrmAttributeAction>());
+    editors.AddAction(TActionType::Dates, EditorMaker<TfrmDateAction>());
 }
 
 } // namespace qv
