@@ -4,6 +4,8 @@
 #include "items/actions/gui/CMRActionForm.h"
 #include "items/actions/gui/DateActionForm.h"
 #include "items/actions/gui/DeleteActionForm.h"
+#include "items/actions/gui/UnzipActionForm.h"
+#include "items/actions/gui/ZipActionForm.h"
 #include "items/sources/gui/FolderSourceForm.h"
 
 namespace qv {
@@ -18,6 +20,8 @@ void AddItemEditors(TItemEditors &editors)
     editors.AddAction(TActionType::Delete, EditorMaker<TfrmDeleteAction>());
     editors.AddAction(TActionType::Attributes, EditorMaker<TfrmAttributeAction>());
     editors.AddAction(TActionType::Dates, EditorMaker<TfrmDateAction>());
+    editors.AddAction(TActionType::Zip, EditorMaker<TfrmZipAction>());
+    editors.AddAction(TActionType::Unzip, EditorMaker<TfrmUnzipAction>());
 }
 
 } // namespace qv
