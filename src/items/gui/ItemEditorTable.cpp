@@ -2,8 +2,11 @@
 
 #include "items/actions/gui/AttributeActionForm.h"
 #include "items/actions/gui/CMRActionForm.h"
+#include "items/actions/gui/CommandLineActionForm.h"
+#include "items/actions/gui/CryptActionForm.h"
 #include "items/actions/gui/DateActionForm.h"
 #include "items/actions/gui/DeleteActionForm.h"
+#include "items/actions/gui/TextActionForm.h"
 #include "items/actions/gui/UnzipActionForm.h"
 #include "items/actions/gui/ZipActionForm.h"
 #include "items/sources/gui/FolderSourceForm.h"
@@ -22,6 +25,11 @@ void AddItemEditors(TItemEditors &editors)
     editors.AddAction(TActionType::Dates, EditorMaker<TfrmDateAction>());
     editors.AddAction(TActionType::Zip, EditorMaker<TfrmZipAction>());
     editors.AddAction(TActionType::Unzip, EditorMaker<TfrmUnzipAction>());
+    editors.AddAction(TActionType::Command, EditorMaker<TfrmCommandLineAction>());
+    editors.AddAction(TActionType::TextReplace, EditorMaker<TfrmTextAction>());
+    // Encrypt and decrypt share one dialog; the item's type tells them apart.
+    for (TActionType type : {TActionType::Encrypt, TActionType::Decrypt})
+        editors.AddAction(type, EditorMaker<TfrmCryptAction>());
 }
 
 } // namespace qv
