@@ -24,7 +24,7 @@ TEST(AttributeActionForm, StoredValuesGoThroughTheDialogUnchanged)
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmAttributeAction>(values, TActionType::Attributes, [](TfrmAttributeAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, Fields), std::vector<std::string>{});
-        EXPECT_EQ(form.windowTitle(), "Modify File attribute action");
+        EXPECT_EQ(form.windowTitle().toStdString(), "Modify file attribute action");
         EXPECT_EQ(form._col_AttributeArchive->checkState(), Qt::Checked);
         EXPECT_EQ(form._col_AttributeSystem->checkState(), Qt::PartiallyChecked);
         EXPECT_EQ(form._col_AttributeHidden->checkState(), Qt::Unchecked);

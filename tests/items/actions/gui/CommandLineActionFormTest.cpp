@@ -18,7 +18,7 @@ TEST(CommandLineActionForm, StoredValuesGoThroughTheDialogUnchanged)
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmCommandLineAction>(values, TActionType::Command, [](TfrmCommandLineAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, {"CommandLine", "ExitCodeError"}), std::vector<std::string>{});
-        EXPECT_EQ(form.windowTitle(), "Modify Command action");
+        EXPECT_EQ(form.windowTitle().toStdString(), "Modify command action");
         EXPECT_EQ(form.HelpContext, 28);
         EXPECT_EQ(form._col_CommandLine->text(), "gzip -k %FILENAME% %const_Level%");
         EXPECT_FALSE(form._col_ExitCodeError->isChecked());

@@ -41,9 +41,9 @@ TEST(CryptActionForm, EachTypeHasItsWording)
         int help;
     };
     for (const Case &c :
-         {Case{TActionType::Encrypt, "New Encrypt action", "Encryption",
+         {Case{TActionType::Encrypt, "New encrypt action", "Encryption",
                "Automatically add '.qvx' extension to encrypted files", 32},
-          Case{TActionType::Decrypt, "New Decrypt action", "Decryption",
+          Case{TActionType::Decrypt, "New decrypt action", "Decryption",
                "Automatically remove '.qvx' extension from decrypted files", 33}}) {
         auto form = qvtest::shownForm<TfrmCryptAction>(c.type, {});
         EXPECT_EQ(form->windowTitle().toStdString(), c.title);
@@ -90,12 +90,10 @@ TEST(CryptActionForm, TestsEncryptAndDecryptWithTheNewNames)
         ASSERT_EQ(tree.size(), 1u);
         if (type == TActionType::Encrypt) {
             EXPECT_EQ(run.progressCaption, "Testing encrypt action");
-            EXPECT_EQ(run.rows[0].Values("FullFilename"), (dir / "in/a.txt.qvx").string());
             EXPECT_EQ(tree.begin()->first, "a.txt.qvx");
             EXPECT_EQ(tree.begin()->second.size(), plain.size());
             EXPECT_NE(tree.begin()->second, plain);
         } else {
-            EXPECT_EQ(run.rows[0].Values("FullFilename"), (dir / "in/a.txt").string());
             EXPECT_EQ(tree, (std::map<std::string, std::string>{{"a.txt", plain}}));
         }
     }

@@ -33,7 +33,7 @@ TEST(DateActionForm, StoredValuesGoThroughTheDialogUnchanged)
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmDateAction>(values, TActionType::Dates, [](TfrmDateAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, Fields), std::vector<std::string>{});
-        EXPECT_EQ(form.windowTitle(), "Modify File date action");
+        EXPECT_EQ(form.windowTitle().toStdString(), "Modify file date action");
         EXPECT_TRUE(form._col_DateType_val_2->isChecked());
         EXPECT_EQ(form._col_Date->date(), QDate(2023, 7, 16));
         EXPECT_EQ(form._col_Time->time(), QTime(18, 0));
@@ -89,7 +89,7 @@ TEST(DateActionForm, Validation)
              Case{{"DateCreation=0", "DateModification=0", "DateAccess=0"},
                   "At least one of the file dates has to be specified."},
              Case{{"DateCreation=0", "DateModification=0", "DateAccess=1"}, ""},
-             Case{{"DateType=2", "DateDays=x"}, "File date - days and is not a valid integer."},
+             Case{{"DateType=2", "DateDays=x"}, "File date - days and must contain an integer number."},
              Case{{"DateType=2", "DateHours=-1"}, "File date - hours cannot be less than \"0\"."},
              Case{{"DateType=3", "DateShiftDays=-2"}, "File date - days and cannot be less than \"0\"."},
              Case{{"DateType=3", "DateShiftDays=2", "DateShiftHours=30"}, ""},

@@ -20,19 +20,19 @@ const std::vector<std::string> Fields = {"Find", "Replace", "CaseSensitive", "Ma
 
 TEST(TextActionForm, StoredValuesGoThroughTheDialogUnchanged)
 {
-    const TStringList stored{"Type=9", "Path=(\\d+)-%const_Year%", "PathReplace=$1/%const_Month%",
+    const TStringList stored{"Type=9", "Path=(\\d+)-%const_Code%", "PathReplace=$1/%const_Suffix%",
                              "PathCaseSensitive=1", "PathMatchType=3"};
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmTextAction>(values, TActionType::TextReplace, [](TfrmTextAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, Fields), std::vector<std::string>{});
-        EXPECT_EQ(form.windowTitle(), "Modify Text action");
-        EXPECT_EQ(form._col_Find->text(), "(\\d+)-%const_Year%");
-        EXPECT_EQ(form._col_Replace->text(), "$1/%const_Month%");
+        EXPECT_EQ(form.windowTitle().toStdString(), "Modify text action");
+        EXPECT_EQ(form._col_Find->text(), "(\\d+)-%const_Code%");
+        EXPECT_EQ(form._col_Replace->text(), "$1/%const_Suffix%");
         EXPECT_TRUE(form._col_CaseSensitive->isChecked());
         EXPECT_TRUE(form._col_MatchType_val_3->isChecked());
         TStringList used;
         form.CollectUsedConstants(used);
-        EXPECT_EQ(used, (TStringList{"Year", "Month"}));
+        EXPECT_EQ(used, (TStringList{"Code", "Suffix"}));
         form._col_MatchType_val_1->click();
         form._col_MatchType_val_3->click();
         form.SaveButton->click();

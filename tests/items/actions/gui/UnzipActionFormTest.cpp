@@ -2,11 +2,15 @@
 #include "support/gui/FormLint.h"
 #include "items/actions/gui/ActionFormTesting.h"
 
+#include "engine/gui/FileFilterForm.h"
 #include "framework/zip/ZipFile.h"
 #include "items/actions/gui/UnzipActionForm.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +29,7 @@ TEST(UnzipActionForm, StoredValuesAndTheEntryFilterGoThroughTheDialogUnchanged)
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmUnzipAction>(values, TActionType::Unzip, [](TfrmUnzipAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, {"ExtractionFolder", "KeepFolderStructure"}), std::vector<std::string>{});
-        EXPECT_EQ(form.windowTitle(), "Modify Unzip action");
+        EXPECT_EQ(form.windowTitle().toStdString(), "Modify unzip action");
         EXPECT_EQ(form._col_ExtractionFolder->text(), "/out/%const_Sub%");
         EXPECT_FALSE(form._col_KeepFolderStructure->isChecked());
         EXPECT_EQ(form.ZipFilterValues.Values("ZIP_FilterFilename"), "docs/%const_Kind%*");
@@ -50,6 +54,32 @@ TEST(UnzipActionForm, ANewItemKeepsTheFolderStructureAndHasNoEntryFilter)
         },
         -1));
     EXPECT_EQ(values, (TStringList{"Type=7", "Path=/out", "KeepFolderStructure=1"}));
+}
+
+TEST(UnzipActionForm, TheEntryFilterHasItsOwnDialogAndSummary)
+{
+    TStringList values{"Type=7", "Path=/out", "FilterFilenameEnabled=1", "FilterFilename=*.zip",
+                       "ZIP_FilterFilenameEnabled=1", "ZIP_FilterFilename=*.txt"};
+    EXPECT_TRUE(qvtest::editItem<TfrmUnzipAction>(values, TActionType::Unzip, [](TfrmUnzipAction &form) {
+        EXPECT_NE(form.lblZipFilter->text().indexOf("*.txt"), -1) << form.lblZipFilter->text().toStdString();
+        EXPECT_NE(form.lblFileFilter->text().indexOf("*.zip"), -1) << form.lblFileFilter->text().toStdString();
+        EXPECT_FALSE(form.SaveButton->isEnabled());
+        auto watch = qvtest::OnModal(qvtest::isA<TfrmFileFilter>(), [](QWidget *w) {
+            auto *filter = static_cast<TfrmFileFilter *>(w);
+            auto *mask = filter->findChild<QLineEdit *>("_col_Filename");
+            ASSERT_TRUE(mask);
+            EXPECT_EQ(mask->text(), "*.txt");
+            // The entry filter tests attributes and dates as well.
+            EXPECT_TRUE(filter->gbxAttributes->isVisibleTo(filter));
+            mask->setText("docs/*.md");
+            filter->SaveButton->click();
+        });
+        form.btnZipFilter->click();
+        EXPECT_NE(form.lblZipFilter->text().indexOf("docs/*.md"), -1) << form.lblZipFilter->text().toStdString();
+        form.SaveButton->click();
+    }));
+    EXPECT_EQ(values.Values("ZIP_FilterFilename"), "docs/*.md");
+    EXPECT_EQ(values.Values("FilterFilename"), "*.zip");
 }
 
 TEST(UnzipActionForm, Validation)

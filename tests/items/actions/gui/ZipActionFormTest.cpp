@@ -16,14 +16,14 @@ using namespace qv;
 
 TEST(ZipActionForm, StoredValuesGoThroughTheDialogUnchanged)
 {
-    const TStringList stored{"Type=6", "Path=/backup/%const_Day%.zip", "Append=1", "FilterFilenameEnabled=1",
+    const TStringList stored{"Type=6", "Path=/backup/%const_Stamp%.zip", "Append=1", "FilterFilenameEnabled=1",
                              "FilterFilename=*.txt"};
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmZipAction>(values, TActionType::Zip, [](TfrmZipAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, {"ZipFile", "Append"}), std::vector<std::string>{});
-        EXPECT_EQ(form.windowTitle(), "Modify Zip action");
+        EXPECT_EQ(form.windowTitle().toStdString(), "Modify zip action");
         EXPECT_EQ(form.HelpContext, 26);
-        EXPECT_EQ(form._col_ZipFile->text(), "/backup/%const_Day%.zip");
+        EXPECT_EQ(form._col_ZipFile->text(), "/backup/%const_Stamp%.zip");
         EXPECT_TRUE(form._col_Append->isChecked());
         form._col_Append->click();
         form._col_Append->click();
@@ -34,7 +34,7 @@ TEST(ZipActionForm, StoredValuesGoThroughTheDialogUnchanged)
     TStringList used;
     auto form = qvtest::shownForm<TfrmZipAction>(TActionType::Zip, stored);
     form->CollectUsedConstants(used);
-    EXPECT_EQ(used, TStringList{"Day"});
+    EXPECT_EQ(used, TStringList{"Stamp"});
 }
 
 TEST(ZipActionForm, ANewItemDoesNotAppend)
