@@ -11,8 +11,11 @@ TEST(ItemEditorTable, HoldsTheEditorsOfThisLibrary)
     TItemEditors editors;
     AddItemEditors(editors);
     EXPECT_NE(editors.Find(TItemKind::Source, int(TSourceType::Folder)), nullptr);
-    for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
-        EXPECT_NE(editors.Find(TItemKind::Action, int(type)), nullptr);
+    for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename, TActionType::Delete,
+                             TActionType::Attributes, TActionType::Dates, TActionType::Zip, TActionType::Unzip,
+                             TActionType::Command, TActionType::TextReplace, TActionType::Encrypt,
+                             TActionType::Decrypt})
+        EXPECT_NE(editors.Find(TItemKind::Action, int(type)), nullptr) << int(type);
     // The job editor picks a file source's files itself.
     EXPECT_EQ(editors.Find(TItemKind::Source, int(TSourceType::File)), nullptr);
 }

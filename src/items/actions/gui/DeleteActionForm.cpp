@@ -1,6 +1,6 @@
 #include "items/actions/gui/DeleteActionForm.h"
 
-#include "engine/gui/GroupCheckBox.h"
+#include "engine/gui/GroupCaptionButton.h"
 #include "framework/gui/ControlExtension.h"
 #include "items/actions/DeleteAction.h"
 
@@ -54,7 +54,8 @@ TfrmDeleteAction::TfrmDeleteAction(QWidget *parent) : TActionForm(parent)
 
     gbxRetry = new QGroupBox("      Retry if in use", this);
     gbxRetry->setObjectName("gbxRetry");
-    _col_Retry = AddGroupCheckBox(gbxRetry, "_col_Retry");
+    _col_Retry = new QCheckBox(gbxRetry);
+    PlaceOnGroupCaption(gbxRetry, _col_Retry, "_col_Retry");
     auto *countLabel = new QLabel("Retry attempts", gbxRetry);
     _col_RetryCount = retryEdit("_col_RetryCount", gbxRetry, _col_Retry);
     countLabel->setBuddy(_col_RetryCount);

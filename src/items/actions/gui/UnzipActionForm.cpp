@@ -2,9 +2,11 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
-#include "engine/gui/PathPatterns.h"
+#include "engine/PathPatterns.h"
+#include "engine/gui/FileFilterForm.h"
 #include "framework/gui/ControlExtension.h"
 #include "framework/gui/FolderDialog.h"
+#include "framework/gui/GuardedApplication.h"
 #include "framework/text/Translation.h"
 #include "items/actions/UnzipAction.h"
 
@@ -61,6 +63,21 @@ TfrmUnzipAction::TfrmUnzipAction(QWidget *parent) : TActionForm(parent)
     column->addWidget(addFileFilterGroup(this));
     resize(460, 320);
     connect(btnExtractionFolder, &QPushButton::clicked, this, [this] { btnExtractionFolderClick(); });
+    connect(btnZipFilter, &QPushButton::clicked, this, [this] { RunShowingErrors([this] { btnZipFilterClick(); }); });
+}
+
+void TfrmUnzipAction::showEvent(QShowEvent *event)
+{
+    TActionForm::showEvent(event);
+    ShowFilterSummary(ZipFilterValues, lblZipFilter, true, true, EntryPrefix);
+}
+
+void TfrmUnzipAction::btnZipFilterClick()
+{
+    if (!TfrmFileFilter::EditFilter(ZipFilterValues, true, true, true, EntryPrefix))
+        return;
+    ShowFilterSummary(ZipFilterValues, lblZipFilter, true, true, EntryPrefix);
+    ClearSaved(btnZipFilter);
 }
 
 void TfrmUnzipAction::InitForm()
@@ -114,7 +131,8 @@ void TfrmUnzipAction::DeclareResultColumns(TResultColumns &columns, bool hasMess
 void TfrmUnzipAction::ValidateControl(QWidget *control, int pass)
 {
     if (control == _col_ExtractionFolder && pass == 1 && (control->isEnabled() || ValidateDisabled))
-        SetPathPattern(_col_ExtractionFolder, TPathKind::Folder);
+        TWinControlLong::Get(_col_ExtractionFolder, true)->RegEx =
+            PathPatternFor(TPathKind::Folder, GetControlValue(_col_ExtractionFolder));
     TActionForm::ValidateControl(control, pass);
 }
 

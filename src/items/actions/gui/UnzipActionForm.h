@@ -37,6 +37,12 @@ public:
     void ValidateControl(QWidget *control, int pass) override;
     // The browse button: a folder for the extraction folder text.
     virtual void btnExtractionFolderClick();
+    // The entry filter's button: the filter dialog over the entry filter.
+    virtual void btnZipFilterClick();
+
+protected:
+    // Shows the entry filter's summary too.
+    void showEvent(QShowEvent *event) override;
 };
 
 } // namespace qv
