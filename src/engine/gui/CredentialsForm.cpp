@@ -1,5 +1,6 @@
 #include "engine/gui/CredentialsForm.h"
 
+#include "engine/gui/HelpPages.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/text/Translation.h"
 #include "framework/worker/UserPrompts.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -61,6 +63,8 @@ TfrmCredentials::TfrmCredentials(QWidget *parent) : TXForm(parent)
     TWinControlLong::Get(edtUsername, true)->Required = true;
     TWinControlLong::Get(edtPassword, true);
     TWinControlLong::Get(edtConfirmPassword, true);
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [] { ShowHelp(HelpContext); });
 }
 
 void TfrmCredentials::presetUsername()

@@ -16,6 +16,7 @@ namespace qv {
 class TfrmCredentials : public TXForm {
     Q_OBJECT
 public:
+    // The help topic F1 opens.
     static constexpr int HelpContext = 35;
 
     explicit TfrmCredentials(QWidget *parent = nullptr);

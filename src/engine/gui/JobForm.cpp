@@ -4,6 +4,7 @@
 #include "engine/JobConstants.h"
 #include "engine/gui/ContainerModified.h"
 #include "engine/gui/CredentialsForm.h"
+#include "engine/gui/HelpPages.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ControlValues.h"
 #include "framework/gui/FormComponents.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -96,6 +98,8 @@ TfrmJob::TfrmJob(TJobEditorServices services, QWidget *parent)
     // Disabled controls (a schedule that is off) are not checked.
     ValidateDisabled = false;
     setUpRules();
+    auto *help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] { ShowHelp(HelpContext()); });
 }
 
 TfrmJob::~TfrmJob()

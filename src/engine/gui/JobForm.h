@@ -47,7 +47,7 @@ public:
     explicit TfrmJob(TJobEditorServices services, QWidget *parent = nullptr);
     ~TfrmJob() override;
 
-    // The help topic of the page in front (3 to 7).
+    // The help topic of the page in front (3 to 7), opened by F1.
     int HelpContext() const;
 
     // Item list operations; each changes only the form's lists.

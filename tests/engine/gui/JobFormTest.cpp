@@ -2,6 +2,7 @@
 
 #include "engine/Job.h"
 #include "engine/JobRun.h"
+#include "platform/DataFolder.h"
 #include "platform/TaskScheduler.h"
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/ListViewModel.h"
@@ -616,4 +617,17 @@ TEST_F(JobEditor, AClickOnAGroupCaptionActsOnItsButton)
     clickCaption("gbxSchedule");
     EXPECT_FALSE(form->chkSchedule->isChecked());
     EXPECT_FALSE(form->dtpOn->isEnabled());
+}
+
+TEST_F(JobEditor, F1OpensTheHelpPageOfThePageInFront)
+{
+    ScopedPrompts prompts;
+    qvtest::writeFile(DataFolder() / "help/4.html", "<html></html>");
+    auto form = open();
+    form->pgcJob->setCurrentWidget(form->tshSources);
+    ASSERT_TRUE(qvtest::showActive(*form));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    EXPECT_EQ(qvtest::desktop().calls, (std::vector<qvtest::RecordingDesktopServices::Call>{
+                                           {"file", (DataFolder() / "help/4.html").string()}}));
+    std::filesystem::remove_all(DataFolder() / "help");
 }
