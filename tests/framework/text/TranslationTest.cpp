@@ -26,13 +26,17 @@ protected:
     {
         Overrides() = TLanguageList();
         SetTranslationLookupHook(&LookupOverride);
+        previousLanguage = CurrentLanguage();
         SetCurrentLanguage("en");
     }
+    // Later tests in the same process expect the language they started with.
     void TearDown() override
     {
         SetTranslationLookupHook(&LookupApplicationText);
-        SetCurrentLanguage("hu");
+        SetCurrentLanguage(previousLanguage);
     }
+
+    std::string previousLanguage;
 };
 
 struct Case {
