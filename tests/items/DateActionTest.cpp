@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -124,10 +125,13 @@ TEST_F(DateActionTest, AShiftMovesEachTimeByExactSeconds)
 TEST_F(DateActionTest, ARelativeDateCountsFromNow)
 {
     const std::string path = listedFile("a.txt", 1000000000, 1000000000);
-    const time_t before = std::time(nullptr);
+    // The clock the action reads: time() follows a coarser one, which may not
+    // have reached the second the action saw.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const time_t before = now();
     DateRun run(list, {"Type=5", "DateType=2", "DateDays=2", "DateHours=3", "DateModification=0"});
     run.worker.Execute();
-    const time_t after = std::time(nullptr);
+    const time_t after = now();
     const FileTimes times = GetFileTimes(path);
     EXPECT_EQ(times.Modified.tv_sec, 1000000000) << "not ticked";
     EXPECT_GE(times.Accessed.tv_sec, before - 2 * 86400 - 3 * 3600);
