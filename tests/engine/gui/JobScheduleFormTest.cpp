@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -43,11 +44,18 @@ public:
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             auto *form = qobject_cast<TfrmCredentials *>(QApplication::activeModalWidget());
-            if (!form || handled_ == form)
+            if (!form)
                 return;
-            handled_ = form;
-            ++asked;
-            answer_(*form);
+            if (handled_ != form) {
+                handled_ = form;
+                answered_.start();
+                ++asked;
+                answer_(*form);
+            } else if (answered_.elapsed() > 5000) {
+                // An answer that did not close the dialog must not hang the test.
+                ADD_FAILURE() << "the credentials dialog stayed open";
+                form->reject();
+            }
         });
         timer_.start(5);
     }
@@ -65,6 +73,7 @@ private:
     std::function<void(TfrmCredentials &)> answer_;
     QTimer timer_;
     QPointer<TfrmCredentials> handled_;
+    QElapsedTimer answered_;
 };
 
 class JobSchedule : public ::testing::Test {
