@@ -3,14 +3,16 @@
 //   - listing a tree of 20,000 small files in 20 folders (ours also sorts each
 //     folder by name, as the program needs): names only (readdir),
 //     with details (+ fstatat), with attributes (+ the attribute read);
-//   - copying 2,000 small files to new targets, and over existing ones, against
-//     open + copy_file_range + fchmod + futimens, as `cp -p` does;
+//   - copying 2,000 small files to new targets, and over existing ones (one by
+//     one, and in batches as the copy action does), against open +
+//     copy_file_range + fchmod + futimens, as `cp -p` does;
 //   - copying one 64 MiB file to a new target.
 // The tree lives in a fresh folder under the temporary folder, removed at the end.
 //
 //   build/bench/bench_file_layer [rounds (default 7)]
 #include "platform/DirListing.h"
 #include "platform/FileOperations.h"
+#include "platform/ReplacementBatch.h"
 #include "support/PairedRuns.h"
 
 #include <dirent.h>
@@ -159,11 +161,28 @@ int compare(int rounds)
         rounds, emptyTargets, [&] { return copyAll(ours, qv::ReplaceRule::Never); },
         [&] { return plainCopyAll(peer); });
     bench::printPaired("copy 2,000 files, new targets", "copy_file_range", fresh, "<= 1.2x");
-    // The targets of the last round are there: every copy replaces one.
+    // The targets of the last round are there: every copy replaces one, one
+    // by one with two flushes each (CopyFile), or a batch at a time as the
+    // copy action does.
     const bench::Paired replace = bench::runPaired(
         rounds, bench::settle, [&] { return copyAll(ours, qv::ReplaceRule::Always); },
         [&] { return plainCopyAll(peer); });
-    bench::printPaired("copy 2,000 files, over targets", "in place, O_TRUNC", replace, "<= 1.5x");
+    bench::printPaired("copy 2,000 files over, one by one", "in place, O_TRUNC", replace, "none");
+    const auto batchedCopyAll = [&](const fs::path &folder) {
+        return timed([&] {
+            qv::ReplacementBatch batch;
+            for (int i = 0; i < CopiedFiles; ++i)
+                batch.Add(qv::CopyFileUnlessReplacing(sourceOf(root, i), targetOf(folder, i), qv::ReplaceRule::Always),
+                          qv::ReplaceRule::Always, [](int error) {
+                              if (error)
+                                  throw std::runtime_error("a batched copy failed");
+                          });
+            batch.Flush();
+        });
+    };
+    const bench::Paired batched = bench::runPaired(
+        rounds, bench::settle, [&] { return batchedCopyAll(ours); }, [&] { return plainCopyAll(peer); });
+    bench::printPaired("copy 2,000 files over, in batches", "in place, O_TRUNC", batched, "<= 1.5x");
 
     const bench::Paired big = bench::runPaired(
         rounds, emptyTargets,
