@@ -100,6 +100,8 @@ int compare(int files, int rounds, const std::string &only)
     // What the program takes with no file at all: the rest is memory per file.
     const bench::Paired empty = bench::runPaired(rounds, [] {}, job("EMPTYEMPTYEMPTYE"), job("EMPTYEMPTYEMPTYE"));
     const double perFile = 1024.0 / files;
+    std::printf("%-34s %8.3f s  %.1f MiB (start-up; goal <= 20 ms)\n", "a job without files", empty.OurSeconds(),
+                empty.OurPeakKiB() / 1024);
 
     if (wanted("scan")) {
         const bench::Paired scan = bench::runPaired(rounds, bench::settle, job("SCANSCANSCANSCAN"), [&] {
