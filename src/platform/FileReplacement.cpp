@@ -51,19 +51,9 @@ FileReplacement::FileReplacement(std::string target) : target_(std::move(target)
     name_ = target_.substr(prefix_.size());
     if (name_.empty() || name_ == "." || name_ == "..")
         ThrowFileError(EISDIR, "Cannot write", target_);
-    // An unnamed file leaves nothing behind if the program dies mid-write.
-    fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-        tempPath_ = prefix_ + randomTempName(name_);
-        fd_ = open(tempPath_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd_ < 0) {
-        const int error = errno;
-        tempPath_.clear();
-        ThrowFileError(error, "Cannot write", target_);
-    }
+    fd_ = OpenNewContent(AT_FDCWD, folder_, prefix_, name_, tempPath_);
+    if (fd_ < 0)
+        ThrowFileError(errno, "Cannot write", target_);
 }
 
 FileReplacement::~FileReplacement()
@@ -133,6 +123,50 @@ int LinkOpenFile(int fd, int folderFd, const char *name)
     return 0;
 }
 
+int OpenNewContent(int folderFd, const std::string &folder, const std::string &prefix, const std::string &name,
+                   std::string &tempName)
+{
+    int fd = openat(folderFd, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        tempName = prefix + randomTempName(name);
+        fd = openat(folderFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        tempName.clear();
+        errno = error;
+    }
+    return fd;
+}
+
+std::string LinkUnderTempName(int fd, int folderFd, const std::string &prefix, const std::string &name,
+                              const std::string &path)
+{
+    for (int attempt = 0;; ++attempt) {
+        const std::string candidate = prefix + randomTempName(name);
+        const int error = LinkOpenFile(fd, folderFd, candidate.c_str());
+        if (error == 0)
+            return candidate;
+        if (error != EEXIST || attempt >= 100)
+            ThrowFileError(error, "Cannot write", path);
+    }
+}
+
+int RenameNoReplace(int folderFd, const std::string &from, const std::string &to)
+{
+    if (renameat2(folderFd, from.c_str(), folderFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // File systems without the flag get the closest check we can make.
+    struct stat st;
+    if (fstatat(folderFd, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return renameat(folderFd, from.c_str(), folderFd, to.c_str()) == 0 ? 0 : errno;
+}
+
 // Gives the unnamed file the name path; the errno, EEXIST when the name is
 // taken.
 int FileReplacement::linkAs(const std::string &path)
@@ -146,18 +180,10 @@ int FileReplacement::placeNew()
 {
     if (tempPath_.empty())
         return linkAs(target_);
-    if (renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL)
-            return errno;
-        // File systems without the flag get the closest check we can make.
-        struct stat st;
-        if (lstat(target_.c_str(), &st) == 0)
-            return EEXIST;
-        if (rename(tempPath_.c_str(), target_.c_str()) != 0)
-            return errno;
-    }
-    tempPath_.clear();
-    return 0;
+    const int error = RenameNoReplace(AT_FDCWD, tempPath_, target_);
+    if (error == 0)
+        tempPath_.clear();
+    return error;
 }
 
 void FileReplacement::Commit(ReplaceRule rule, Durability durability)
@@ -188,14 +214,8 @@ void FileReplacement::replace(Durability durability)
 {
     if (durability == Durability::Own && !synced_)
         Sync();
-    for (int attempt = 0; tempPath_.empty(); ++attempt) {
-        const std::string candidate = prefix_ + randomTempName(name_);
-        const int error = linkAs(candidate);
-        if (error == 0)
-            tempPath_ = candidate;
-        else if (error != EEXIST || attempt >= 100)
-            ThrowFileError(error, "Cannot write", target_);
-    }
+    if (tempPath_.empty())
+        tempPath_ = LinkUnderTempName(fd_, AT_FDCWD, prefix_, name_, target_);
     if (rename(tempPath_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", target_);
     tempPath_.clear();

@@ -68,6 +68,25 @@ private:
 // (AT_FDCWD for a path); the errno, EEXIST when the name is taken.
 int LinkOpenFile(int fd, int folderFd, const char *name);
 
+// The pieces both kinds of new file are made of. A folder is named by
+// folderFd with folder "." and an empty prefix, or by AT_FDCWD with its path
+// as folder and the path up to and including its last "/" as prefix; the
+// temporary names returned carry the prefix.
+
+// Opens a file for new content of name: without a name where the file system
+// allows, so nothing is left behind if the program dies mid-write, else under
+// a free temporary name beside it, stored in tempName. -1 with errno on
+// failure.
+int OpenNewContent(int folderFd, const std::string &folder, const std::string &prefix, const std::string &name,
+                   std::string &tempName);
+// Gives an open file without a name a free temporary name beside name and
+// returns it; throws FileError naming path.
+std::string LinkUnderTempName(int fd, int folderFd, const std::string &prefix, const std::string &name,
+                              const std::string &path);
+// Renames from to to in folderFd unless to exists, in one step where the file
+// system can; the errno, EEXIST when to is taken.
+int RenameNoReplace(int folderFd, const std::string &from, const std::string &to);
+
 // Applies the rule to an existing target before it is replaced: throws
 // FileError EEXIST (Never) or EACCES (UnlessReadOnly and read-only). True
 // when the target exists.

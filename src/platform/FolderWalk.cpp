@@ -7,9 +7,7 @@
 #include "platform/FileReplacement.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -19,14 +17,6 @@ namespace qv {
 namespace {
 
 constexpr int StoredBits = faArchive | faSysFile | faHidden;
-
-std::string tempNameFor(const std::string &name)
-{
-    static thread_local std::mt19937_64 engine{std::random_device{}()};
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(engine() & 0xFFFFFFFFFFFFull));
-    return "." + name.substr(0, 200) + ".qvtmp-" + suffix;
-}
 
 std::string joined(const std::string &folder, const std::string &name)
 {
@@ -95,19 +85,9 @@ FolderHandle OpenFolderBelow(const FolderHandle &base, const std::vector<std::st
 NewFileInFolder::NewFileInFolder(const FolderHandle &folder, std::string name)
     : folderFd_(folder.Fd()), name_(std::move(name)), path_(joined(folder.Path(), name_))
 {
-    // An unnamed file leaves nothing behind if the program dies mid-write.
-    fd_ = openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
-        tempName_ = tempNameFor(name_);
-        fd_ = openat(folderFd_, tempName_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd_ < 0) {
-        const int error = errno;
-        tempName_.clear();
-        ThrowFileError(error, "Cannot write", path_);
-    }
+    fd_ = OpenNewContent(folderFd_, ".", "", name_, tempName_);
+    if (fd_ < 0)
+        ThrowFileError(errno, "Cannot write", path_);
 }
 
 NewFileInFolder::~NewFileInFolder()
@@ -159,21 +139,12 @@ void NewFileInFolder::Flush()
 
 int NewFileInFolder::placeAs(const std::string &name)
 {
-    if (!tempName_.empty()) {
-        if (renameat2(folderFd_, tempName_.c_str(), folderFd_, name.c_str(), RENAME_NOREPLACE) != 0) {
-            if (errno != EINVAL)
-                return errno;
-            // File systems without the flag get the closest check we can make.
-            struct stat st;
-            if (fstatat(folderFd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                return EEXIST;
-            if (renameat(folderFd_, tempName_.c_str(), folderFd_, name.c_str()) != 0)
-                return errno;
-        }
+    if (tempName_.empty())
+        return LinkOpenFile(fd_, folderFd_, name.c_str());
+    const int error = RenameNoReplace(folderFd_, tempName_, name);
+    if (error == 0)
         tempName_ = name;
-        return 0;
-    }
-    return LinkOpenFile(fd_, folderFd_, name.c_str());
+    return error;
 }
 
 bool NewFileInFolder::CommitNew()
@@ -193,14 +164,8 @@ void NewFileInFolder::CommitReplacing()
 {
     // The file first gets a free name of its own, then is renamed over the
     // target: a rename replaces a link itself, never what it points to.
-    for (int attempt = 0; tempName_.empty(); ++attempt) {
-        const std::string candidate = tempNameFor(name_);
-        const int error = placeAs(candidate);
-        if (error == 0)
-            tempName_ = candidate;
-        else if (error != EEXIST || attempt >= 100)
-            ThrowFileError(error, "Cannot write", path_);
-    }
+    if (tempName_.empty())
+        tempName_ = LinkUnderTempName(fd_, folderFd_, "", name_, path_);
     if (renameat(folderFd_, tempName_.c_str(), folderFd_, name_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", path_);
     tempName_.clear();
