@@ -41,13 +41,41 @@ TFolderSourceOptions TFolderSourceOptions::FromValues(const TStringList &values)
     return options;
 }
 
+void TFolderWalkSettings::SetWalk(const TFolderSourceOptions &options, const TStringList &constants)
+{
+    IncludeSubfolders = options.IncludeSubfolders;
+    KeepFolderStructure = options.KeepFolderStructure;
+    KeepRootFolder = options.KeepRootFolder;
+    ExcludeFoldersEnabled = options.ExcludeFoldersEnabled;
+    ExcludeFolders.SetText(ExpandConstants(options.ExcludeFolders, constants));
+    ExcludeFoldersCaseSensitive = options.ExcludeFoldersCaseSensitive;
+    ExcludeFoldersRegex = options.ExcludeFoldersRegex;
+}
+
+void TFolderWalkSettings::ClearWalk()
+{
+    *this = TFolderWalkSettings();
+}
+
+bool TFolderWalkSettings::Excluded(const std::string &folder) const
+{
+    return ExcludeFoldersEnabled &&
+           TThreadWithFileFilter::MatchesAnyMask(withoutTrailingSlash(folder), ExcludeFolders,
+                                                 ExcludeFoldersCaseSensitive, ExcludeFoldersRegex);
+}
+
+std::string TFolderWalkSettings::RootSubfolder(const std::string &startFolder) const
+{
+    if (!KeepRootFolder)
+        return "";
+    const std::string root = withoutTrailingSlash(startFolder);
+    return root.substr(root.rfind('/') + 1);
+}
+
 void TFolderSourceThread::Init()
 {
     TSourceThread::Init();
-    ExcludeFoldersEnabled = false;
-    ExcludeFoldersCaseSensitive = false;
-    ExcludeFoldersRegex = false;
-    ExcludeFolders.Clear();
+    ClearWalk();
 }
 
 void TFolderSourceThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -63,13 +91,7 @@ void TFolderSourceThread::Setup(const std::string &path, const TStringList &filt
                                 const TFolderSourceOptions &options)
 {
     TSourceThread::Setup(path, filterValues, constants, deleteSource, itemType);
-    IncludeSubfolders = options.IncludeSubfolders;
-    KeepFolderStructure = options.KeepFolderStructure;
-    KeepRootFolder = options.KeepRootFolder;
-    ExcludeFoldersEnabled = options.ExcludeFoldersEnabled;
-    ExcludeFolders.SetText(ExpandConstants(options.ExcludeFolders, constants));
-    ExcludeFoldersCaseSensitive = options.ExcludeFoldersCaseSensitive;
-    ExcludeFoldersRegex = options.ExcludeFoldersRegex;
+    SetWalk(options, constants);
 }
 
 void TFolderSourceThread::Execute()
@@ -85,7 +107,7 @@ void TFolderSourceThread::Execute()
             step = FolderRow;
             SetStepState(FolderRow, StepRunning);
             SetStepState(FileRow, StepRunning);
-            scan(Folder, rootSubfolder());
+            scan(Folder, RootSubfolder(Folder));
             // Also reports a scan that stopped early because the run was aborted.
             CheckAborted();
             SetStepState(FolderRow, StepDone);
@@ -96,23 +118,9 @@ void TFolderSourceThread::Execute()
     Finish();
 }
 
-std::string TFolderSourceThread::rootSubfolder() const
-{
-    if (!KeepRootFolder)
-        return "";
-    const std::string root = withoutTrailingSlash(Folder);
-    return root.substr(root.rfind('/') + 1);
-}
-
-bool TFolderSourceThread::excluded(const std::string &folder) const
-{
-    return ExcludeFoldersEnabled && MatchesAnyMask(withoutTrailingSlash(folder), ExcludeFolders,
-                                                   ExcludeFoldersCaseSensitive, ExcludeFoldersRegex);
-}
-
 void TFolderSourceThread::scan(const std::string &folder, const std::string &subfolder)
 {
-    if (excluded(folder)) {
+    if (Excluded(folder)) {
         Log(LogDetail, "Excluding " + folder);
         return;
     }

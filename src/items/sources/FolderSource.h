@@ -24,14 +24,8 @@ struct TFolderSourceOptions {
     static TFolderSourceOptions FromValues(const TStringList &values);
 };
 
-// Source type 1: every file of a folder, optionally with its subfolders, that
-// passes the item's filter (name tested with its folder, attributes and dates
-// on). Steps: 0 "Checking root folder", 1 "Processing folders", 2
-// "Processing files".
-class TFolderSourceThread : public TSourceThread {
-public:
-    using TSourceThread::TSourceThread;
-
+// A folder walk as the sources that walk folders hold it, ready to use.
+struct TFolderWalkSettings {
     bool IncludeSubfolders = false;
     bool KeepFolderStructure = false;
     bool KeepRootFolder = false;
@@ -41,6 +35,23 @@ public:
     bool ExcludeFoldersCaseSensitive = false;
     bool ExcludeFoldersRegex = false;
 
+    void SetWalk(const TFolderSourceOptions &options, const TStringList &constants);
+    void ClearWalk();
+    // Whether the walk leaves out folder (a trailing "/" does not count).
+    bool Excluded(const std::string &folder) const;
+    // The subfolder of the start folder's own files: with KeepRootFolder the
+    // start folder's own name, else none.
+    std::string RootSubfolder(const std::string &startFolder) const;
+};
+
+// Source type 1: every file of a folder, optionally with its subfolders, that
+// passes the item's filter (name tested with its folder, attributes and dates
+// on). Steps: 0 "Checking root folder", 1 "Processing folders", 2
+// "Processing files".
+class TFolderSourceThread : public TSourceThread, public TFolderWalkSettings {
+public:
+    using TSourceThread::TSourceThread;
+
     void Init() override;
     void Execute() override;
     void LoadFromValues(const TStringList &values, const TStringList &constants) override;
@@ -49,10 +60,7 @@ public:
                bool deleteSource, int itemType, const TFolderSourceOptions &options);
 
 private:
-    // The subfolder of the scanned folder's own files.
-    std::string rootSubfolder() const;
     void scan(const std::string &folder, const std::string &subfolder);
-    bool excluded(const std::string &folder) const;
 
     int folderCount_ = 0;
 };

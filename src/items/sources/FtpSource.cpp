@@ -76,13 +76,7 @@ std::string withoutTrailingSlash(const std::string &path)
 void TFtpSourceThread::Init()
 {
     TSourceThread::Init();
-    IncludeSubfolders = false;
-    KeepFolderStructure = false;
-    KeepRootFolder = false;
-    ExcludeFoldersEnabled = false;
-    ExcludeFoldersCaseSensitive = false;
-    ExcludeFoldersRegex = false;
-    ExcludeFolders.Clear();
+    ClearWalk();
 }
 
 void TFtpSourceThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -104,13 +98,7 @@ void TFtpSourceThread::Setup(const std::string &downloadFolder, const TStringLis
     TSourceThread::Setup(downloadFolder, filterValues, constants, deleteSource, itemType);
     Account = ExpandConstants(account, constants);
     RemoteFolder = ExpandConstants(remoteFolder, constants);
-    IncludeSubfolders = options.IncludeSubfolders;
-    KeepFolderStructure = options.KeepFolderStructure;
-    KeepRootFolder = options.KeepRootFolder;
-    ExcludeFoldersEnabled = options.ExcludeFoldersEnabled;
-    ExcludeFolders.SetText(ExpandConstants(options.ExcludeFolders, constants));
-    ExcludeFoldersCaseSensitive = options.ExcludeFoldersCaseSensitive;
-    ExcludeFoldersRegex = options.ExcludeFoldersRegex;
+    SetWalk(options, constants);
 }
 
 void TFtpSourceThread::Execute()
@@ -155,7 +143,7 @@ void TFtpSourceThread::connectAndScan(int &step)
     SetStepState(FolderRow, StepRunning);
     SetStepState(FileRow, StepRunning);
     FtpWalkGuard guard;
-    scanRemoteFolder(*session, guard, rootSubfolder(session->CurrentFolder()), 0);
+    scanRemoteFolder(*session, guard, RootSubfolder(session->CurrentFolder()), 0);
     // Also reports a walk that stopped early because the run was aborted.
     CheckAborted();
     SetStepState(FolderRow, StepDone);
@@ -165,21 +153,12 @@ void TFtpSourceThread::connectAndScan(int &step)
     disconnect.Run();
 }
 
-std::string TFtpSourceThread::rootSubfolder(const std::string &startFolder) const
-{
-    if (!KeepRootFolder)
-        return "";
-    const std::string root = withoutTrailingSlash(startFolder);
-    return root.substr(root.rfind('/') + 1);
-}
-
 void TFtpSourceThread::scanRemoteFolder(FtpSession &session, FtpWalkGuard &guard, const std::string &subfolder,
                                         int depth)
 {
     // The server root shows as the empty text.
     const std::string current = withoutTrailingSlash(session.CurrentFolder());
-    if (ExcludeFoldersEnabled &&
-        MatchesAnyMask(current, ExcludeFolders, ExcludeFoldersCaseSensitive, ExcludeFoldersRegex)) {
+    if (Excluded(current)) {
         Log(LogDetail, "Excluding " + current);
         return;
     }

@@ -18,7 +18,8 @@ class FtpSession;
 // "Connecting to ftp server", 3 "Processing remote folders", 4 "Processing
 // remote files", 5 "Disconnecting from ftp server" (closes an opened
 // connection in every case: states 3 and 4 after a failure).
-class TFtpSourceThread : public TSourceThread {
+// The exclude masks are matched against absolute remote paths.
+class TFtpSourceThread : public TSourceThread, public TFolderWalkSettings {
 public:
     using TSourceThread::TSourceThread;
 
@@ -26,15 +27,6 @@ public:
     std::string Account;
     // Empty: the login folder; a relative path is taken below it.
     std::string RemoteFolder;
-    bool IncludeSubfolders = false;
-    bool KeepFolderStructure = false;
-    bool KeepRootFolder = false;
-    bool ExcludeFoldersEnabled = false;
-    // Masks or regular expressions matched against absolute remote paths,
-    // constants expanded.
-    TStringList ExcludeFolders;
-    bool ExcludeFoldersCaseSensitive = false;
-    bool ExcludeFoldersRegex = false;
 
     void Init() override;
     void Execute() override;
@@ -47,8 +39,6 @@ public:
 
 private:
     void connectAndScan(int &step);
-    // The subfolder of the start folder's own files.
-    std::string rootSubfolder(const std::string &startFolder) const;
     // Scans the session's current folder; depth 0 is the start folder.
     void scanRemoteFolder(FtpSession &session, FtpWalkGuard &guard, const std::string &subfolder, int depth);
     void scanSubfolders(FtpSession &session, FtpWalkGuard &guard, const std::vector<FtpEntry> &entries,
