@@ -6,10 +6,13 @@
 #include "items/actions/gui/CryptActionForm.h"
 #include "items/actions/gui/DateActionForm.h"
 #include "items/actions/gui/DeleteActionForm.h"
+#include "items/actions/gui/FtpActionForm.h"
 #include "items/actions/gui/TextActionForm.h"
 #include "items/actions/gui/UnzipActionForm.h"
 #include "items/actions/gui/ZipActionForm.h"
 #include "items/sources/gui/FolderSourceForm.h"
+#include "items/sources/gui/FtpSourceForm.h"
+#include "items/sources/gui/HttpSourceForm.h"
 
 namespace qv {
 
@@ -17,6 +20,8 @@ void AddItemEditors(TItemEditors &editors)
 {
     // The file source has no dialog: the job editor picks its files itself.
     editors.AddSource(TSourceType::Folder, EditorMaker<TfrmFolderSource>());
+    editors.AddSource(TSourceType::Ftp, EditorMaker<TfrmFtpSource>());
+    editors.AddSource(TSourceType::Http, EditorMaker<TfrmHttpSource>());
     // Copy, move and rename share one dialog; the item's type tells them apart.
     for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename})
         editors.AddAction(type, EditorMaker<TfrmCMRAction>());
@@ -30,6 +35,7 @@ void AddItemEditors(TItemEditors &editors)
     // Encrypt and decrypt share one dialog; the item's type tells them apart.
     for (TActionType type : {TActionType::Encrypt, TActionType::Decrypt})
         editors.AddAction(type, EditorMaker<TfrmCryptAction>());
+    editors.AddAction(TActionType::Ftp, EditorMaker<TfrmFtpAction>());
 }
 
 } // namespace qv
