@@ -4,6 +4,7 @@
 #include "engine/gui/PathPatterns.h"
 #include "framework/gui/ControlExtension.h"
 #include "items/accounts/FtpAccount.h"
+#include "items/accounts/gui/AccountLists.h"
 #include "items/actions/FtpAction.h"
 #include "items/gui/AccountChooser.h"
 #include "items/gui/ItemControls.h"
@@ -35,7 +36,7 @@ TfrmFtpAction::TfrmFtpAction(QWidget *parent) : TActionForm(parent)
     column->addStretch(1);
     resize(460, 200);
     accounts_ = std::make_unique<TAccountChooser>(*this, _col_FtpAccount, btnFtpAccounts,
-                                                  std::make_unique<TFtpAccount>());
+                                                  std::make_unique<TFtpAccount>(&FtpAccountFormClass()));
 }
 
 TfrmFtpAction::~TfrmFtpAction() = default;

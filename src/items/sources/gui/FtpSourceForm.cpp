@@ -5,6 +5,7 @@
 #include "engine/gui/PathPatterns.h"
 #include "framework/gui/ControlExtension.h"
 #include "items/accounts/FtpAccount.h"
+#include "items/accounts/gui/AccountLists.h"
 #include "items/gui/AccountChooser.h"
 #include "items/gui/ItemControls.h"
 #include "items/sources/FtpSource.h"
@@ -94,7 +95,7 @@ TfrmFtpSource::TfrmFtpSource(QWidget *parent) : TDownloadSourceForm(parent)
     column->addWidget(addFileFilterGroup(this));
     resize(460, 560);
     accounts_ = std::make_unique<TAccountChooser>(*this, _col_FtpAccount, btnFtpAccounts,
-                                                  std::make_unique<TFtpAccount>());
+                                                  std::make_unique<TFtpAccount>(&FtpAccountFormClass()));
 }
 
 TfrmFtpSource::~TfrmFtpSource() = default;
