@@ -10,10 +10,11 @@ TEST(ItemEditorTable, HoldsTheEditorsOfThisLibrary)
 {
     TItemEditors editors;
     AddItemEditors(editors);
-    EXPECT_NE(editors.Find(TItemKind::Source, int(TSourceType::Folder)), nullptr);
+    for (TSourceType type : {TSourceType::Folder, TSourceType::Ftp, TSourceType::Http})
+        EXPECT_NE(editors.Find(TItemKind::Source, int(type)), nullptr) << int(type);
     for (TActionType type : {TActionType::Copy, TActionType::Move, TActionType::Rename, TActionType::Delete,
                              TActionType::Attributes, TActionType::Dates, TActionType::Zip, TActionType::Unzip,
-                             TActionType::Command, TActionType::TextReplace, TActionType::Encrypt,
+                             TActionType::Command, TActionType::TextReplace, TActionType::Ftp, TActionType::Encrypt,
                              TActionType::Decrypt})
         EXPECT_NE(editors.Find(TItemKind::Action, int(type)), nullptr) << int(type);
     // The job editor picks a file source's files itself.

@@ -1,7 +1,7 @@
 #include "items/actions/gui/FtpActionForm.h"
 
 #include "engine/CustomConstants.h"
-#include "engine/gui/PathPatterns.h"
+#include "engine/PathPatterns.h"
 #include "framework/gui/ControlExtension.h"
 #include "items/accounts/FtpAccount.h"
 #include "items/accounts/gui/AccountLists.h"
@@ -89,7 +89,7 @@ void TfrmFtpAction::DeclareResultColumns(TResultColumns &columns, bool hasMessag
 void TfrmFtpAction::ValidateControl(QWidget *control, int pass)
 {
     if (control == _col_RemoteFolder && pass == 1 && (control->isEnabled() || ValidateDisabled))
-        SetPathPattern(_col_RemoteFolder, TPathKind::Folder);
+        TWinControlLong::Get(_col_RemoteFolder, true)->RegEx = PathPatternFor(TPathKind::Folder, GetControlValue(_col_RemoteFolder));
     TActionForm::ValidateControl(control, pass);
 }
 

@@ -1,8 +1,8 @@
 #include "items/sources/gui/FtpSourceForm.h"
 
 #include "engine/CustomConstants.h"
-#include "engine/gui/GroupCheckBox.h"
-#include "engine/gui/PathPatterns.h"
+#include "engine/gui/GroupCaptionButton.h"
+#include "engine/PathPatterns.h"
 #include "framework/gui/ControlExtension.h"
 #include "items/accounts/FtpAccount.h"
 #include "items/accounts/gui/AccountLists.h"
@@ -66,7 +66,8 @@ TfrmFtpSource::TfrmFtpSource(QWidget *parent) : TDownloadSourceForm(parent)
 
     gbxExcludeFolders = new QGroupBox("      Exclude remote folders", this);
     gbxExcludeFolders->setObjectName("gbxExcludeFolders");
-    _col_ExcludeFoldersEnabled = AddGroupCheckBox(gbxExcludeFolders, "_col_ExcludeFoldersEnabled");
+    _col_ExcludeFoldersEnabled = new QCheckBox(gbxExcludeFolders);
+    PlaceOnGroupCaption(gbxExcludeFolders, _col_ExcludeFoldersEnabled, "_col_ExcludeFoldersEnabled");
     auto *masksLabel = new QLabel("Folder masks, one a line", gbxExcludeFolders);
     _col_ExcludeFolders = NamedControl<QPlainTextEdit>("_col_ExcludeFolders", gbxExcludeFolders);
     _col_ExcludeFolders->setTabChangesFocus(true);
@@ -160,7 +161,7 @@ void TfrmFtpSource::ConfigureThread(TJobItemThread &worker, const TStringList &c
 void TfrmFtpSource::ValidateControl(QWidget *control, int pass)
 {
     if (control == _col_RemoteFolder && pass == 1 && (control->isEnabled() || ValidateDisabled))
-        SetPathPattern(_col_RemoteFolder, TPathKind::Folder);
+        TWinControlLong::Get(_col_RemoteFolder, true)->RegEx = PathPatternFor(TPathKind::Folder, GetControlValue(_col_RemoteFolder));
     TDownloadSourceForm::ValidateControl(control, pass);
 }
 

@@ -3,6 +3,7 @@
 #include "support/gui/FormLint.h"
 #include "support/gui/GuiHarness.h"
 #include "engine/gui/ItemTestWindows.h"
+#include "items/gui/ItemEditorTesting.h"
 
 #include "framework/files/TempFolder.h"
 #include "framework/gui/ListForm.h"
@@ -25,28 +26,7 @@ namespace {
 constexpr int FtpType = 3;
 const std::string AccountKey = "FTPEDITORACCOUNT";
 
-std::unique_ptr<TfrmFtpSource> shownForm(const TStringList &values)
-{
-    auto form = std::make_unique<TfrmFtpSource>();
-    form->ItemType = FtpType;
-    form->InitForm();
-    form->LoadFromValues(values);
-    form->show();
-    return form;
-}
 
-TStringList edited(TStringList values, int index, const std::function<void(TfrmFtpSource &)> &edit)
-{
-    auto watch = qvtest::OnModal(qvtest::isA<TfrmFtpSource>(), [&](QWidget *w) {
-        auto *form = static_cast<TfrmFtpSource *>(w);
-        edit(*form);
-        // Save is offered once anything changed.
-        form->ClearSaved(nullptr);
-        form->SaveButton->click();
-    });
-    EXPECT_TRUE(TJobItemForm::EditItem<TfrmFtpSource>(nullptr, values, index, FtpType, false));
-    return values;
-}
 
 } // namespace
 
@@ -67,7 +47,7 @@ TEST(FtpSourceForm, StoredValuesGoThroughTheDialogUnchanged)
                              "DownloadFolder=/data/down",
                              "FilterFilenameEnabled=1",
                              "FilterFilename=*.txt"};
-    const TStringList values = edited(stored, 0, [](TfrmFtpSource &form) {
+    const TStringList values = qvtest::editedItem<TfrmFtpSource>(stored, 0, FtpType, [](TfrmFtpSource &form) {
         EXPECT_TRUE(qvtest::LintForm(form, {"FtpAccount", "RemoteFolder", "IncludeSubfolders", "KeepFolderStructure",
                                             "KeepRootFolder", "ExcludeFoldersEnabled", "ExcludeFolders",
                                             "ExcludeFoldersCaseSensitive", "ExcludeFoldersRegEx", "DeleteSource",
@@ -88,7 +68,7 @@ TEST(FtpSourceForm, StoredValuesGoThroughTheDialogUnchanged)
 TEST(FtpSourceForm, ANewItemGetsTheDefaults)
 {
     qvtest::storeFtpAccount(AccountKey, "Backup server", "ftp.example.com", "bob", "pw", true);
-    const TStringList values = edited({"Type=3"}, -1, [](TfrmFtpSource &form) {
+    const TStringList values = qvtest::editedItem<TfrmFtpSource>({"Type=3"}, -1, FtpType, [](TfrmFtpSource &form) {
         EXPECT_TRUE(form._col_KeepRootFolder->isEnabled());
         EXPECT_FALSE(form._col_ExcludeFolders->isEnabled());
         // No account is chosen yet.
@@ -103,7 +83,7 @@ TEST(FtpSourceForm, ANewItemGetsTheDefaults)
 
 TEST(FtpSourceForm, OptionsFollowTheBoxesTheyDependOn)
 {
-    auto form = shownForm({"DownloadFolder=/down"});
+    auto form = qvtest::shownEditor<TfrmFtpSource>(FtpType, {"DownloadFolder=/down"});
     form->_col_KeepFolderStructure->click();
     EXPECT_FALSE(form->_col_KeepRootFolder->isEnabled());
     form->_col_ExcludeFoldersEnabled->click();
@@ -136,7 +116,7 @@ TEST(FtpSourceForm, Validation)
             values.Add("Account=" + AccountKey);
         if (c.exclude)
             values.AddStrings({"ExcludeFoldersEnabled=1", std::string("ExcludeFolders=") + c.exclude});
-        auto form = shownForm(values);
+        auto form = qvtest::shownEditor<TfrmFtpSource>(FtpType, values);
         ScopedPrompts prompts;
         if (*c.message)
             prompts.Expect(TMessageKind::Error, c.message, ModalOk);
@@ -148,7 +128,7 @@ TEST(FtpSourceForm, AccountChosenInTheListGoesIntoTheCombo)
 {
     qvtest::storeFtpAccount(AccountKey, "Backup server", "ftp.example.com", "bob", "pw", true);
     qvtest::storeFtpAccount("FTPEDITORSECONDX", "Mirror", "mirror.example.com", "bob", "pw", true);
-    auto form = shownForm({"DownloadFolder=/down", "Account=" + AccountKey});
+    auto form = qvtest::shownEditor<TfrmFtpSource>(FtpType, {"DownloadFolder=/down", "Account=" + AccountKey});
     std::string title;
     auto watch = qvtest::OnModal(qvtest::isA<TXListForm>(), [&](QWidget *w) {
         auto *list = static_cast<TXListForm *>(w);
@@ -175,7 +155,7 @@ TEST(FtpSourceForm, TestDownloadsTheFilesOfTheRemoteFolder)
     qvtest::writeFile(server.root() / "home/bob/start/a.txt", "a");
     qvtest::writeFile(server.root() / "home/bob/start/b.log", "b");
     qvtest::TempDir dir;
-    auto form = shownForm({"Account=" + AccountKey, "Path=start", "DownloadFolder=" + (dir / "down").string(),
+    auto form = qvtest::shownEditor<TfrmFtpSource>(FtpType, {"Account=" + AccountKey, "Path=start", "DownloadFolder=" + (dir / "down").string(),
                            "KeepRootFolder=0", "FilterFilenameEnabled=1", "FilterFilename=*.txt"});
     std::string caption;
     auto progress = qvtest::closeProgressWhenDone(&caption);

@@ -3,6 +3,7 @@
 #include "support/gui/FormLint.h"
 #include "support/gui/GuiHarness.h"
 #include "engine/gui/ItemTestWindows.h"
+#include "items/gui/ItemEditorTesting.h"
 
 #include "framework/files/TempFolder.h"
 #include "items/sources/gui/HttpSourceForm.h"
@@ -19,30 +20,7 @@ namespace {
 
 constexpr int HttpType = 4;
 
-std::unique_ptr<TfrmHttpSource> shownForm(const TStringList &values)
-{
-    auto form = std::make_unique<TfrmHttpSource>();
-    form->ItemType = HttpType;
-    form->InitForm();
-    form->LoadFromValues(values);
-    form->show();
-    return form;
-}
 
-// Runs EditItem on values (index -1: a new item), letting edit work on the
-// dialog before Save.
-TStringList edited(TStringList values, int index, const std::function<void(TfrmHttpSource &)> &edit)
-{
-    auto watch = qvtest::OnModal(qvtest::isA<TfrmHttpSource>(), [&](QWidget *w) {
-        auto *form = static_cast<TfrmHttpSource *>(w);
-        edit(*form);
-        // Save is offered once anything changed.
-        form->ClearSaved(nullptr);
-        form->SaveButton->click();
-    });
-    EXPECT_TRUE(TJobItemForm::EditItem<TfrmHttpSource>(nullptr, values, index, HttpType, false));
-    return values;
-}
 
 } // namespace
 
@@ -50,7 +28,7 @@ TEST(HttpSourceForm, StoredAddressShowsJoinedAndIsStoredSplitAgain)
 {
     const TStringList stored{"Type=4", "Path=http://example.com/files/", "Filename=report.csv",
                              "Parameters=day=1&kind=all", "DownloadFolder=/data/down"};
-    const TStringList values = edited(stored, 0, [](TfrmHttpSource &form) {
+    const TStringList values = qvtest::editedItem<TfrmHttpSource>(stored, 0, HttpType, [](TfrmHttpSource &form) {
         EXPECT_TRUE(qvtest::LintForm(form, {"Url", "DownloadFolder"}).empty());
         EXPECT_EQ(form.windowTitle(), "Modify http source");
         EXPECT_EQ(form._col_Url->text(), "http://example.com/files/report.csv?day=1&kind=all");
@@ -62,7 +40,7 @@ TEST(HttpSourceForm, StoredAddressShowsJoinedAndIsStoredSplitAgain)
 
 TEST(HttpSourceForm, ANewItemShowsTheSchemeAndTheTemporaryFolder)
 {
-    const TStringList values = edited({"Type=4"}, -1, [](TfrmHttpSource &form) {
+    const TStringList values = qvtest::editedItem<TfrmHttpSource>({"Type=4"}, -1, HttpType, [](TfrmHttpSource &form) {
         EXPECT_EQ(form.windowTitle(), "New http source");
         EXPECT_EQ(form._col_Url->text(), "http://");
         EXPECT_EQ(form._col_DownloadFolder->text().toStdString(), GetTempDir());
@@ -94,7 +72,7 @@ TEST(HttpSourceForm, Validation)
              Case{"http://example.com/", "/down/*", "Download folder is invalid."},
              Case{"http://example.com/", "/down/%const_Day%", ""},
          }) {
-        auto form = shownForm({std::string("DownloadFolder=") + c.folder});
+        auto form = qvtest::shownEditor<TfrmHttpSource>(HttpType, {std::string("DownloadFolder=") + c.folder});
         form->_col_Url->setText(c.url);
         form->_col_DownloadFolder->setText(c.folder);
         ScopedPrompts prompts;
@@ -110,7 +88,7 @@ TEST(HttpSourceForm, TestDownloadsTheAddressAndListsTheFile)
     QVTEST_START_SERVER(server.start());
     qvtest::writeFile(server.root() / "report.csv", "a;b");
     qvtest::TempDir dir;
-    auto form = shownForm({"DownloadFolder=" + (dir / "down").string()});
+    auto form = qvtest::shownEditor<TfrmHttpSource>(HttpType, {"DownloadFolder=" + (dir / "down").string()});
     form->_col_Url->setText(QString::fromStdString(server.url("/file/report.csv")));
     std::string caption;
     auto progress = qvtest::closeProgressWhenDone(&caption);
