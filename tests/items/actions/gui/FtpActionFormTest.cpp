@@ -2,14 +2,12 @@
 #include "support/TestSupport.h"
 #include "support/gui/FormLint.h"
 #include "support/gui/GuiHarness.h"
-#include "engine/gui/ItemTestWindows.h"
+#include "items/actions/gui/ActionFormTesting.h"
 #include "items/gui/ItemEditorTesting.h"
 
-#include "engine/gui/TestFolder.h"
 #include "items/actions/gui/FtpActionForm.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 
@@ -59,7 +57,7 @@ TEST(FtpActionForm, Validation)
         TStringList values{std::string("Path=") + c.folder};
         if (c.account)
             values.Add("Account=" + AccountKey);
-        auto form = qvtest::shownEditor<TfrmFtpAction>(FtpType, values);
+        auto form = qvtest::shownForm<TfrmFtpAction>(TActionType::Ftp, values);
         ScopedPrompts prompts;
         if (*c.message)
             prompts.Expect(TMessageKind::Error, c.message, ModalOk);
@@ -75,22 +73,17 @@ TEST(FtpActionForm, TestUploadsTheFilesAndShowsWhereTheyWent)
     qvtest::TempDir dir;
     qvtest::writeFile(dir / "in/a.txt", "a");
     qvtest::writeFile(dir / "in/sub/b.txt", "b");
-    auto form = qvtest::shownEditor<TfrmFtpAction>(FtpType, {"Account=" + AccountKey, "Path=out"});
-    std::vector<std::string> boxes;
-    auto folder = qvtest::chooseFolder((dir / "in").string(), {true, true, false}, &boxes);
-    std::string caption;
-    auto progress = qvtest::closeProgressWhenDone(&caption);
-    qvtest::ResultList result;
-    auto list = qvtest::readResultList(result);
-    form->TestItem();
-    SetRememberedTestFolder(QDir::homePath().toStdString());
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Include subfolders", "Keep folder structure", "Keep root folder"}));
-    EXPECT_EQ(caption, "Testing ftp action");
+    auto form = qvtest::shownForm<TfrmFtpAction>(TActionType::Ftp, {"Account=" + AccountKey, "Path=out"});
+    const qvtest::ActionTestRun result = qvtest::runActionTest(*form, (dir / "in").string());
+    EXPECT_EQ(result.folderBoxes,
+              (std::vector<std::string>{"Include subfolders", "Keep folder structure", "Keep root folder"}));
+    EXPECT_EQ(result.progressCaption, "Testing ftp action");
     EXPECT_EQ(result.columns, (std::vector<std::string>{" ", "Folder", "Filename", "Size", "Date", "Attributes",
                                                         "Account", "Remote folder"}));
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(result.rows[0].Values("Account"), "Upload server");
-    EXPECT_EQ(result.rows[0].Values("RemoteFolder"), "/home/bob/out/");
-    EXPECT_EQ(result.rows[1].Values("RemoteFolder"), "/home/bob/out/sub/");
-    EXPECT_EQ(qvtest::readFile(server.root() / "home/bob/out/sub/b.txt"), "b");
+    // The test folder's own name starts the kept structure.
+    EXPECT_EQ(result.rows[0].Values("RemoteFolder"), "/home/bob/out/in/");
+    EXPECT_EQ(result.rows[1].Values("RemoteFolder"), "/home/bob/out/in/sub/");
+    EXPECT_EQ(qvtest::readFile(server.root() / "home/bob/out/in/sub/b.txt"), "b");
 }
