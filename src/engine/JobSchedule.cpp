@@ -68,7 +68,7 @@ TTaskTrigger TJob::ScheduleTrigger(const TStringList &fields, TDateTime now) con
                 trigger.Days |= bit;
         // Such a task would never run; the job would look scheduled while it is not.
         if (trigger.Days == 0)
-            throw Exception(Translate("At least one day of the week must be ticked."));
+            throw Exception(Translate("At least one day has to be specified."));
         return trigger;
     }
     if (period == "3") {

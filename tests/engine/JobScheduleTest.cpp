@@ -80,7 +80,7 @@ TEST(JobSchedule, TriggerByScheduleChoice)
         jobs.ScheduleTrigger(fieldList({{"ExecutionType", "2"}, {"Period", "2"}, {"AtWeekly", half}}), now);
         ADD_FAILURE() << "a weekly schedule without a day was taken";
     } catch (const Exception &e) {
-        EXPECT_STREQ(e.what(), "At least one day of the week must be ticked.");
+        EXPECT_STREQ(e.what(), "At least one day has to be specified.");
     }
     EXPECT_THROW(jobs.ScheduleTrigger(fieldList({{"ExecutionType", "2"}, {"Period", "1"}, {"Minute", "x"}}), now),
                  Exception);
