@@ -27,6 +27,11 @@ TfrmCommandLineAction::TfrmCommandLineAction(QWidget *parent) : TActionForm(pare
     _col_ExitCodeError = new QCheckBox("Interpret nonzero command line exit code as error", this);
     _col_ExitCodeError->setObjectName("_col_ExitCodeError");
 
+    // The texts keep their own height, so a taller window gives its room to
+    // the filter group instead of pulling them apart from the edit.
+    for (QLabel *text : {commandLabel, hint, shellHint})
+        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
     auto *column = new QVBoxLayout(this);
     column->addWidget(commandLabel);
     column->addWidget(_col_CommandLine);

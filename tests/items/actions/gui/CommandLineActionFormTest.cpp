@@ -5,6 +5,8 @@
 #include "items/actions/gui/CommandLineActionForm.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -64,4 +66,21 @@ TEST(CommandLineActionForm, TestRunsTheCommandForEachFileAndShowsIt)
     EXPECT_EQ(run.rows[0].Values("ExecutionMessage"), "Command exited with code 3");
     EXPECT_EQ(run.rows[0].Values("CommandLine"), "sh -c 'cp \"$1\" \"$1.seen\"; exit 3' sh \"" + file + "\"");
     EXPECT_EQ(qvtest::fileTree(dir / "in"), (std::map<std::string, std::string>{{"a b.txt", "a"}, {"a b.txt.seen", "a"}}));
+}
+
+TEST(CommandLineActionForm, TheTextsStayWithTheCommandEditWhenTheWindowGrows)
+{
+    auto form = qvtest::shownForm<TfrmCommandLineAction>(TActionType::Command, {});
+    form->resize(form->width(), form->height() + 200);
+    QCoreApplication::processEvents();
+    QLabel *commandLabel = nullptr;
+    for (QLabel *label : form->findChildren<QLabel *>())
+        if (label->buddy() == form->_col_CommandLine)
+            commandLabel = label;
+    // A text taller than it needs shows centred in its room, away from the
+    // edit it explains.
+    for (QLabel *text : {commandLabel, form->findChild<QLabel *>("lblHint"), form->findChild<QLabel *>("lblShellHint")}) {
+        ASSERT_TRUE(text);
+        EXPECT_LE(text->height(), text->sizeHint().height()) << text->text().toStdString();
+    }
 }
