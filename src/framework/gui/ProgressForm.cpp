@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -33,6 +34,18 @@ constexpr int ImageColumnWidth = 20;
 constexpr int TimeColumnWidth = 120;
 constexpr int ButtonWidth = 75;
 constexpr int ButtonHeight = 25;
+// The design widths fit a small font; the message column shows at least this
+// many average characters, so a path is readable without resizing.
+constexpr int MessageColumnChars = 60;
+
+// The list width that shows chars average characters of a message beside the
+// image and time columns.
+int logListWidthFor(const QTreeView *list, int chars)
+{
+    const QHeaderView *header = list->header();
+    return header->sectionSize(0) + header->sectionSize(1) + chars * list->fontMetrics().averageCharWidth() +
+           list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * list->frameWidth();
+}
 
 QString translated(const std::string &text)
 {
@@ -63,7 +76,9 @@ TXProgressForm::TXProgressForm(const TProgressOptions &options, QWidget *parent)
     }
     buildButtonBar();
     layout->addWidget(abortButton_->parentWidget());
-    const int width = ClientWidth + (options_.ShowLogList ? LogListExtraWidth : 0);
+    int width = ClientWidth + (options_.ShowLogList ? LogListExtraWidth : 0);
+    if (logList_)
+        width = std::max(width, logListWidthFor(logList_, MessageColumnChars) + 2 * Gap);
     resize(width, sizeHint().height());
 }
 

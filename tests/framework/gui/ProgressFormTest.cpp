@@ -520,3 +520,14 @@ TEST_F(ProgressFormTest, TheLogListHasItsThreeColumns)
     EXPECT_EQ(plain.SuspendLoggingOption(), nullptr);
     EXPECT_LT(plain.width(), form.width());
 }
+
+TEST_F(ProgressFormTest, TheMessageColumnShowsAPathWithoutResizing)
+{
+    TXProgressForm form(options());
+    form.show();
+    QCoreApplication::processEvents();
+    const QTreeView *list = form.LogList();
+    const QString line = "Copied /home/bob/in/prices.csv to /home/bob/out/";
+    EXPECT_GE(list->header()->sectionSize(2), list->fontMetrics().horizontalAdvance(line));
+    EXPECT_LE(list->geometry().right(), form.rect().right()) << "the list stays inside the window";
+}
