@@ -28,6 +28,9 @@ namespace qv {
 
 namespace {
 
+// Custom constants the Advanced page shows without scrolling.
+constexpr int ShownConstantRows = 4;
+
 template <typename T> T *named(T *widget, const char *name)
 {
     widget->setObjectName(name);
@@ -265,6 +268,10 @@ QWidget *TfrmJob::createAdvancedPage()
     vleCustomConstants->setHorizontalHeaderLabels({"Constant", "Default value"});
     vleCustomConstants->setColumnWidth(0, 150);
     vleCustomConstants->setColumnWidth(1, 365);
+    // The groups around it would squeeze the grid to a single row.
+    vleCustomConstants->setMinimumHeight(vleCustomConstants->horizontalHeader()->sizeHint().height() +
+                                         ShownConstantRows * vleCustomConstants->verticalHeader()->defaultSectionSize() +
+                                         2 * vleCustomConstants->frameWidth());
     constantsLayout->addWidget(labelFor(vleCustomConstants, "Constants"));
     constantsLayout->addWidget(vleCustomConstants);
     layout->addWidget(gbxConstants);

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -617,6 +618,16 @@ TEST_F(JobEditor, AClickOnAGroupCaptionActsOnItsButton)
     clickCaption("gbxSchedule");
     EXPECT_FALSE(form->chkSchedule->isChecked());
     EXPECT_FALSE(form->dtpOn->isEnabled());
+}
+
+TEST_F(JobEditor, TheConstantsGridShowsSeveralRows)
+{
+    ScopedPrompts prompts;
+    auto form = open();
+    form->pgcJob->setCurrentWidget(form->tshAdvanced);
+    QCoreApplication::processEvents();
+    const TValueListEditor *grid = form->vleCustomConstants;
+    EXPECT_GE(grid->viewport()->height(), 3 * grid->verticalHeader()->defaultSectionSize());
 }
 
 TEST_F(JobEditor, F1OpensTheHelpPageOfThePageInFront)
