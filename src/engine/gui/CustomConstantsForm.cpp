@@ -9,15 +9,17 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv {
 
 TfrmCustomConstants::TfrmCustomConstants(QWidget *parent) : TXForm(parent)
 {
     setWindowTitle("Custom constants");
-    resize(392, 321);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     vleCustomConstants = new TValueListEditor(this);
@@ -27,6 +29,11 @@ TfrmCustomConstants::TfrmCustomConstants(QWidget *parent) : TXForm(parent)
     vleCustomConstants->setColumnWidth(0, 150);
     vleCustomConstants->setColumnWidth(1, 220);
     vleCustomConstants->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Both columns fit beside the scroll bar: no sideways scrolling for two columns.
+    const int listWidth = vleCustomConstants->columnWidth(0) + vleCustomConstants->columnWidth(1) +
+                          vleCustomConstants->verticalScrollBar()->sizeHint().width() +
+                          2 * vleCustomConstants->frameWidth();
+    resize(std::max(392, listWidth + layout->contentsMargins().left() + layout->contentsMargins().right()), 321);
     // Not shown: it names the list in messages ("Constant must be filled."
     // for a row with a value but no name); the column titles say the rest.
     auto *name = new QLabel("Constant", this);

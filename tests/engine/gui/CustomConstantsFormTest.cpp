@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,19 @@ TEST(CustomConstantsForm, WithoutTheStoreBoxTheListTakesItsRoom)
         EXPECT_TRUE(store) << "comes back as it went in";
     }
     EXPECT_GT(withoutBox, withBox);
+}
+
+TEST(CustomConstantsForm, BothColumnsFitWithoutScrollingSideways)
+{
+    TStringList values{"Customer=Acme", "Month=12"};
+    bool store = false;
+    auto watch = onDialog([](TfrmCustomConstants &form) {
+        const TValueListEditor *list = form.vleCustomConstants;
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        EXPECT_LE(list->columnWidth(0) + list->columnWidth(1), list->viewport()->width());
+        form.reject();
+    });
+    EXPECT_FALSE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
 }
 
 TEST(CustomConstantsForm, ARowWithAValueButNoNameIsRefused)
