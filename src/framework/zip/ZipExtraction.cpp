@@ -4,6 +4,7 @@
 #include "framework/zip/ZipFile.h"
 #include "framework/zip/ZipWorkers.h"
 #include "platform/FileTimes.h"
+#include "platform/PathComponents.h"
 
 #include <algorithm>
 #include <set>
@@ -28,14 +29,11 @@ std::vector<std::string> SafeComponents(const TZipEntry &entry)
     if (name.starts_with('/') || name.find('\0') != std::string::npos)
         throw EZipFileError("\"" + name + "\" has an unsafe name; it is not extracted.");
     std::vector<std::string> components;
-    for (size_t begin = 0; begin <= name.size();) {
-        const size_t end = std::min(name.find('/', begin), name.size());
-        const std::string part = name.substr(begin, end - begin);
+    for (std::string &part : PathComponents(name)) {
         if (part == "..")
             throw EZipFileError("\"" + name + "\" has an unsafe name; it is not extracted.");
-        if (!part.empty() && part != ".")
-            components.push_back(part);
-        begin = end + 1;
+        if (part != ".")
+            components.push_back(std::move(part));
     }
     return components;
 }

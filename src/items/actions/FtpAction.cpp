@@ -7,6 +7,7 @@
 #include "framework/text/StringUtils.h"
 #include "items/ItemValues.h"
 #include "items/accounts/FtpAccount.h"
+#include "platform/PathComponents.h"
 #include "platform/net/FtpSession.h"
 
 #include <exception>
@@ -26,15 +27,8 @@ constexpr int DisconnectRow = 5;
 std::string relativeParts(const std::string &path)
 {
     std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            AppendWithSeparator(out, path.substr(start, end - start), "/");
-        start = end + 1;
-    }
+    for (const std::string &part : PathComponents(path))
+        AppendWithSeparator(out, part, "/");
     return out;
 }
 

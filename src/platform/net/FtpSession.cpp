@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/FileError.h"
 #include "platform/FileReplacement.h"
+#include "platform/PathComponents.h"
 #include "platform/net/ProtocolText.h"
 
 #include <cerrno>
@@ -31,21 +32,6 @@ std::string escaped(const std::string &segment)
             out += hex[c >> 4];
             out += hex[c & 15];
         }
-    }
-    return out;
-}
-
-std::vector<std::string> segments(const std::string &absolutePath)
-{
-    std::vector<std::string> out;
-    std::size_t start = 1;
-    while (start <= absolutePath.size()) {
-        auto end = absolutePath.find('/', start);
-        if (end == std::string::npos)
-            end = absolutePath.size();
-        if (end > start)
-            out.push_back(absolutePath.substr(start, end - start));
-        start = end + 1;
     }
     return out;
 }
@@ -90,7 +76,7 @@ CURL *FtpSession::start(const std::string &absolutePath, bool folder)
     std::string path = "/";
     if (!absolutePath.empty()) {
         path += "%2F";
-        for (const std::string &segment : segments(absolutePath))
+        for (const std::string &segment : PathComponents(absolutePath))
             path += "/" + escaped(segment);
         if (folder)
             path += "/";
@@ -127,8 +113,8 @@ CURL *FtpSession::start(const std::string &absolutePath, bool folder)
 std::string FtpSession::AbsolutePath(const std::string &path) const
 {
     RefuseLineBreaks("remote path", path);
-    std::vector<std::string> parts = path.rfind('/', 0) == 0 ? std::vector<std::string>() : segments(current_);
-    for (const std::string &segment : segments(path.rfind('/', 0) == 0 ? path : "/" + path)) {
+    std::vector<std::string> parts = path.rfind('/', 0) == 0 ? std::vector<std::string>() : PathComponents(current_);
+    for (const std::string &segment : PathComponents(path.rfind('/', 0) == 0 ? path : "/" + path)) {
         if (segment == ".")
             continue;
         if (segment == "..") {
