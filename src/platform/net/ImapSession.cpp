@@ -27,18 +27,19 @@ bool quotable(const std::string &text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
-// A string argument: quoted when it is plain ASCII, otherwise a literal.
-std::vector<std::string> argument(const std::string &text)
+// A string argument, a part of its own: quoted when it is plain ASCII,
+// otherwise a literal.
+std::string argument(const std::string &text)
 {
     if (!quotable(text))
-        return {LiteralMark + text};
+        return LiteralMark + text;
     std::string quoted = "\"";
     for (char c : text) {
         if (c == '"' || c == '\\')
             quoted += '\\';
         quoted += c;
     }
-    return {quoted + "\""};
+    return quoted + "\"";
 }
 
 std::string joinedSet(const std::vector<std::uint32_t> &uids)
@@ -81,14 +82,8 @@ ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, Ab
                             : "The server " + connection_.Server().Text() + " gave no IMAP greeting.");
     if (greeting.Values[1].IsAtom("PREAUTH"))
         return;
-    std::vector<std::string> parts{"LOGIN "};
-    for (const std::string &part : argument(login.Username))
-        parts.push_back(part);
-    parts.push_back(" ");
-    for (const std::string &part : argument(login.Password))
-        parts.push_back(part);
     try {
-        command(parts);
+        command({"LOGIN ", argument(login.Username), " ", argument(login.Password)});
     } catch (const Exception &e) {
         throw Exception(HideSecret(e.what(), login.Password));
     }
@@ -139,11 +134,8 @@ void ImapSession::SelectMailbox(const std::string &name, bool readOnly)
     RefuseLineBreaks("mailbox name", name);
     uids_.clear();
     deleted_.clear();
-    std::vector<std::string> parts{readOnly ? "EXAMINE " : "SELECT "};
-    for (const std::string &part : argument(EncodeModifiedUtf7(name)))
-        parts.push_back(part);
     std::uint32_t exists = 0;
-    for (const ImapResponse &r : command(parts))
+    for (const ImapResponse &r : command({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))}))
         if (r.Values.size() >= 3 && r.Values[2].IsAtom("EXISTS"))
             exists = numberValue(&r.Values[1]);
     if (exists > MaxMessages)
