@@ -142,9 +142,13 @@ void TcpConnection::fill(Wait wait)
 
 std::string TcpConnection::ReadLine(Wait wait)
 {
+    // Bytes already searched are not searched again: a long line arrives in
+    // many pieces. Kept as a length, since fill() may move the line's start.
+    std::size_t searched = 0;
     std::size_t end;
-    while ((end = buffer_.find('\n', start_)) == std::string::npos) {
-        if (buffer_.size() - start_ > MaxLine)
+    while ((end = buffer_.find('\n', start_ + searched)) == std::string::npos) {
+        searched = buffer_.size() - start_;
+        if (searched > MaxLine)
             throw Exception("The server " + server_.Text() + " sent a line without end.");
         fill(wait);
         wait = Wait::Data;
