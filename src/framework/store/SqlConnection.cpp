@@ -18,11 +18,6 @@ std::string failure(const std::string &action, const std::filesystem::path &file
     return Translate(action) + " " + file.string() + ": " + reason;
 }
 
-bool startsWith(const std::string &text, const std::string &prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool sameFile(const std::filesystem::path &a, const std::filesystem::path &b)
 {
     std::error_code error;
@@ -42,7 +37,7 @@ bool isRegistryFile(const std::filesystem::path &file)
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, error);
     if (!error && sameFile(resolved.parent_path(), folder) &&
-        startsWith(resolved.filename().string(), RegistryFileName))
+        resolved.filename().string().starts_with(RegistryFileName))
         return true;
     return sameFile(file, folder / RegistryFileName);
 }
