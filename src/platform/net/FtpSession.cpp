@@ -113,8 +113,8 @@ CURL *FtpSession::start(const std::string &absolutePath, bool folder)
 std::string FtpSession::AbsolutePath(const std::string &path) const
 {
     RefuseLineBreaks("remote path", path);
-    std::vector<std::string> parts = path.rfind('/', 0) == 0 ? std::vector<std::string>() : PathComponents(current_);
-    for (const std::string &segment : PathComponents(path.rfind('/', 0) == 0 ? path : "/" + path)) {
+    std::vector<std::string> parts = path.starts_with('/') ? std::vector<std::string>() : PathComponents(current_);
+    for (const std::string &segment : PathComponents(path)) {
         if (segment == ".")
             continue;
         if (segment == "..") {
