@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,10 +163,12 @@ TEST(FileList, RecordsStayInPlaceWhileTheListGrows)
 
 // A run over 100,000 files adds and finds each of them; with a search through
 // the list this takes minutes, with the index well under a second.
-TEST(FileList, ManyFilesStayFast)
+// A hundred thousand files in a thousand folders, as a large scan gives them; a
+// lookup that went linear would show as this test running into its time-out,
+// and the speed itself is measured by the benchmarks.
+TEST(FileList, ManyFilesAreFoundAndRemoved)
 {
     constexpr int files = 100000;
-    const auto start = std::chrono::steady_clock::now();
     TFileList list;
     for (int i = 0; i < files; ++i)
         list.Add("/data/" + std::to_string(i % 1000) + "/", "file" + std::to_string(i), "");
@@ -176,7 +177,6 @@ TEST(FileList, ManyFilesStayFast)
     for (int i = 0; i < files; i += 2)
         ASSERT_TRUE(list.Remove("/data/" + std::to_string(i % 1000) + "/", "file" + std::to_string(i)));
     EXPECT_EQ(list.Count(), files);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 } // namespace
