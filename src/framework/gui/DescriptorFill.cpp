@@ -7,12 +7,39 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeView>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace qv {
+
+namespace {
+
+// How far a column may grow beyond its design width to show its texts.
+constexpr int MaxGrowth = 2;
+
+// Widens each column to its widest text, up to MaxGrowth times its width:
+// the design widths fit a smaller font, and a date and time in this locale's
+// format would otherwise end in "...".
+void fitColumnsToTexts(QTreeView *tree, const TListViewModel &model)
+{
+    const QFontMetrics metrics = tree->fontMetrics();
+    const int padding = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1) + 4;
+    QHeaderView *header = tree->header();
+    for (int column = 0; column < header->count(); ++column) {
+        const int width = header->sectionSize(column);
+        int needed = 0;
+        for (int row = 0; row < model.RowCount(); ++row)
+            needed = std::max(
+                needed, metrics.horizontalAdvance(QString::fromStdString(model.CellText(row, column))) + padding);
+        if (needed > width)
+            header->resizeSection(column, std::min(needed, MaxGrowth * width));
+    }
+}
+
+} // namespace
 
 void FillComboBox(QComboBox *combo, TRegistryObjectDescriptor &descriptor)
 {
@@ -46,6 +73,8 @@ void FillListView(QAbstractItemView *view, TRegistryObjectDescriptor &descriptor
     for (TCachedItem &row : descriptor.ListViewRows(list->SortCode, list->FilterItems))
         rows.push_back(std::make_unique<TCachedItem>(std::move(row)));
     list->Model()->SetRows(std::move(rows));
+    if (auto *tree = qobject_cast<QTreeView *>(view))
+        fitColumnsToTexts(tree, *list->Model());
 }
 
 } // namespace qv

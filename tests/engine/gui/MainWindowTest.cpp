@@ -111,6 +111,20 @@ TEST_F(MainWindow, ColumnsAndWidthsFollowTheScheduler)
     }
 }
 
+TEST_F(MainWindow, ColumnsWidenToShowTheirTextsUpToTwiceTheirWidth)
+{
+    storeJob(std::string(200, 'n'), {"LastExecutionDate=46000.75", "LastExecutionResult=Success"});
+    open();
+    const QHeaderView *header = window->JobList()->header();
+    const QFontMetrics metrics = window->JobList()->fontMetrics();
+    const std::string lastRun = column(1).at(0);
+    ASSERT_FALSE(lastRun.empty());
+    EXPECT_GT(header->sectionSize(1), metrics.horizontalAdvance(QString::fromStdString(lastRun)))
+        << "the date and time of the last run are shown whole";
+    EXPECT_EQ(header->sectionSize(0), 600) << "a long name stops at twice the column's width";
+    EXPECT_EQ(header->sectionSize(2), 350) << "a short text leaves its column as it is";
+}
+
 TEST_F(MainWindow, CommandsAreEnabledBySelectionCount)
 {
     open();
