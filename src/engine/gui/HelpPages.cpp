@@ -5,13 +5,32 @@
 #include "framework/text/Translation.h"
 #include "platform/DataFolder.h"
 
+#include <QCoreApplication>
+
 #include <string>
 
 namespace qv {
 
+std::vector<std::filesystem::path> HelpFolders()
+{
+    const std::filesystem::path program = QCoreApplication::applicationDirPath().toStdString();
+    return {program / "help", DataFolder() / "help"};
+}
+
+std::filesystem::path FindHelpPage(int context, const std::vector<std::filesystem::path> &folders)
+{
+    const std::string name = std::to_string(context) + ".html";
+    for (const std::filesystem::path &folder : folders) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(folder / name, error))
+            return folder / name;
+    }
+    return folders.empty() ? std::filesystem::path(name) : folders.back() / name;
+}
+
 std::filesystem::path HelpPageFile(int context)
 {
-    return DataFolder() / "help" / (std::to_string(context) + ".html");
+    return FindHelpPage(context, HelpFolders());
 }
 
 void ShowHelp(int context)
