@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -165,18 +166,31 @@ TEST_F(CommandLine, ARunningJobIsNotStartedTwice)
     EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "");
 }
 
+// A display number no X server of this machine uses: a machine that runs tests
+// may well run an X server (Xvfb) of its own on any number.
+std::string unusedDisplayNumber()
+{
+    for (int n = 77;; ++n) {
+        const std::string number = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+            !std::filesystem::exists("/tmp/.X" + number + "-lock"))
+            return number;
+    }
+}
+
 // Without a parameter the program opens its window; where no display can be
 // reached it says so and ends with status 1 instead of aborting.
 TEST_F(CommandLine, WithoutADisplayTheWindowedStartSaysSo)
 {
+    const std::string unused = unusedDisplayNumber();
     const struct {
-        const char *display; // nullptr: not set
+        std::optional<std::string> display; // none: not set
         std::string says;
     } cases[] = {
-        {nullptr, "no display is available (DISPLAY is not set)"},
-        {":77", "the display :77 cannot be reached"},
+        {std::nullopt, "no display is available (DISPLAY is not set)"},
+        {":" + unused, "the display :" + unused + " cannot be reached"},
         // Not a local socket: the toolkit tries it and fails.
-        {"127.0.0.1:77", "cannot open the window"},
+        {"127.0.0.1:" + unused, "cannot open the window"},
     };
     for (const auto &c : cases) {
         QProcess process;
@@ -184,7 +198,7 @@ TEST_F(CommandLine, WithoutADisplayTheWindowedStartSaysSo)
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(name);
         if (c.display)
-            env.insert("DISPLAY", c.display);
+            env.insert("DISPLAY", QString::fromStdString(*c.display));
         process.setProcessEnvironment(env);
         process.start(QUORVIX_BINARY_DIR "/quorvix", {});
         ASSERT_TRUE(process.waitForFinished(60000));
