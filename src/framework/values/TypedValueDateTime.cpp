@@ -1,5 +1,7 @@
 #include "framework/values/TypedValueDateTime.h"
 
+#include "framework/values/TypedValue.h"
+
 #include <cmath>
 #include <ctime>
 
@@ -275,6 +277,10 @@ TDateTime CombineDateTime(TDateTime date, TDateTime time)
 
 TDateParts DecodeDateTime(TDateTime value)
 {
+    // Day numbers of the years 1 to 9999; beyond them (a damaged record, "INF")
+    // the arithmetic below would overflow.
+    if (!(value > -693594 && value < 2958466))
+        throw ConversionError(FloatToStrDot(value), "date and time");
     const long long total = std::llround(value * MSecsPerDay);
     const long long days = total / MSecsPerDay; // towards zero: the fraction counts forward
     long long msOfDay = (total < 0 ? -total : total) % MSecsPerDay;
@@ -334,6 +340,11 @@ std::chrono::system_clock::time_point TimePointFromDateTime(TDateTime value)
     local.tm_sec = parts.Second;
     local.tm_isdst = -1;
     const std::time_t seconds = std::mktime(&local);
+    // The clock counts nanoseconds: about the years 1678 to 2262.
+    constexpr auto limit =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count() - 1;
+    if (seconds > limit || seconds < -limit)
+        throw ConversionError(XDateTimeToStr(value), "date and time");
     return std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(parts.Millisecond);
 }
 

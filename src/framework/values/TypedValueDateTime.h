@@ -27,13 +27,15 @@ bool TryEncodeDate(int year, int month, int day, TDateTime &date);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime &time);
 // Joins a date and a time of day the way the day numbers count.
 TDateTime CombineDateTime(TDateTime date, TDateTime time);
-// Date and time of day, rounded to the millisecond.
+// Date and time of day, rounded to the millisecond. A value beyond the years 1
+// to 9999 (or no number) raises EConvertError.
 TDateParts DecodeDateTime(TDateTime value);
 // The date part alone (midnight) and the time part alone (day 0).
 TDateTime DateOf(TDateTime value);
 TDateTime TimeOf(TDateTime value);
 
-// Conversions to and from the system clock, in the local time zone.
+// Conversions to and from the system clock, in the local time zone. A moment
+// the clock cannot hold (before 1678 or after 2262) raises EConvertError.
 TDateTime DateTimeFromTimePoint(std::chrono::system_clock::time_point point);
 std::chrono::system_clock::time_point TimePointFromDateTime(TDateTime value);
 TDateTime Now();

@@ -1,7 +1,10 @@
 #include "TypedValueFixtures.h"
+#include "framework/values/TypedValue.h"
 #include "framework/values/TypedValueDateTime.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -59,3 +62,20 @@ TEST(DayNumbers, FollowTheLocalClock)
 }
 
 } // namespace
+
+// Damaged records and stored "INF" once ran the day arithmetic into overflow
+// and gave garbage dates; a fixed date in the year 3000 set a garbage file time.
+TEST(DayNumbers, ValuesNoCalendarOrClockHoldsAreConversionErrors)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double value : {1e300, -1e300, 1e15, -693594.0, 2958466.0, nan, inf, -inf})
+        EXPECT_THROW(qv::DecodeDateTime(value), qv::EConvertError) << value;
+    EXPECT_THROW(qv::XDateTimeToStr(inf), qv::EConvertError);
+    for (const double value : {At(3000, 1, 1), At(1600, 1, 1)})
+        EXPECT_THROW(qv::TimePointFromDateTime(value), qv::EConvertError) << value;
+    EXPECT_EQ(qv::DecodeDateTime(At(9999, 12, 31, 12)).Year, 9999);
+    EXPECT_EQ(qv::DecodeDateTime(At(1, 1, 1, 12)).Year, 1);
+    const qv::TDateTime year2200 = At(2200, 1, 1);
+    EXPECT_EQ(qv::DateTimeFromTimePoint(qv::TimePointFromDateTime(year2200)), year2200);
+}
