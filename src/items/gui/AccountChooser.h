@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/store/RegistryObjectDescriptor.h"
+#include "items/accounts/EmailAccount.h"
 #include "framework/values/FilterItem.h"
 
 #include <memory>
@@ -18,27 +19,16 @@ class TBoundForm;
 // OutgoingServer) is not empty.
 TFilterItems AccountsWithField(const std::string &field);
 
-// An account kind whose list window is titled caption instead of the kind's
-// plural name (the e-mail accounts' list says which server the editor needs).
-template <typename Kind> class TCaptionedAccountList : public Kind {
-public:
-    explicit TCaptionedAccountList(std::string caption = {}) : caption_(std::move(caption)) {}
-
-    std::string GetPluralName() const override { return caption_.empty() ? Kind::GetPluralName() : caption_; }
-
-private:
-    std::string caption_;
-};
-
 // An item editor's choice of an account: a required combo box of the stored
 // accounts of one kind that pass filter (its id is the account's key), and a
-// "..." button that opens the kind's list in select mode with the current account selected. A chosen account goes into the combo;
+// "..." button that opens the kind's list in select mode (F1: the help page
+// listHelpContext) with the current account selected. A chosen account goes into the combo;
 // either way the combo is refilled from the stored accounts, so accounts
 // added, changed or deleted in the list show at once.
 class TAccountChooser {
 public:
     TAccountChooser(TBoundForm &form, QComboBox *combo, QPushButton *browse,
-                    std::unique_ptr<TRegistryObjectDescriptor> kind, TFilterItems filter = {});
+                    std::unique_ptr<TRegistryObjectDescriptor> kind, int listHelpContext, TFilterItems filter = {});
     ~TAccountChooser();
     TAccountChooser(const TAccountChooser &) = delete;
     TAccountChooser &operator=(const TAccountChooser &) = delete;
@@ -50,10 +40,21 @@ public:
     void Browse();
 
 private:
+    // The ids chosen in the kind's list; empty when the list was cancelled.
+    std::string chooseInList();
+
     TBoundForm &form_;
     QComboBox *combo_;
     std::unique_ptr<TRegistryObjectDescriptor> kind_;
+    int listHelpContext_;
     TFilterItems filter_;
 };
+
+// The chooser of an e-mail account whose server the owner needs: the
+// incoming one for a source, the outgoing one for an action.
+std::unique_ptr<TAccountChooser> EmailAccountChooser(TBoundForm &form, QComboBox *combo, QPushButton *browse,
+                                                     TEmailAccountListOwner owner);
+// The chooser of an FTP account.
+std::unique_ptr<TAccountChooser> FtpAccountChooser(TBoundForm &form, QComboBox *combo, QPushButton *browse);
 
 } // namespace qv

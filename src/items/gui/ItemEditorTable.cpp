@@ -6,10 +6,12 @@
 #include "items/actions/gui/CryptActionForm.h"
 #include "items/actions/gui/DateActionForm.h"
 #include "items/actions/gui/DeleteActionForm.h"
+#include "items/actions/gui/EmailActionForm.h"
 #include "items/actions/gui/FtpActionForm.h"
 #include "items/actions/gui/TextActionForm.h"
 #include "items/actions/gui/UnzipActionForm.h"
 #include "items/actions/gui/ZipActionForm.h"
+#include "items/sources/gui/EmailSourceForm.h"
 #include "items/sources/gui/FolderSourceForm.h"
 #include "items/sources/gui/FtpSourceForm.h"
 #include "items/sources/gui/HttpSourceForm.h"
@@ -20,6 +22,7 @@ void AddItemEditors(TItemEditors &editors)
 {
     // The file source has no dialog: the job editor picks its files itself.
     editors.AddSource(TSourceType::Folder, EditorMaker<TfrmFolderSource>());
+    editors.AddSource(TSourceType::Mail, EditorMaker<TfrmEmailSource>());
     editors.AddSource(TSourceType::Ftp, EditorMaker<TfrmFtpSource>());
     editors.AddSource(TSourceType::Http, EditorMaker<TfrmHttpSource>());
     // Copy, move and rename share one dialog; the item's type tells them apart.
@@ -35,6 +38,7 @@ void AddItemEditors(TItemEditors &editors)
     // Encrypt and decrypt share one dialog; the item's type tells them apart.
     for (TActionType type : {TActionType::Encrypt, TActionType::Decrypt})
         editors.AddAction(type, EditorMaker<TfrmCryptAction>());
+    editors.AddAction(TActionType::Email, EditorMaker<TfrmEmailAction>());
     editors.AddAction(TActionType::Ftp, EditorMaker<TfrmFtpAction>());
 }
 

@@ -3,8 +3,6 @@
 #include "engine/CustomConstants.h"
 #include "engine/PathPatterns.h"
 #include "framework/gui/ControlExtension.h"
-#include "items/accounts/FtpAccount.h"
-#include "items/accounts/gui/AccountLists.h"
 #include "items/actions/FtpAction.h"
 #include "items/gui/AccountChooser.h"
 #include "items/gui/ItemControls.h"
@@ -35,8 +33,7 @@ TfrmFtpAction::TfrmFtpAction(QWidget *parent) : TActionForm(parent)
     column->addWidget(addFileFilterGroup(this));
     column->addStretch(1);
     resize(460, 200);
-    accounts_ = std::make_unique<TAccountChooser>(*this, _col_FtpAccount, btnFtpAccounts,
-                                                  std::make_unique<TFtpAccount>(&FtpAccountFormClass()));
+    accounts_ = FtpAccountChooser(*this, _col_FtpAccount, btnFtpAccounts);
 }
 
 TfrmFtpAction::~TfrmFtpAction() = default;

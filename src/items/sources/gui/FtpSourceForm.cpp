@@ -4,8 +4,6 @@
 #include "engine/gui/GroupCaptionButton.h"
 #include "engine/PathPatterns.h"
 #include "framework/gui/ControlExtension.h"
-#include "items/accounts/FtpAccount.h"
-#include "items/accounts/gui/AccountLists.h"
 #include "items/gui/AccountChooser.h"
 #include "items/gui/ItemControls.h"
 #include "items/sources/FtpSource.h"
@@ -95,8 +93,7 @@ TfrmFtpSource::TfrmFtpSource(QWidget *parent) : TDownloadSourceForm(parent)
     column->addLayout(downloadRow);
     column->addWidget(addFileFilterGroup(this));
     resize(460, 560);
-    accounts_ = std::make_unique<TAccountChooser>(*this, _col_FtpAccount, btnFtpAccounts,
-                                                  std::make_unique<TFtpAccount>(&FtpAccountFormClass()));
+    accounts_ = FtpAccountChooser(*this, _col_FtpAccount, btnFtpAccounts);
 }
 
 TfrmFtpSource::~TfrmFtpSource() = default;
