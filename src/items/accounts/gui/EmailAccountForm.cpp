@@ -15,6 +15,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -29,6 +33,22 @@ QFormLayout *addGroup(QWidget *form, QVBoxLayout *groups, const char *caption)
     auto *group = new QGroupBox(caption, form);
     groups->addWidget(group);
     return new QFormLayout(group);
+}
+
+// Gives the labels of every group the width of the widest, so the edits of
+// all groups start at one line.
+void alignLabelColumns(std::initializer_list<QFormLayout *> groups)
+{
+    int widest = 0;
+    std::vector<QWidget *> labels;
+    for (QFormLayout *group : groups)
+        for (int row = 0; row < group->rowCount(); ++row)
+            if (QLayoutItem *item = group->itemAt(row, QFormLayout::LabelRole); item && item->widget()) {
+                labels.push_back(item->widget());
+                widest = std::max(widest, item->widget()->sizeHint().width());
+            }
+    for (QWidget *label : labels)
+        label->setMinimumWidth(widest);
 }
 
 bool filled(const QLineEdit *edit)
@@ -64,6 +84,7 @@ TfrmEmailAccount::TfrmEmailAccount(QWidget *owner) : TAccountForm(owner, HelpCon
     TWinControlLong *sender = TWinControlLong::Get(senderAddress_, true);
     sender->RequiredIf = outgoingServer_;
     sender->RegEx = SenderEmailAddressPattern;
+    alignLabelColumns({incoming, outgoing});
 }
 
 void TfrmEmailAccount::ValidateControlExtra(QWidget *control, int pass)

@@ -123,6 +123,15 @@ TEST_F(AccountWindows, AnEmailAccountIsNotSavedWithoutAServerType)
     EXPECT_EQ(readRecord(kinds.email.Key, "DAMAGEDMAILACCNT")["ServerType"], "2");
 }
 
+TEST_F(AccountWindows, TheEmailDialogsEditsStartAtOneLineInBothGroups)
+{
+    auto form = openDialog(kinds.email, "");
+    std::vector<int> lefts;
+    for (const char *field : {"IncomingServer", "IncomingPassword", "OutgoingServer", "SenderDisplayName"})
+        lefts.push_back(edit(form.get(), field)->mapTo(form.get(), QPoint(0, 0)).x());
+    EXPECT_EQ(lefts, std::vector<int>(lefts.size(), lefts.front()));
+}
+
 // The runs read "True" and "False" as flags too; the dialog must show them so
 // and never save "False" as passive.
 TEST_F(AccountWindows, TheFtpDialogShowsEveryFlagTheRunsRead)
