@@ -235,7 +235,23 @@ void StoreChangedValues(const TStringList &edited, TStringList &defaults)
     }
 }
 
-std::string ExpandConstants(const std::string &s, const TStringList &constants, const TConstantSources &sources)
+namespace {
+
+// A replacement template reads "$" and "\" as syntax; escaped, they stand for
+// themselves.
+std::string templateLiteral(const std::string &value)
+{
+    std::string escaped;
+    for (const char c : value) {
+        if (c == '$' || c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string expand(const std::string &s, const TStringList &constants, const TConstantSources &sources,
+                   bool forTemplate)
 {
     const std::vector<Placeholder> placeholders = FindPlaceholders(s);
     // One value per name, computed in order of first appearance.
@@ -255,11 +271,25 @@ std::string ExpandConstants(const std::string &s, const TStringList &constants, 
     size_t done = 0;
     for (const Placeholder &placeholder : placeholders) {
         result.append(s, done, placeholder.offset - done);
-        result += values.at(placeholder.name);
+        const std::string &value = values.at(placeholder.name);
+        result += forTemplate ? templateLiteral(value) : value;
         done = placeholder.offset + placeholder.length;
     }
     result.append(s, done);
     return result;
+}
+
+} // namespace
+
+std::string ExpandConstants(const std::string &s, const TStringList &constants, const TConstantSources &sources)
+{
+    return expand(s, constants, sources, false);
+}
+
+std::string ExpandConstantsInTemplate(const std::string &s, const TStringList &constants,
+                                      const TConstantSources &sources)
+{
+    return expand(s, constants, sources, true);
 }
 
 void ExpandConstantsInFields(TStringList &values, const TStringList *fieldNames, const TStringList &constants,

@@ -80,6 +80,11 @@ void StoreChangedValues(const TStringList &edited, TStringList &defaults);
 std::string ExpandConstants(const std::string &s, const TStringList &constants,
                             const TConstantSources &sources = DefaultConstantSources());
 
+// ExpandConstants for a regular-expression replacement template: each value is
+// escaped, so that a "$" or "\" in it stands for itself in the result.
+std::string ExpandConstantsInTemplate(const std::string &s, const TStringList &constants,
+                                      const TConstantSources &sources = DefaultConstantSources());
+
 // Expands the expandable values of one item in place (fieldNames as for
 // CollectConstantNames). Without fieldNames a value that expands to nothing is
 // removed.

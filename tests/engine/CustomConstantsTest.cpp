@@ -221,6 +221,16 @@ TEST(CustomConstantsTest, ValuesAreInsertedAsTyped)
     EXPECT_EQ(Expand("%const_Nested%|%const_Target%", constants), "%const_Target%|C:\\out\\$1\\$<name>\\t");
 }
 
+// In a replacement template the value still reads as typed; the template's own
+// syntax around it stays syntax.
+TEST(CustomConstantsTest, ValuesGoIntoATemplateEscaped)
+{
+    const TStringList constants{"Target=C:\\out\\$1", "Empty="};
+    EXPECT_EQ(qv::ExpandConstantsInTemplate("$1\\n%const_Target%%const_Empty%$2", constants),
+              "$1\\nC:\\\\out\\\\\\$1$2");
+    EXPECT_EQ(qv::ExpandConstantsInTemplate("no placeholder $1", constants), "no placeholder $1");
+}
+
 TEST(CustomConstantsTest, OneValuePerNameInOneText)
 {
     FixedSources fixed;

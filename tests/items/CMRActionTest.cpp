@@ -183,6 +183,32 @@ TEST_F(CMRActionTest, ARegularExpressionDestinationRewritesTheFullPath)
     EXPECT_EQ(qvtest::readFile(in / "a.bak"), "new a");
 }
 
+// A "$" or "\" in a constant's value is part of the name, never a group
+// reference or an escape of the destination's template.
+TEST_F(CMRActionTest, ConstantsInTheDestinationAreInsertedLiterally)
+{
+    struct Case {
+        const char *regex;
+        std::string destination;
+    };
+    const Case cases[] = {
+        {"1", "$1%const_Tag%.bak"},
+        {"0", inPath + "*%const_Tag%.bak"},
+    };
+    for (const Case &c : cases) {
+        TFileList files;
+        files.Add(inPath, "a.txt", "");
+        ActionRun run(files, {"Type=0", "Path=" + c.destination, std::string("PathRegex=") + c.regex,
+                              "FilterFilenameEnabled=1", "FilterFilename=*.txt"},
+                      {"Tag=$1\\"});
+        run.worker.Execute();
+        EXPECT_EQ(run.view.lineTexts(), Lines{"Copied " + inPath + "a.txt to " + inPath + "a$1\\.bak"})
+            << c.destination;
+        EXPECT_EQ(qvtest::readFile(in / "a$1\\.bak"), "new a") << c.destination;
+        fs::remove(in / "a$1\\.bak");
+    }
+}
+
 TEST_F(CMRActionTest, ANameMaskFromTheFilterMapsWildcards)
 {
     TFileList files;

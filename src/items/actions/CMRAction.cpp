@@ -94,7 +94,8 @@ void TCMRActionThread::Setup(const std::string &folder, const TStringList &filte
     TActionThread::Setup(folder, filterValues, constants, deleteSource, itemType, includeSubfolders,
                          keepFolderStructure, keepRootFolder);
     Settings = settings;
-    Settings.Destination = ExpandConstants(settings.Destination, constants);
+    Settings.Destination = settings.DestinationIsRegex ? ExpandConstantsInTemplate(settings.Destination, constants)
+                                                       : ExpandConstants(settings.Destination, constants);
     makeNamePattern();
 }
 

@@ -33,7 +33,7 @@ class TCMRActionThread : public TActionThread {
 public:
     using TActionThread::TActionThread;
 
-    TCMRSettings Settings; // Destination with its constants expanded
+    TCMRSettings Settings; // Destination with its constants expanded (as literals into a template)
     // The source mask of the new name, from the filter's name mask.
     std::string NamePattern;
 

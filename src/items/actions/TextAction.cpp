@@ -20,27 +20,6 @@ constexpr char PlainText[] = "1";
 constexpr char Wildcards[] = "2";
 constexpr char RegularExpression[] = "3";
 
-// A constant's value in a replacement template stands for itself: "$" and "\"
-// are escaped so that they are not read as group references or escapes.
-std::string templateLiteral(const std::string &value)
-{
-    std::string escaped;
-    for (const char c : value) {
-        if (c == '$' || c == '\\')
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
-TStringList templateLiterals(const TStringList &constants)
-{
-    TStringList escaped;
-    for (int i = 0; i < constants.Count(); ++i)
-        escaped.Add(constants.Names(i) + TStringList::NameValueSeparator + templateLiteral(constants.ValueFromIndex(i)));
-    return escaped;
-}
-
 } // namespace
 
 TTextSettings TTextSettings::FromValues(const TStringList &values)
@@ -75,8 +54,9 @@ void TTextActionThread::Setup(const std::string &folder, const TStringList &filt
                          keepFolderStructure, keepRootFolder);
     Settings = settings;
     Settings.Find = ExpandConstants(settings.Find, constants);
-    Settings.Replace = ExpandConstants(
-        settings.Replace, settings.MatchType == RegularExpression ? templateLiterals(constants) : constants);
+    Settings.Replace = settings.MatchType == RegularExpression
+                           ? ExpandConstantsInTemplate(settings.Replace, constants)
+                           : ExpandConstants(settings.Replace, constants);
 }
 
 void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
