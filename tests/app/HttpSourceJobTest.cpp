@@ -76,11 +76,11 @@ TEST_F(HttpSourceJob, AnHttpErrorIsAMajorError)
     EXPECT_EQ(logLines(Job), (Lines{
                                  "+ + + Job started + + +",
                                  "+ + Http source started + +",
-                                 "ERROR! 404 Not Found",
+                                 "ERROR! HTTP/1.0 404 Not Found",
                                  "- - - Job completed - - -",
                                  "",
                              }));
-    EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"), "404 Not Found");
+    EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"), "HTTP/1.0 404 Not Found");
     EXPECT_EQ(qvtest::readFile(dir / "Download/missing.csv"), "old");
     EXPECT_FALSE(fs::exists(out));
 }

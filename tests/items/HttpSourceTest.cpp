@@ -148,9 +148,10 @@ TEST(HttpSource, AFailedDownloadEndsTheRunAndKeepsTheOldFile)
         std::string url, name, error;
     };
     const Case cases[] = {
-        {server.url("/file/missing.csv"), "missing.csv", "404 Not Found"},
-        {server.url("/auth/report.csv"), "report.csv", "401 Unauthorized"},
-        {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "report.csv", "401 Unauthorized"},
+        {server.url("/file/missing.csv"), "missing.csv", "HTTP/1.0 404 Not Found"},
+        {server.url("/auth/report.csv"), "report.csv", "HTTP/1.0 401 Unauthorized"},
+        {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "report.csv",
+         "HTTP/1.0 401 Unauthorized"},
         {server.url("/to-file"), "to-file", "Protocol \"file\" not supported or disabled in libcurl"},
         {server.url("/loop"), "loop", "Maximum (10) redirects followed"},
         {"ftp://" + server.address() + "/report.csv", "report.csv",

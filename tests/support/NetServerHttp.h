@@ -10,8 +10,9 @@ namespace qvtest {
 // A small HTTP server (tests/support/servers/http_server.py) serving the
 // files of root() under /file/NAME, with redirects (/redirect/N/NAME, /loop,
 // /to-ftp, /to-file), basic authentication for bob:s3cret (/auth/NAME), a
-// response that stalls half-way (/slow/NAME), the request target echoed as the
-// body (/, /echo, /echo/...) and 404 for anything else.
+// response that stalls half-way (/slow/NAME), a refusal repeating the basic
+// login it was sent (/tell-login), the request target echoed as the body (/,
+// /echo, /echo/...) and 404 for anything else.
 class HttpServer : public NetServer {
 public:
     static constexpr const char *User = "bob";

@@ -61,6 +61,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     partial_.clear();
     replyCode_ = 0;
     replyText_.clear();
+    statusLine_.clear();
     char *host = nullptr;
     CURLU *parsed = curl_url();
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
@@ -118,6 +119,8 @@ std::string CurlTransfer::failureText(CURLcode rc) const
 {
     if (rc == CURLE_OPERATION_TIMEDOUT)
         return "The server " + host_ + " did not answer in time.";
+    if (replyCode_ >= 400 && !statusLine_.empty())
+        return statusLine_;
     if (replyCode_ >= 400)
         return std::to_string(replyCode_) + (replyText_.empty() ? "" : " " + replyText_);
     long osError = 0;
@@ -148,6 +151,7 @@ int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, v
 void CurlTransfer::takeReplyLine(std::string line)
 {
     if (line.rfind("HTTP/", 0) == 0) {
+        statusLine_ = line;
         const auto space = line.find(' ');
         line = space == std::string::npos ? std::string() : line.substr(space + 1);
     }

@@ -14,7 +14,8 @@ namespace qv {
 // One libcurl easy handle for the sessions over libcurl (FTP, HTTP). Each
 // request starts from fresh options on the same handle, so an FTP session
 // keeps its logged-in connection. Perform turns a failure into qv::Exception
-// with the server's own reply where it gave one; an exception thrown by the
+// with the server's own reply where it gave one (FTP "550 No such file",
+// HTTP its status line "HTTP/1.1 404 Not Found"); an exception thrown by the
 // abort check or a data callback ends the transfer and comes out unchanged.
 // The exchange is watched only for the server's replies: nothing is logged.
 class CurlTransfer {
@@ -59,6 +60,7 @@ private:
     std::string partial_;
     long replyCode_ = 0;
     std::string replyText_;
+    std::string statusLine_; // HTTP: the last response's status line, as the server wrote it
 };
 
 } // namespace qv

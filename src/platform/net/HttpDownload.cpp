@@ -13,6 +13,19 @@ namespace {
 
 constexpr long MaxRedirects = 10;
 
+// The address's password as sent, empty when it has none.
+std::string passwordOf(const std::string &address)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char *password = nullptr;
+    if (curl_url_set(parsed.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_PASSWORD, &password, CURLU_URLDECODE) != CURLUE_OK)
+        return "";
+    const std::string out = password;
+    curl_free(password);
+    return out;
+}
+
 // The address in curl's normal form; refuses anything but http and https.
 std::string checkedUrl(const std::string &url)
 {
@@ -49,7 +62,16 @@ void HttpDownload(const std::string &url, const std::string &localPath, const Ne
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
     FileReplacement file(localPath);
     transfer.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
-    transfer.Perform();
+    try {
+        transfer.Perform();
+    } catch (const Exception &e) {
+        // The status line is the server's own text, which may repeat the
+        // login; any other failure (an abort, a file error) goes on as it is.
+        const std::string hidden = HideSecret(e.what(), passwordOf(address));
+        if (hidden != e.what())
+            throw Exception(hidden);
+        throw;
+    }
     file.Commit(ReplaceRule::Always);
 }
 

@@ -49,10 +49,11 @@ TEST(HttpDownload, FollowsRedirectsAndLogsInAndReplacesTheFileOnlyWhenComplete)
         {server.url("/redirect/11/report.csv"), "redirects"},
         {server.url("/loop"), "redirects"},
         {server.url("/to-ftp"), "ftp"},
-        {server.url("/auth/report.csv"), "401"},
-        {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "401"},
-        {server.url("/file/missing.csv"), "404"},
-        {server.url("/nothing/here"), "404"},
+        {server.url("/auth/report.csv"), "HTTP/1.0 401 Unauthorized"},
+        {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "HTTP/1.0 401 Unauthorized"},
+        {server.url("/file/missing.csv"), "HTTP/1.0 404 Not Found"},
+        {server.url("/nothing/here"), "HTTP/1.0 404 Not Found"},
+        {"http://bob:wrong-Secret@" + server.address() + "/tell-login", "HTTP/1.0 403 bob:***"},
     };
     for (const Case &c : cases) {
         qvtest::writeFile(target, "old");

@@ -7,6 +7,7 @@
   /to-file             redirects to file:///etc/passwd
   /auth/NAME           the file for the basic login --user/--password, else 401
   /slow/NAME           half the file, then nothing for a minute
+  /tell-login          403 with the basic login it was sent as its reason
   /, /echo, /echo/...  the request target (path and query) as the body
   anything else        404
 A query never changes the route. Each request target is appended as a line
@@ -88,6 +89,12 @@ def main():
                     self.send_header("WWW-Authenticate", 'Basic realm="tests"')
                     self.send_header("Content-Length", "0")
                     self.end_headers()
+            elif route == "/tell-login":
+                # A careless server repeating the login in its refusal.
+                login = self.headers.get("Authorization", "").removeprefix("Basic ")
+                self.send_response(403, base64.b64decode(login).decode(errors="replace"))
+                self.send_header("Content-Length", "0")
+                self.end_headers()
             elif kind == "slow" and len(parts) == 3:
                 self.send_file(parts[2], slow=True)
             else:
