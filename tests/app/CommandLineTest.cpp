@@ -151,7 +151,7 @@ TEST_F(CommandLine, UnscheduleAllTasksInAnyLetterCase)
     const auto autostart = qvtest::root() / ("home/.config/autostart/quorvix-" + JobB + ".desktop");
     qvtest::writeFile(autostart, "[Desktop Entry]\n");
     run({"unschedulealltasks"});
-    unsetenv("QUORVIX_CRONTAB");
+    setenv("QUORVIX_CRONTAB", qvtest::NoCrontab, 1);
     EXPECT_EQ(qvtest::readFile(cron / "table"), userLines + taskBlock(JobC)) << "only the stored jobs' tasks go";
     EXPECT_FALSE(std::filesystem::exists(autostart));
 }

@@ -252,6 +252,16 @@ TEST_F(CrontabScheduler, AvailableWhenTheProgramRuns)
     setenv("QUORVIX_CRONTAB", FakeCrontab.c_str(), 1);
     EXPECT_EQ(TCrontabSetup::ForThisProgram().Crontab, FakeCrontab);
     EXPECT_TRUE(TCrontabSetup::ForThisProgram().Program.Program.ends_with("/test_platform"));
+    setenv("QUORVIX_CRONTAB", qvtest::NoCrontab, 1);
+}
+
+// A test that sets no crontab of its own finds none: the machine's is never
+// read or written from a test process.
+TEST_F(CrontabScheduler, ATestProcessReachesNoRealCrontab)
+{
+    const TCrontabSetup setup = TCrontabSetup::ForThisProgram();
+    EXPECT_NE(setup.Crontab, "crontab");
+    EXPECT_FALSE(TCrontabTaskScheduler(setup).IsAvailable());
 }
 
 TEST_F(CrontabScheduler, TwoProcessesSavingAtOnceLoseNeither)

@@ -39,6 +39,7 @@ void isolateEnvironment()
     setenv("XDG_CONFIG_HOME", (root() / "home/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root() / "home/.local/share").c_str(), 1);
     setenv("QUORVIX_HOME", (root() / "data").c_str(), 1);
+    setenv("QUORVIX_CRONTAB", NoCrontab, 1);
     // The program runs in English; tests that check other languages say so themselves.
     qv::SetCurrentLanguage("en");
 }

@@ -12,7 +12,12 @@ namespace qvtest {
 // the real one. Removed when the process ends.
 const std::filesystem::path &root();
 
-// Points HOME, the XDG folders and QUORVIX_HOME below root() and selects the
+// A crontab program that cannot exist: what QUORVIX_CRONTAB names unless a
+// test points it at a fake crontab of its own (and back here when it is done).
+inline constexpr const char *NoCrontab = "/nonexistent/quorvix-tests/crontab";
+
+// Points HOME, the XDG folders and QUORVIX_HOME below root(), QUORVIX_CRONTAB
+// at NoCrontab (no test reaches the machine's crontab), and selects the
 // program's language; every test main calls it before anything else.
 void isolateEnvironment();
 // Removes root() with everything below it; the mains call it last.

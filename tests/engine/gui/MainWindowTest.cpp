@@ -187,7 +187,7 @@ TEST_F(MainWindow, DeleteAsksThenRemovesTheRecordAndItsCrontabBlock)
         prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected job?", ModalYes);
         window->btnDeleteClick();
     }
-    unsetenv("QUORVIX_CRONTAB");
+    setenv("QUORVIX_CRONTAB", qvtest::NoCrontab, 1);
     EXPECT_EQ(stored(gone, "Name"), "<no record>");
     EXPECT_EQ(qvtest::readFile(cron / "table"), userLines);
     EXPECT_EQ(column(0), (std::vector<std::string>{"Kept"}));
