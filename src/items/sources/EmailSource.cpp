@@ -107,10 +107,9 @@ void TEmailSourceThread::Setup(const std::string &downloadFolder, const TStringL
     // The item's default download folder.
     if (Folder.empty())
         Folder = GetTempDir();
+    TEmailSourceSettings::operator=(settings);
     Account = ExpandConstants(settings.Account, constants);
     Mailbox = ExpandConstants(settings.Mailbox, constants);
-    StatusEnabled = settings.StatusEnabled;
-    Status = settings.Status;
     Sender = expanded(settings.Sender, constants);
     Subject = expanded(settings.Subject, constants);
     Body = expanded(settings.Body, constants);

@@ -38,18 +38,13 @@ struct TEmailSourceSettings {
 // Steps: 0 "Checking e-mail account", 1 "Creating download folder",
 // 2 "Connecting to mail server", 3 "Processing emails" (text "done/total"),
 // 4 "Disconnecting from mail server" (always run once connected).
-class TEmailSourceThread : public TSourceThread {
+//
+// The settings it holds have Account, Mailbox and the three patterns with
+// their constants expanded.
+class TEmailSourceThread : public TSourceThread, public TEmailSourceSettings {
 public:
     using TSourceThread::TSourceThread;
 
-    // Account, Mailbox and the three patterns have their constants expanded.
-    std::string Account;
-    std::string Mailbox;
-    bool StatusEnabled = false;
-    std::string Status = "1";
-    TMessagePattern Sender;
-    TMessagePattern Subject;
-    TMessagePattern Body;
     // Limits for the mail session (tests shorten them).
     NetTimeouts Timeouts;
 
