@@ -17,8 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr int FtpPort = 21;
-
 std::string escaped(const std::string &segment)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -50,7 +48,7 @@ struct FileClose {
 } // namespace
 
 FtpSession::FtpSession(const FtpLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
-    : server_(ParseHostPort(login.Server, FtpPort, PortText::UseDefault)), login_(login),
+    : server_(ParseHostPort(login.Server, FtpDefaultPort, PortText::UseDefault)), login_(login),
       transfer_(timeouts, std::move(abort))
 {
     RefuseLineBreaks("user name", login.Username);

@@ -15,6 +15,12 @@ struct HostPort {
     std::string Text() const;
 };
 
+// The standard ports of the protocols, for a server field without a port.
+constexpr int FtpDefaultPort = 21;
+constexpr int SmtpDefaultPort = 25;
+constexpr int Pop3DefaultPort = 110;
+constexpr int ImapDefaultPort = 143;
+
 // What a port text that is no number means.
 enum class PortText {
     Refuse,     // an error, like any other bad server text

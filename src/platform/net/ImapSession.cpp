@@ -12,8 +12,6 @@ namespace qv {
 
 namespace {
 
-constexpr int ImapPort = 143;
-
 // The message map takes four bytes a message; a count beyond this is a broken
 // or hostile server, whose number must not decide how much memory is taken.
 constexpr std::uint32_t MaxMessages = 1u << 24;
@@ -72,7 +70,7 @@ bool isFetch(const ImapResponse &r)
 } // namespace
 
 ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
-    : connection_(ParseHostPort(login.Server, ImapPort), timeouts, std::move(abort))
+    : connection_(ParseHostPort(login.Server, ImapDefaultPort), timeouts, std::move(abort))
 {
     const ImapResponse greeting = ReadImapResponse(connection_);
     if (!greeting.Untagged() || greeting.Values.size() < 2 ||

@@ -6,14 +6,8 @@
 
 namespace qv {
 
-namespace {
-
-constexpr int Pop3Port = 110;
-
-} // namespace
-
 Pop3Session::Pop3Session(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
-    : connection_(ParseHostPort(login.Server, Pop3Port), timeouts, std::move(abort))
+    : connection_(ParseHostPort(login.Server, Pop3DefaultPort), timeouts, std::move(abort))
 {
     statusReply(); // the greeting
     try {

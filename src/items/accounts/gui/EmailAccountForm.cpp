@@ -23,9 +23,6 @@ namespace qv {
 
 namespace {
 
-constexpr int Pop3Port = 110;
-constexpr int Imap4Port = 143;
-constexpr int SmtpPort = 25;
 constexpr int RecipientQueryWidth = 330;
 
 QFormLayout *addGroup(QWidget *form, QVBoxLayout *groups, const char *caption)
@@ -91,9 +88,9 @@ void TfrmEmailAccount::ValidateControlExtra(QWidget *control, int pass)
 {
     TAccountForm::ValidateControlExtra(control, pass);
     if (pass == 1 && control == incomingServer_)
-        CheckServer(incomingServer_, imap4_->isChecked() ? Imap4Port : Pop3Port);
+        CheckServer(incomingServer_, imap4_->isChecked() ? ImapDefaultPort : Pop3DefaultPort);
     else if (pass == 1 && control == outgoingServer_)
-        CheckServer(outgoingServer_, SmtpPort);
+        CheckServer(outgoingServer_, SmtpDefaultPort);
     else if (pass == 1 && control == pop3_ && !pop3_->isChecked() && !imap4_->isChecked())
         // Only a damaged record gets here; saved without a type, it could
         // never be read again.

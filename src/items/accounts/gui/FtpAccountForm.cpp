@@ -12,12 +12,6 @@
 
 namespace qv {
 
-namespace {
-
-constexpr int FtpPort = 21;
-
-} // namespace
-
 TfrmFtpAccount::TfrmFtpAccount(QWidget *owner) : TAccountForm(owner, HelpContext)
 {
     host_ = AddEdit(Rows(), "Host", "Host [:port]");
@@ -49,7 +43,7 @@ void TfrmFtpAccount::ValidateControlExtra(QWidget *control, int pass)
 {
     TAccountForm::ValidateControlExtra(control, pass);
     if (pass == 1 && control == host_)
-        CheckServer(host_, FtpPort, PortText::UseDefault);
+        CheckServer(host_, FtpDefaultPort, PortText::UseDefault);
 }
 
 void TfrmFtpAccount::TestAccount()
