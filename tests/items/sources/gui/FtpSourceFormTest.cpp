@@ -5,6 +5,7 @@
 #include "engine/gui/ItemTestWindows.h"
 #include "items/gui/ItemEditorTesting.h"
 
+#include "platform/DataFolder.h"
 #include "framework/files/TempFolder.h"
 #include "framework/gui/ListForm.h"
 #include "items/sources/gui/FtpSourceForm.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,9 +132,14 @@ TEST(FtpSourceForm, AccountChosenInTheListGoesIntoTheCombo)
     qvtest::storeFtpAccount("FTPEDITORSECONDX", "Mirror", "mirror.example.com", "bob", "pw", true);
     auto form = qvtest::shownEditor<TfrmFtpSource>(FtpType, {"DownloadFolder=/down", "Account=" + AccountKey});
     std::string title;
+    const std::filesystem::path help = DataFolder() / "help/10.html";
+    qvtest::writeFile(help, "<html></html>");
+    qvtest::desktop().calls.clear();
     auto watch = qvtest::OnModal(qvtest::isA<TXListForm>(), [&](QWidget *w) {
         auto *list = static_cast<TXListForm *>(w);
         title = list->windowTitle().toStdString();
+        ASSERT_TRUE(qvtest::showActive(*list));
+        QTest::keyClick(list, Qt::Key_F1);
         TListViewLong *rows = list->List();
         const int mirror = rows->IndexOfId("FTPEDITORSECONDX");
         ASSERT_GE(mirror, 0);
@@ -143,6 +150,9 @@ TEST(FtpSourceForm, AccountChosenInTheListGoesIntoTheCombo)
     });
     form->btnFtpAccounts->click();
     EXPECT_EQ(title, "Ftp accounts");
+    EXPECT_EQ(qvtest::desktop().calls,
+              (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", help.string()}}));
+    std::filesystem::remove_all(DataFolder() / "help");
     EXPECT_EQ(form->_col_FtpAccount->currentText(), "Mirror");
     EXPECT_FALSE(form->Saved);
 }
