@@ -15,6 +15,18 @@
 
 namespace qvtest {
 
+// The height of the empty band between the bottom of last (the lowest
+// control of form) and the top of its button bar.
+inline int bandAboveButtonBar(const QWidget &form, const QWidget &last)
+{
+    const QWidget *bar = form.findChild<QWidget *>("ButtonBar");
+    EXPECT_NE(bar, nullptr);
+    if (!bar)
+        return 0;
+    const int lastBottom = last.mapTo(&form, QPoint(0, last.height())).y();
+    return bar->geometry().top() - lastBottom;
+}
+
 // The dialog of an item of type after EditItem's set-up, shown, for a test
 // that works on it directly.
 template <typename Form> std::unique_ptr<Form> shownEditor(int type, const qv::TStringList &values)

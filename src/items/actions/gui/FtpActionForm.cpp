@@ -30,8 +30,9 @@ TfrmFtpAction::TfrmFtpAction(QWidget *parent) : TActionForm(parent)
     grid->addWidget(_col_RemoteFolder, 1, 1, 1, 2);
     auto *column = new QVBoxLayout(this);
     column->addLayout(grid);
+    // The filter group takes the window's height, as in the other action
+    // editors, so no empty band is left above the buttons.
     column->addWidget(addFileFilterGroup(this));
-    column->addStretch(1);
     resize(460, 200);
     accounts_ = FtpAccountChooser(*this, _col_FtpAccount, btnFtpAccounts);
 }

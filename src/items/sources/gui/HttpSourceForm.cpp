@@ -31,7 +31,9 @@ TfrmHttpSource::TfrmHttpSource(QWidget *parent) : TDownloadSourceForm(parent)
     grid->addWidget(_col_Url, 0, 1, 1, 2);
     AddDownloadFolderRow(grid, 1, *this);
     grid->setRowStretch(2, 1);
-    resize(460, 120);
+    // Two rows only: the window is as high as they need, so no empty band
+    // is left above the buttons.
+    resize(460, minimumSizeHint().height());
 }
 
 void TfrmHttpSource::InitForm()

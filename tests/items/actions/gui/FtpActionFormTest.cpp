@@ -87,3 +87,9 @@ TEST(FtpActionForm, TestUploadsTheFilesAndShowsWhereTheyWent)
     EXPECT_EQ(result.rows[1].Values("RemoteFolder"), "/home/bob/out/in/sub/");
     EXPECT_EQ(qvtest::readFile(server.root() / "home/bob/out/in/sub/b.txt"), "b");
 }
+
+TEST(FtpActionForm, TheFilterGroupReachesDownToTheButtons)
+{
+    auto form = qvtest::shownEditor<TfrmFtpAction>(FtpType, {});
+    EXPECT_LE(qvtest::bandAboveButtonBar(*form, *form->gbxFileFilter), 16);
+}

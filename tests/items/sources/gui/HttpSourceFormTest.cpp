@@ -101,3 +101,9 @@ TEST(HttpSourceForm, TestDownloadsTheAddressAndListsTheFile)
     EXPECT_EQ(result.rows[0].Values("Name"), "report.csv");
     EXPECT_EQ(qvtest::readFile(dir / "down/report.csv"), "a;b");
 }
+
+TEST(HttpSourceForm, TheWindowEndsJustBelowTheDownloadFolder)
+{
+    auto form = qvtest::shownEditor<TfrmHttpSource>(HttpType, {});
+    EXPECT_LE(qvtest::bandAboveButtonBar(*form, *form->_col_DownloadFolder), 16);
+}
