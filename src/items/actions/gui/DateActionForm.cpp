@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -51,6 +52,19 @@ void setCountField(QLineEdit *edit)
     extension->Min = "0";
 }
 
+// Wide enough to show a number of digits digits whole: the grid would
+// otherwise give the edit only what is left beside the "Date" label.
+void fitDigits(QLineEdit *edit, int digits)
+{
+    // QLineEdit keeps 2 px of its own on each side of the text, and the cursor needs 1.
+    constexpr int innerMargins = 2 * 2 + 1;
+    const QMargins text = edit->textMargins();
+    const QMargins contents = edit->contentsMargins();
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('9'))) + innerMargins +
+                          text.left() + text.right() + contents.left() + contents.right() + 2 * frame);
+}
+
 void setDirectionField(QComboBox *combo)
 {
     FillComboItems(combo, TStringList{"backwards=-1", "forward=1"});
@@ -61,6 +75,7 @@ void setDirectionField(QComboBox *combo)
 void addRelativeLine(QGridLayout *grid, int row, QRadioButton *radio, QLineEdit *days, QLineEdit *hours,
                      QComboBox *direction, const char *from)
 {
+    fitDigits(days, 4);
     grid->addWidget(radio, row, 0);
     grid->addWidget(days, row, 1);
     grid->addWidget(labelFor("days and", days), row, 2);

@@ -122,3 +122,17 @@ TEST(DateActionForm, TestShiftsTheModificationTimeAlone)
     EXPECT_EQ(times.Modified.tv_sec, then.tv_sec - 86400);
     EXPECT_EQ(times.Accessed.tv_sec, then.tv_sec);
 }
+
+TEST(DateActionForm, EveryCountEditShowsFourDigitsWhole)
+{
+    auto form = qvtest::shownForm<TfrmDateAction>(TActionType::Dates, {"DateType=2"});
+    for (QLineEdit *edit : {form->_col_Days, form->_col_Hours, form->_col_ShiftDays, form->_col_ShiftHours}) {
+        edit->setText("9999");
+        edit->end(false);
+        // A text wider than the edit scrolls, and its first digits leave the
+        // edit on the left of the caret.
+        const int caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        EXPECT_GE(caret - edit->fontMetrics().horizontalAdvance("9999"), 0) << edit->objectName().toStdString();
+        EXPECT_LE(caret, edit->contentsRect().right()) << edit->objectName().toStdString();
+    }
+}
