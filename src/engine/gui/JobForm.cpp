@@ -21,12 +21,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -38,6 +40,19 @@ namespace qv {
 namespace {
 
 constexpr int GeneralHelpContext = 3;
+
+// What the Sources list is sized for: a folder some levels below home and a
+// file mask. Its stored widths fit a smaller font and leave the path cut off
+// while the Filename column, last and stretched, stays mostly empty.
+constexpr const char *TypicalSourcePath = "/home/user/Documents/Invoices/2024/";
+constexpr const char *TypicalSourceFilename = "invoice-*.pdf";
+
+// Sets column of view to the width that shows text whole.
+void fitColumnTo(QTreeView *view, int column, const char *text)
+{
+    const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
+    view->header()->resizeSection(column, view->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + padding);
+}
 
 TWinControlLong &extensionOf(QWidget *control)
 {
@@ -276,6 +291,9 @@ void TfrmJob::AfterLoadControls(const TStringList &source)
     // Rows loaded from the record show their display values only once rebuilt.
     itemsChanged(lsvSources, Sources);
     itemsChanged(lsvActions, Actions);
+    // Loading set the stored widths.
+    fitColumnTo(lsvSources, 1, TypicalSourcePath);
+    fitColumnTo(lsvSources, 2, TypicalSourceFilename);
     if (Id.empty()) {
         applyNewJobDefaults();
         return;

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -446,6 +447,27 @@ TEST_F(JobEditor, SourcesRunInTheOrderTheListShowsAndAColumnClickChangesIt)
     EXPECT_EQ(paths(form->SourceRows()), (std::vector<std::string>{"/b/", "/c/", "/d/", "http://a/"}));
     ASSERT_TRUE(form->Save());
     EXPECT_EQ(paths(storedItems(key, "Sources")), (std::vector<std::string>{"/b/", "/c/", "/d/", "http://a/"}));
+}
+
+TEST_F(JobEditor, TheSourcesListShowsATypicalPathAndFilenameWhole)
+{
+    const std::string key = store("Typical", {item({"Type=0", "Path=/home/anna/Documents/Invoices/2024/",
+                                                     "Filename=invoice-*.pdf"})},
+                                  {item({"Type=0", "Path=/out/"})});
+    auto form = open(key);
+    form->pgcJob->setCurrentWidget(form->tshSources);
+    QApplication::processEvents();
+    QTreeView *list = form->lsvSources;
+    TListViewModel *model = TListViewLong::Get(list)->Model();
+    const int padding = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int column : {1, 2}) {
+        const QString text = QString::fromStdString(model->CellText(0, column));
+        EXPECT_GE(list->columnWidth(column), list->fontMetrics().horizontalAdvance(text) + padding)
+            << text.toStdString();
+    }
+    EXPECT_LE(list->header()->sectionPosition(2) + list->fontMetrics().horizontalAdvance("invoice-*.pdf"),
+              list->viewport()->width())
+        << "the Filename column starts inside the list";
 }
 
 TEST_F(JobEditor, FileSourcesComeFromTheFileDialogOneRowPerFile)
