@@ -12,10 +12,12 @@
 #include "framework/gui/ProgressLogModel.h"
 #include "framework/store/ObjectDescriptor.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 
@@ -96,10 +98,15 @@ inline std::unique_ptr<ModalWatch> chooseFolder(const std::string &folder, std::
             if (size_t(k) < boxes.size())
                 shown[k]->setChecked(boxes[k]);
         }
-        // The dialog may remember a choice of an earlier test: the folder
-        // is chosen by its full path.
+        // Chosen as a user does it: open the folder and accept it with
+        // nothing selected in it. Selecting the folder's own path as well
+        // depends on how far the dialog's model has read the folder, and on a
+        // quiet machine gave its parent.
         dialog->setDirectory(QString::fromStdString(folder));
-        dialog->selectFile(QString::fromStdString(folder));
+        for (QAbstractItemView *view : dialog->findChildren<QAbstractItemView *>())
+            view->clearSelection();
+        if (auto *name = dialog->findChild<QLineEdit *>("fileNameEdit"))
+            name->clear();
         QMetaObject::invokeMethod(dialog, "accept");
     });
 }
