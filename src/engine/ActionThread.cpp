@@ -128,7 +128,9 @@ void TActionThread::scanFolder(const std::string &folder, const std::string &sub
 {
     Log(LogDetail, "Scanning " + folder);
     const std::string path = EnsureSuffix(folder, "/");
-    for (const DirEntry &entry : ListDirectory(path)) {
+    const std::vector<DirEntry> entries = ListDirectory(path);
+    LogUnreadableEntries(path, entries);
+    for (const DirEntry &entry : entries) {
         if (Terminated())
             return;
         if (!entry.IsFile())

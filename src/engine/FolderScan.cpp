@@ -60,6 +60,13 @@ unsigned TThreadWithFileFilter::ScanFields(bool useAttributes, bool useDate) con
     return sizeTested || dateTested ? ListDetails : ListNames;
 }
 
+void TThreadWithFileFilter::LogUnreadableEntries(const std::string &folder, const std::vector<DirEntry> &entries)
+{
+    for (const DirEntry &entry : entries)
+        if (entry.Error)
+            Log(LogError, FileErrorText(entry.Error, "Cannot read", folder + entry.Name));
+}
+
 int TThreadWithFileFilter::ScanFolder(const std::string &folder, bool matchFolderAndFile, bool useAttributes,
                                       bool useDate, const std::string &subfolder)
 {
@@ -73,6 +80,7 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
                                        const std::string &subfolder)
 {
     const std::string path = EnsureSuffix(folder, "/");
+    LogUnreadableEntries(path, entries);
     // Read once per folder: Filter may be set anew between scans.
     const TPreparedFileFilter filter(Filter, matchFolderAndFile, useAttributes, useDate);
     int count = 0;

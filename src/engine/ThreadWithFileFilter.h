@@ -100,12 +100,17 @@ public:
     int ScanFolder(const std::string &folder, bool matchFolderAndFile, bool useAttributes, bool useDate,
                    const std::string &subfolder);
     // ScanFolder over a listing of folder that the caller made with
-    // ScanFields (a recursive scan lists each folder once).
+    // ScanFields (a recursive scan lists each folder once). An entry of the
+    // listing that could not be read is an error line of its own.
     int ScanEntries(const std::string &folder, const std::vector<DirEntry> &entries, bool matchFolderAndFile,
                     bool useAttributes, bool useDate, const std::string &subfolder);
     // The listing fields ScanEntries needs: a job reads only what its filter
     // tests, a test run also what its result list shows.
     unsigned ScanFields(bool useAttributes, bool useDate) const;
+    // Logs "Cannot read" with the reason, as an error, for each entry of a
+    // listing of folder that could not be read: one bad entry costs no more
+    // than itself, and the user learns of it.
+    void LogUnreadableEntries(const std::string &folder, const std::vector<DirEntry> &entries);
     // Downloads the files of listing, the session's current folder, that pass
     // the filter (folder given as the remote folder, attributes as 0) into
     // localFolder, creating it when the first file passes, and adds them to

@@ -457,6 +457,23 @@ TEST_F(TestFolderScan, ReportsOnTheTestRunsRows)
     EXPECT_EQ(action.afterRun, true);
 }
 
+// An entry that cannot be read is an error line; the run goes on with the
+// rest of the folder.
+TEST_F(TestFolderScan, AnEntryThatCannotBeReadIsAnErrorLine)
+{
+    fs::create_symlink("loop", root / "loop");
+    RecordingAction action(nullptr, "*.txt", true);
+    action.Setup(root.string(), action.Filter, {}, false, 0, false, false, false);
+    action.Execute();
+    const std::string top = root.string();
+    EXPECT_EQ(action.view.lines, (std::vector<std::pair<int, std::string>>{
+                                     {LogDetail, "Scanning " + top},
+                                     {LogError, "Cannot read \"" + top + "/loop\": Too many levels of symbolic links"},
+                                     {LogDetail, "Dismissed " + top + "/b.doc"}}));
+    EXPECT_EQ(action.names(), (std::vector<std::string>{"a.txt", "z.txt"}));
+    EXPECT_TRUE(action.view.finished);
+}
+
 TEST_F(TestFolderScan, AFailedTestRunIsShownAndFinished)
 {
     RecordingAction action(nullptr, "*.txt", true);

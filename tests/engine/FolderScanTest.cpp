@@ -126,6 +126,23 @@ TEST(ScanFolder, AddsMatchingFilesLogsEachAndCountsThemAll)
     EXPECT_EQ(worker.view.texts[2], "4");
 }
 
+// An entry that cannot be read (here a link that leads round in a loop) is an
+// error line of its own; the rest of the folder still counts.
+TEST(ScanFolder, AnEntryThatCannotBeReadIsAnErrorLine)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "a.txt", "a");
+    fs::create_symlink("loop", dir / "loop");
+    TFileList list;
+    ScanWorker worker({});
+    worker.FileList = &list;
+    EXPECT_EQ(worker.ScanFolder(dir.path().string(), true, true, true, ""), 1);
+    const std::string path = dir.path().string() + "/";
+    const std::vector<std::pair<int, std::string>> expected = {
+        {2, "Cannot read \"" + path + "loop\": Too many levels of symbolic links"}, {1, "Using " + path + "a.txt"}};
+    EXPECT_EQ(worker.view.lines, expected);
+}
+
 TEST(ScanFolder, AFolderWithOnlySubfoldersAddsAndLogsNothing)
 {
     qvtest::TempDir dir;

@@ -134,10 +134,6 @@ void TFolderSourceThread::scan(const std::string &folder, const std::string &sub
         // An unreadable folder is reported, and the rest of the tree still scanned.
         Log(LogError, e.what());
     }
-    // One entry that cannot be read is reported alone; the rest of its folder still counts.
-    for (const DirEntry &entry : entries)
-        if (entry.Error)
-            Log(LogError, FileErrorText(entry.Error, "Cannot read", path + entry.Name));
     ScanEntries(path, entries, true, true, true, KeepFolderStructure ? subfolder : "");
     SetStepText(FolderRow, std::to_string(++folderCount_));
     if (!IncludeSubfolders)
