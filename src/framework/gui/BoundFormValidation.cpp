@@ -112,6 +112,8 @@ void cleanValueList(TValueListEditor *editor)
 
 void TBoundForm::cleanBeforeChecks(QWidget *control)
 {
+    if (const TWinControlLong *extension = TWinControlLong::Get(control); extension && extension->KeepBlanks)
+        return;
     if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         if (const QString trimmed = edit->text().trimmed(); trimmed != edit->text())
             edit->setText(trimmed);

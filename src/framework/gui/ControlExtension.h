@@ -67,6 +67,9 @@ public:
     bool Loading = false;
     bool Required = false;
     bool Unique = false;
+    // A secret such as a password: validation checks and leaves its text as
+    // typed instead of trimming its blanks.
+    bool KeepBlanks = false;
     const TObjectDescriptor *ItemsDescriptor = nullptr;
     TFieldType DataType = TFieldType::Unknown;
     TObjectDescriptor *ListDescriptor = nullptr;

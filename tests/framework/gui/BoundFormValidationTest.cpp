@@ -220,6 +220,19 @@ TEST(FormValidation, TrimmingStaysWhenALaterControlFails)
     EXPECT_EQ(form.name->text(), "Backup");
 }
 
+TEST(FormValidation, AControlThatKeepsBlanksIsCheckedAsTyped)
+{
+    CheckedForm form;
+    form.rules(form.name).KeepBlanks = true;
+    form.rules(form.name).MaxLength = 4;
+    form.name->setText(" pw ");
+    form.count->setText(" 3 ");
+    form.show();
+    EXPECT_TRUE(form.TryValidateAll());
+    EXPECT_EQ(form.name->text(), " pw ");
+    EXPECT_EQ(form.count->text(), "3") << "the other controls are still trimmed";
+}
+
 TEST(FormValidation, NameValueRowsAreCleaned)
 {
     CheckedForm form;

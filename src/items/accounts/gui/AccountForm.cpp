@@ -37,14 +37,18 @@ QLineEdit *TAccountForm::AddEdit(QFormLayout *layout, const char *field, const c
 {
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString("_col_") + field);
-    if (secret)
-        edit->setEchoMode(QLineEdit::Password);
     auto *label = new QLabel(caption, this);
     label->setBuddy(edit);
     layout->addRow(label, edit);
     // Checked on save rather than cut while typing: a line edit's own limit
     // would also cut a longer stored value as it is loaded.
-    TWinControlLong::Get(edit, true)->MaxLength = MaxTextLength;
+    TWinControlLong *extension = TWinControlLong::Get(edit, true);
+    extension->MaxLength = MaxTextLength;
+    if (secret) {
+        edit->setEchoMode(QLineEdit::Password);
+        // A password is stored as typed, blanks included.
+        extension->KeepBlanks = true;
+    }
     return edit;
 }
 

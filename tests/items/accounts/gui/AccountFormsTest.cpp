@@ -21,7 +21,7 @@ struct KindCase {
     const char *name;
     std::function<TAccountKind &(Kinds &)> kind;
     Values record;
-    std::vector<std::string> secret;
+    std::vector<std::string> secret; // masked, and kept with the blanks the record gives them
 };
 
 const std::vector<KindCase> &kindCases()
@@ -31,11 +31,11 @@ const std::vector<KindCase> &kindCases()
          {{"Name", "Office"},
           {"IncomingServer", "pop.example.com:1110"},
           {"IncomingUsername", "bob"},
-          {"IncomingPassword", "p@ss word"},
+          {"IncomingPassword", " p@ss word"},
           {"ServerType", "2"},
           {"OutgoingServer", "smtp.example.com"},
           {"OutgoingUsername", "bob.out"},
-          {"OutgoingPassword", "s3cret"},
+          {"OutgoingPassword", "s3cret "},
           {"SenderEmailAddress", "jobs@example.org"},
           {"SenderDisplayName", "Nightly Jobs"}},
          {"IncomingPassword", "OutgoingPassword"}},
@@ -43,11 +43,11 @@ const std::vector<KindCase> &kindCases()
          {{"Name", "Uploads"},
           {"Host", "ftp.example.com:2121"},
           {"Username", "bob"},
-          {"Password", "s3cret"},
+          {"Password", "  s3cret  "},
           {"PassiveMode", "1"}},
          {"Password"}},
         {"flickr", [](Kinds &k) -> TAccountKind & { return k.flickr; },
-         {{"Name", "Photos"}, {"Username", "bob"}, {"Password", "s3cret"}},
+         {{"Name", "Photos"}, {"Username", "bob"}, {"Password", " s3cret"}},
          {"Password"}},
     };
     return cases;
