@@ -3,6 +3,7 @@
 #include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/values/TypedValue.h"
+#include "platform/net/HttpDownload.h"
 
 #include <optional>
 
@@ -80,8 +81,11 @@ std::string emailActionPath(const TStringList &values, const TItemAccounts &acco
 std::string sourcePath(int type, const TStringList &values, const TItemAccounts &accounts)
 {
     switch (TSourceType(type)) {
-    case TSourceType::File: case TSourceType::Folder: case TSourceType::Http:
+    case TSourceType::File: case TSourceType::Folder:
         return values.Values("Path");
+    case TSourceType::Http:
+        // The list is no place for a password.
+        return UrlWithoutUserInfo(values.Values("Path"));
     case TSourceType::Mail:
         return emailSourcePath(values, accounts);
     case TSourceType::Ftp:

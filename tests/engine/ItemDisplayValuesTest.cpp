@@ -80,6 +80,8 @@ TEST(ItemDisplayValues, SourcesByKind)
             {"ftp without account", {"Type=3", "Path=/pub"}, "[Ftp account] /pub", ""},
             {"ftp account named by its name", {"Type=3", "Account=Web server", "Path=/"}, "[Web server] /", ""},
             {"http", {"Type=4", "Path=http://example.org/a", "Filename=a.html"}, "http://example.org/a", "a.html"},
+            {"http with a login", {"Type=4", "Path=http://bob:s3cret@example.org/a/", "Filename=a.html"},
+             "http://example.org/a/", "a.html"},
             {"unknown type", {"Type=5", "Path=/in", "Filename=x"}, "", ""},
             {"no type", {"Path=/in", "Filename=x"}, "", ""},
         },

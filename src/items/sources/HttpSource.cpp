@@ -8,8 +8,6 @@
 #include "items/ItemValues.h"
 #include "platform/net/HttpDownload.h"
 
-#include <algorithm>
-
 namespace qv {
 
 namespace {
@@ -26,21 +24,6 @@ std::string localName(const std::string &url)
 {
     const std::string name = SplitUrl(url).Filename;
     return name.empty() || name == "." || name == ".." ? "http" : name;
-}
-
-// The address as the log shows it: without a "user:password@" part.
-std::string withoutUserInfo(const std::string &url)
-{
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
-    const std::size_t host = scheme + 3;
-    const std::size_t end = std::min(url.find_first_of("/?#", host), url.size());
-    // The last "@" of the authority: a stray "@" in the password still goes.
-    const std::size_t at = url.rfind('@', end - 1);
-    if (at == std::string::npos || at < host)
-        return url;
-    return url.substr(0, host) + url.substr(at + 1);
 }
 
 } // namespace
@@ -114,7 +97,7 @@ void THttpSourceThread::download()
 {
     const std::string name = localName(Url);
     HttpDownload(Url, EnsureSuffix(Folder, "/") + name, Timeouts, [this] { CheckAborted(); });
-    Log(LogDetail, "Downloaded " + withoutUserInfo(Url));
+    Log(LogDetail, "Downloaded " + UrlWithoutUserInfo(Url));
     CheckAborted();
     AddExistingFile(Folder, name);
     Log(LogSuccess, "Using " + name);

@@ -5,6 +5,7 @@
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/ProtocolText.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace qv {
@@ -73,6 +74,20 @@ void HttpDownload(const std::string &url, const std::string &localPath, const Ne
         throw;
     }
     file.Commit(ReplaceRule::Always);
+}
+
+std::string UrlWithoutUserInfo(const std::string &url)
+{
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string::npos)
+        return url;
+    const std::size_t host = scheme + 3;
+    const std::size_t end = std::min(url.find_first_of("/?#", host), url.size());
+    // The last "@" of the authority: a stray "@" in the password still goes.
+    const std::size_t at = url.rfind('@', end - 1);
+    if (at == std::string::npos || at < host)
+        return url;
+    return url.substr(0, host) + url.substr(at + 1);
 }
 
 } // namespace qv

@@ -16,4 +16,8 @@ namespace qv {
 void HttpDownload(const std::string &url, const std::string &localPath, const NetTimeouts &timeouts = {},
                   AbortCheck abort = {});
 
+// The address as texts show it: without the "user:password@" part (up to the
+// last "@" before the path, so that an "@" in the password goes too).
+std::string UrlWithoutUserInfo(const std::string &url);
+
 } // namespace qv

@@ -28,6 +28,20 @@ std::string failureOf(const std::string &url, const std::string &target, const N
 
 } // namespace
 
+TEST(HttpDownload, AnAddressIsShownWithoutItsLogin)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://bob:s3cret@example.org/a/b.csv?x=1", "http://example.org/a/b.csv?x=1"},
+        {"https://bob@example.org:8080", "https://example.org:8080"},
+        {"http://bob:s3c@ret@example.org/?mail=a@b", "http://example.org/?mail=a@b"},
+        {"http://example.org/a@b", "http://example.org/a@b"},
+        {"http://", "http://"},
+        {"no address", "no address"},
+    };
+    for (const auto &[url, shown] : cases)
+        EXPECT_EQ(UrlWithoutUserInfo(url), shown) << url;
+}
+
 TEST(HttpDownload, FollowsRedirectsAndLogsInAndReplacesTheFileOnlyWhenComplete)
 {
     HttpServer server;
