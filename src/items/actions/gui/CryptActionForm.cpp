@@ -24,7 +24,10 @@ QLineEdit *passwordEdit(const char *name, const char *caption, QGridLayout *grid
     edit->setObjectName(name);
     edit->setEchoMode(QLineEdit::Password);
     label->setBuddy(edit);
-    TWinControlLong::Get(edit, true)->Required = true;
+    TWinControlLong *extension = TWinControlLong::Get(edit, true);
+    extension->Required = true;
+    // The key is the password as typed, blanks included.
+    extension->KeepBlanks = true;
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     return edit;

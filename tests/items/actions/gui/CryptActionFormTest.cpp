@@ -14,12 +14,12 @@ using namespace qv;
 
 TEST(CryptActionForm, StoredValuesGoThroughTheDialogUnchanged)
 {
-    const TStringList stored{"Type=13", "Password=s3cret%const_Pin%", "AutoExtension=0"};
+    const TStringList stored{"Type=13", "Password= s3cret%const_Pin% ", "AutoExtension=0"};
     TStringList values = stored;
     EXPECT_TRUE(qvtest::editItem<TfrmCryptAction>(values, TActionType::Decrypt, [](TfrmCryptAction &form) {
         EXPECT_EQ(qvtest::LintForm(form, {"Password", "AutoExtension"}), std::vector<std::string>{});
-        EXPECT_EQ(form._col_Password->text(), "s3cret%const_Pin%");
-        EXPECT_EQ(form.edtConfirmPassword->text(), "s3cret%const_Pin%");
+        EXPECT_EQ(form._col_Password->text(), " s3cret%const_Pin% ");
+        EXPECT_EQ(form.edtConfirmPassword->text(), " s3cret%const_Pin% ");
         EXPECT_EQ(form._col_Password->echoMode(), QLineEdit::Password);
         EXPECT_EQ(form.edtConfirmPassword->echoMode(), QLineEdit::Password);
         EXPECT_FALSE(form._col_AutoExtension->isChecked());
@@ -65,6 +65,9 @@ TEST(CryptActionForm, Validation)
              Case{"a", "", "Encryption - Confirm password must be filled."},
              Case{"a", "b", "Password and confirmation don't match."},
              Case{"secret", "Secret", "Password and confirmation don't match."},
+             // Blanks are part of the password.
+             Case{" secret", "secret", "Password and confirmation don't match."},
+             Case{"  ", "  ", "Encryption - Password must be filled."},
              Case{"secret", "secret", ""},
          }) {
         auto form = qvtest::shownForm<TfrmCryptAction>(TActionType::Encrypt, {});
