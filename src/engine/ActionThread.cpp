@@ -38,6 +38,15 @@ void TActionThread::ProcessFile(TFileRecord *record, const std::string &folder, 
         record->SetValue("FullFilename", folder + name);
 }
 
+void TActionThread::ReportFileResult(TFileRecord *record, bool ok, const std::string &done,
+                                     const std::string &verb, const std::string &object,
+                                     const std::string &errorText)
+{
+    LogOperation(ok, done, verb, object, errorText);
+    if (record)
+        SetExecutionResult(*record, ok, errorText);
+}
+
 void TActionThread::Execute()
 {
     TStepState state = StepSkipped;

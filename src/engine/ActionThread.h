@@ -37,6 +37,10 @@ public:
     // base sets the record's FullFilename; each action does its work after.
     virtual void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                              const std::string &subfolder, std::int64_t size, TDateTime date, int attr);
+    // One file's outcome: its result line (LogOperation) and, in a test run,
+    // its record's result (SetExecutionResult with errorText).
+    void ReportFileResult(TFileRecord *record, bool ok, const std::string &done, const std::string &verb,
+                          const std::string &object, const std::string &errorText);
     // What ProcessFile reads of the size, date and attributes it is given,
     // as DirFields: a job's walk reads no more from disk than that and what
     // the filter tests.

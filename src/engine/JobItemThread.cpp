@@ -61,7 +61,8 @@ void TJobItemThread::SetExecutionResult(TFileRecord &record, bool ok, const std:
 }
 
 bool TJobItemThread::RunGuarded(const std::function<void()> &work,
-                                const std::function<void(const std::string &)> &failed)
+                                const std::function<void(const std::string &)> &failed,
+                                const std::string &logPrefix)
 {
     std::string error;
     try {
@@ -72,7 +73,7 @@ bool TJobItemThread::RunGuarded(const std::function<void()> &work,
     }
     if (!Standalone)
         throw Exception(error);
-    Log(LogError, error);
+    Log(LogError, logPrefix + error);
     failed(error);
     return false;
 }

@@ -59,8 +59,11 @@ public:
     // when it ends normally. An exception leaving work carries the cleaned
     // message (CleanErrorMessage) on: inside a job run it is rethrown as
     // qv::Exception, so it ends the run; in a test run it is logged at error
-    // level, handed to failed (which marks the step rows), and false returned.
-    bool RunGuarded(const std::function<void()> &work, const std::function<void(const std::string &)> &failed);
+    // level after logPrefix (the bare message stays for failed and the
+    // rethrow), handed to failed (which marks the step rows), and false
+    // returned.
+    bool RunGuarded(const std::function<void()> &work, const std::function<void(const std::string &)> &failed,
+                    const std::string &logPrefix = "");
     // Waits seconds in steps of 100 ms, raising "Aborted" when the run is
     // aborted meanwhile.
     void Delay(int seconds);

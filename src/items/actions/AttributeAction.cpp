@@ -80,9 +80,7 @@ void TAttributeActionThread::ProcessFile(TFileRecord *record, const std::string 
     } catch (const FileError &e) {
         error = e.SystemText();
     }
-    LogOperation(error.empty(), "Changed attributes of", "change attributes of", path, error);
-    if (record)
-        SetExecutionResult(*record, error.empty(), error);
+    ReportFileResult(record, error.empty(), "Changed attributes of", "change attributes of", path, error);
 }
 
 } // namespace qv

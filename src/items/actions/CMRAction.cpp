@@ -156,9 +156,7 @@ void TCMRActionThread::tellOutcome(TFileRecord *record, const std::string &folde
         showResult(*record, newName, ok && operation.Needed ? operation.NewPath : "");
     else if (ok && operation.Needed)
         keepListInStep(folder, name, subfolder, operation.NewPath);
-    LogOperation(ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
-    if (record)
-        SetExecutionResult(*record, ok, error);
+    ReportFileResult(record, ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
 }
 
 std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &subfolder,

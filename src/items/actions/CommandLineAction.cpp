@@ -71,9 +71,7 @@ void TCommandLineActionThread::ProcessFile(TFileRecord *record, const std::strin
     if (record)
         record->SetValue("CommandLine", shown);
     const std::string error = run(args);
-    LogOperation(error.empty(), "Executed", "execute", shown, error);
-    if (record)
-        SetExecutionResult(*record, error.empty(), error);
+    ReportFileResult(record, error.empty(), "Executed", "execute", shown, error);
 }
 
 std::string TCommandLineActionThread::run(const std::vector<std::string> &args)

@@ -83,9 +83,7 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
         keepListInStep(folder, name, subfolder, newName);
     const std::string done = std::string(encrypting() ? "En" : "De") + "crypted" + (renamed ? " and renamed" : "");
     const std::string verb = std::string(encrypting() ? "en" : "de") + "crypt" + (renamed ? " and rename" : "");
-    LogOperation(error.empty(), done, verb, folder + name, error);
-    if (record)
-        SetExecutionResult(*record, error.empty(), error);
+    ReportFileResult(record, error.empty(), done, verb, folder + name, error);
 }
 
 std::string TCryptActionThread::newNameOf(const std::string &name) const

@@ -154,9 +154,7 @@ void TDateActionThread::ProcessFile(TFileRecord *record, const std::string &fold
     const bool ok = error.empty();
     // Never a claim that the creation time was set.
     const std::string note = ok && Settings.Creation ? " " + Translate("(creation date not set: not supported)") : "";
-    LogOperation(ok, "Changed date of ", "change date of", path + note, error);
-    if (record)
-        SetExecutionResult(*record, ok, error);
+    ReportFileResult(record, ok, "Changed date of ", "change date of", path + note, error);
 }
 
 TDateActionThread::NewTimes TDateActionThread::newTimesOf(const std::string &path) const

@@ -59,9 +59,7 @@ void TDeleteActionThread::ProcessFile(TFileRecord *record, const std::string &fo
         record->SetValue("FullFilename", "");
     else if (ok)
         RemoveFileRecord(folder, name);
-    LogOperation(ok, "Deleted", "delete", path, error);
-    if (record)
-        SetExecutionResult(*record, ok, error);
+    ReportFileResult(record, ok, "Deleted", "delete", path, error);
     // Also after a failure: the folder may have been emptied by others.
     if (Settings.RemoveCurrent)
         removeEmptyFolders(folder, subfolder);

@@ -3,7 +3,6 @@
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
 #include "engine/ItemTypes.h"
-#include "framework/text/ErrorText.h"
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
@@ -99,9 +98,7 @@ void TEmailActionThread::ProcessFile(TFileRecord *record, const std::string &fol
         record->SetValue("Recipients", RecipientsText);
     }
     Message.AddAttachment(folder + name);
-    LogOperation(true, "Added", "add", folder + name + " to e-mail", "");
-    if (record)
-        SetExecutionResult(*record, true, "");
+    ReportFileResult(record, true, "Added", "add", folder + name + " to e-mail", "");
 }
 
 void TEmailActionThread::AfterRun(bool success)
@@ -110,26 +107,20 @@ void TEmailActionThread::AfterRun(bool success)
         SetStepState(SendStep, StepSkipped);
         return;
     }
-    std::string error;
-    try {
-        SetStepState(SendStep, StepRunning);
-        CheckAborted();
-        if (!SendOnlyWithAttachments || Message.HasAttachment()) {
-            send();
-            Log(LogSuccess, "E-mail sent to " + RecipientsText);
-        } else {
-            Log(LogDetail, "E-mail not sent due to no files attached");
-        }
-        SetStepState(SendStep, StepDone);
-        return;
-    } catch (const std::exception &e) {
-        error = CleanErrorMessage(e.what());
-    }
-    // A job stops the run on it; a test run shows it.
-    if (!Standalone)
-        throw Exception(error);
-    Log(LogError, "Failed to send e-mail to " + RecipientsText + " " + error);
-    FailSteps(SendStep, SendStep, SendStep, error);
+    RunGuarded(
+        [&] {
+            SetStepState(SendStep, StepRunning);
+            CheckAborted();
+            if (!SendOnlyWithAttachments || Message.HasAttachment()) {
+                send();
+                Log(LogSuccess, "E-mail sent to " + RecipientsText);
+            } else {
+                Log(LogDetail, "E-mail not sent due to no files attached");
+            }
+            SetStepState(SendStep, StepDone);
+        },
+        [&](const std::string &error) { FailSteps(SendStep, SendStep, SendStep, error); },
+        "Failed to send e-mail to " + RecipientsText + " ");
 }
 
 void TEmailActionThread::send()

@@ -120,10 +120,9 @@ void TFtpActionThread::ProcessFile(TFileRecord *record, const std::string &folde
     if (record) {
         record->SetValue("Account", AccountName);
         record->SetValue("RemoteFolder", RemoteFolder + sub);
-        SetExecutionResult(*record, error.empty(), error);
     }
-    LogOperation(error.empty(), "Uploaded", "upload",
-                 folder + name + " to " + AccountName + " " + RemoteFolder + sub, error);
+    ReportFileResult(record, error.empty(), "Uploaded", "upload",
+                     folder + name + " to " + AccountName + " " + RemoteFolder + sub, error);
 }
 
 std::string TFtpActionThread::upload(const std::string &path, const std::string &name, const std::string &sub)

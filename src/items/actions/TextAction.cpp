@@ -72,12 +72,9 @@ void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &fold
         error = e.SystemText();
     }
     const bool ok = error.empty();
-    LogOperation(ok, "Done " + std::to_string(count), "do", "replacements in " + path, error);
-    if (!record)
-        return;
-    if (ok)
+    if (record && ok)
         record->SetValue("Replacements", std::to_string(count));
-    SetExecutionResult(*record, ok, error);
+    ReportFileResult(record, ok, "Done " + std::to_string(count), "do", "replacements in " + path, error);
 }
 
 std::string TTextActionThread::replaceIn(const std::string &path, int &count) const

@@ -114,9 +114,8 @@ void TUnzipActionThread::ProcessFile(TFileRecord *record, const std::string &fol
     }
     if (record)
         record->SetValue("Unzipped", std::to_string(count) + (count > 1 ? " files" : " file"));
-    LogOperation(error.empty(), "Unzipped " + std::to_string(count), "unzip", "files from " + path, error);
-    if (record)
-        SetExecutionResult(*record, error.empty(), error);
+    ReportFileResult(record, error.empty(), "Unzipped " + std::to_string(count), "unzip", "files from " + path,
+                     error);
 }
 
 void TUnzipActionThread::extractEntries(const TZipFile &zip, int &count)

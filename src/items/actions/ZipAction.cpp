@@ -3,7 +3,6 @@
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
 #include "engine/ItemTypes.h"
-#include "framework/text/ErrorText.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
 #include "platform/Exception.h"
@@ -90,9 +89,7 @@ void TZipActionThread::ProcessFile(TFileRecord *record, const std::string &folde
         record->SetValue("ZipFile", ZipName);
     // A file that cannot be read ends the action: the archive is not written.
     zip_->AddFromFile(folder + name, subfolder, static_cast<uint32_t>(attr), DosDateOf(date));
-    LogOperation(true, "Added", "add", folder + name + " to archive", "");
-    if (record)
-        SetExecutionResult(*record, true, "");
+    ReportFileResult(record, true, "Added", "add", folder + name + " to archive", "");
 }
 
 void TZipActionThread::AfterRun(bool success)
@@ -102,19 +99,15 @@ void TZipActionThread::AfterRun(bool success)
         return;
     }
     SetStepState(SaveStep, StepRunning);
-    try {
-        CheckAborted();
-        saveArchive();
-    } catch (const std::exception &e) {
-        const std::string message = CleanErrorMessage(e.what());
-        // A job stops the run on it; a test run shows it.
-        if (!Standalone)
-            throw Exception(message);
-        Log(LogError, "Failed to save archive " + ZipName + " " + message);
-        FailSteps(SaveStep, SaveStep, SaveStep, message);
-        return;
-    }
-    SetStepState(SaveStep, StepDone);
+    const bool saved = RunGuarded(
+        [&] {
+            CheckAborted();
+            saveArchive();
+        },
+        [&](const std::string &message) { FailSteps(SaveStep, SaveStep, SaveStep, message); },
+        "Failed to save archive " + ZipName + " ");
+    if (saved)
+        SetStepState(SaveStep, StepDone);
 }
 
 void TZipActionThread::saveArchive()
