@@ -18,8 +18,6 @@ namespace qv {
 
 namespace {
 
-constexpr int SmtpPort = 25;
-
 void initCurl()
 {
     static std::once_flag once;
@@ -167,7 +165,7 @@ std::string smtpUrl(const std::string &server)
 {
     HostPort address;
     try {
-        address = ParseHostPort(server, SmtpPort);
+        address = ParseHostPort(server, SmtpDefaultPort);
     } catch (const std::exception &e) {
         throw std::runtime_error("Invalid server \"" + server + "\": " + e.what());
     }
