@@ -53,14 +53,6 @@ struct ResultList {
     bool viewFile = false;
 };
 
-inline QPushButton *buttonCaptioned(QWidget *window, const QString &text)
-{
-    for (QPushButton *button : window->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
 // Reads the result list, lets more act on it (with the list still open),
 // then closes it.
 inline std::unique_ptr<ModalWatch> readResultList(ResultList &out,
@@ -74,7 +66,7 @@ inline std::unique_ptr<ModalWatch> readResultList(ResultList &out,
             out.columns.push_back(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
         for (int r = 0; r < model->RowCount(); ++r)
             out.rows.push_back(form->Descriptor->LoadListItem(*form->List()->GetRow(r)));
-        out.viewFile = buttonCaptioned(form, "View file") != nullptr;
+        out.viewFile = buttonCaptioned(form, "View file", true) != nullptr;
         if (more)
             more(*form);
         form->CancelButton->click();

@@ -32,14 +32,6 @@ void selectRow(TXListForm &form, int row)
                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-QPushButton *buttonOf(QWidget *form, const QString &text)
-{
-    for (QPushButton *button : form->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
 } // namespace
 
 TEST(SelectFromList, SelectModeReturnsTheChosenRowsId)
@@ -74,7 +66,7 @@ TEST(SelectFromList, TheRowCommandRunsForTheSelectedRow)
         auto *form = static_cast<TXAdHocListForm *>(w);
         EXPECT_FALSE(form->SaveButton);
         EXPECT_EQ(form->CancelButton->text(), "Close");
-        QPushButton *command = buttonOf(form, "View file");
+        QPushButton *command = qvtest::buttonCaptioned(form, "View file");
         ASSERT_TRUE(command);
         EXPECT_TRUE(command->isDefault());
         EXPECT_FALSE(command->isEnabled());

@@ -110,15 +110,6 @@ private:
     }
 };
 
-QPushButton *buttonOf(QWidget *form, const QString &text)
-{
-    for (QPushButton *button : form->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
 std::vector<std::string> shownNames(TXListForm &form)
 {
     std::vector<std::string> names;
@@ -192,13 +183,13 @@ TEST_F(ListFormTest, TheCommandsFollowTheSelection)
     };
     for (const Case &c : {Case{{}, false, false, false}, Case{{1}, true, true, true}, Case{{0, 2}, false, false, true}}) {
         selectRows(*form, c.rows);
-        EXPECT_EQ(buttonOf(form.get(), "View")->isEnabled(), c.view) << c.rows.size();
-        EXPECT_EQ(buttonOf(form.get(), "Modify")->isEnabled(), c.modify) << c.rows.size();
-        EXPECT_EQ(buttonOf(form.get(), "Delete")->isEnabled(), c.remove) << c.rows.size();
-        EXPECT_TRUE(buttonOf(form.get(), "Insert")->isEnabled());
+        EXPECT_EQ(qvtest::buttonCaptioned(form.get(), "View")->isEnabled(), c.view) << c.rows.size();
+        EXPECT_EQ(qvtest::buttonCaptioned(form.get(), "Modify")->isEnabled(), c.modify) << c.rows.size();
+        EXPECT_EQ(qvtest::buttonCaptioned(form.get(), "Delete")->isEnabled(), c.remove) << c.rows.size();
+        EXPECT_TRUE(qvtest::buttonCaptioned(form.get(), "Insert")->isEnabled());
     }
-    EXPECT_TRUE(buttonOf(form.get(), "Modify")->isDefault());
-    EXPECT_EQ(form->List()->DefaultActionControl, buttonOf(form.get(), "Modify"));
+    EXPECT_TRUE(qvtest::buttonCaptioned(form.get(), "Modify")->isDefault());
+    EXPECT_EQ(form->List()->DefaultActionControl, qvtest::buttonCaptioned(form.get(), "Modify"));
 }
 
 TEST_F(ListFormTest, ModifyAndViewDoNothingWithoutASelection)
@@ -219,7 +210,7 @@ TEST_F(ListFormTest, DeleteAsksAndRemovesWhatWasDeleted)
         selectRows(*form, {0, 2});
         ScopedPrompts prompts;
         prompts.Expect(TMessageKind::Confirmation, question, answer);
-        buttonOf(form.get(), "Delete")->click();
+        qvtest::buttonCaptioned(form.get(), "Delete")->click();
         if (answer == ModalNo) {
             EXPECT_EQ(shownNames(*form), (std::vector<std::string>{"Alice", "Bob", "Carol"}));
             EXPECT_EQ(kind.NameOf(alice), "Alice");
@@ -234,7 +225,7 @@ TEST_F(ListFormTest, DeleteAsksAndRemovesWhatWasDeleted)
 TEST_F(ListFormTest, TheFilterButtonIsBoldWhileAFilterIsOn)
 {
     auto form = openList();
-    QPushButton *filter = buttonOf(form.get(), "Filter");
+    QPushButton *filter = qvtest::buttonCaptioned(form.get(), "Filter");
     EXPECT_FALSE(filter->font().bold());
     auto setFilter = [&](bool on) {
         auto watch = qvtest::OnModal(qvtest::isA<TXFilterForm>(), [on](QWidget *w) {
@@ -263,7 +254,7 @@ TEST_F(ListFormTest, InsertSelectsTheNewObjectAndModifyKeepsTheSelection)
             editor->name->setText("Dave");
             editor->SaveButton->click();
         });
-        buttonOf(form.get(), "Insert")->click();
+        qvtest::buttonCaptioned(form.get(), "Insert")->click();
     }
     EXPECT_EQ(shownNames(*form), (std::vector<std::string>{"Alice", "Bob", "Carol", "Dave"}));
     EXPECT_EQ(kind.NameOf(form->SelectedId()), "Dave");
@@ -276,7 +267,7 @@ TEST_F(ListFormTest, InsertSelectsTheNewObjectAndModifyKeepsTheSelection)
             editor->name->setText("Zoe");
             editor->SaveButton->click();
         });
-        buttonOf(form.get(), "Modify")->click();
+        qvtest::buttonCaptioned(form.get(), "Modify")->click();
     }
     EXPECT_EQ(shownNames(*form), (std::vector<std::string>{"Alice", "Carol", "Dave", "Zoe"}));
     EXPECT_EQ(form->SelectedId(), bob);
@@ -341,7 +332,7 @@ TEST_F(ListFormTest, ViewShowsCloseAndNeverAsksToSave)
         EXPECT_EQ(viewer->CancelButton->text(), "Close");
         viewer->CancelButton->click();
     });
-    buttonOf(form.get(), "View")->click();
+    qvtest::buttonCaptioned(form.get(), "View")->click();
     EXPECT_EQ(kind.NameOf(alice), "Alice");
 }
 

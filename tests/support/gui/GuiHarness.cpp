@@ -87,4 +87,14 @@ bool showActive(QWidget &window)
     return active;
 }
 
+QPushButton *buttonCaptioned(QWidget *window, const QString &text, bool mayBeMissing)
+{
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    if (!mayBeMissing)
+        ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
 } // namespace qvtest

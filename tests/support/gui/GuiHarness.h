@@ -3,6 +3,7 @@
 #include "framework/gui/DesktopServices.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <chrono>
@@ -81,5 +82,9 @@ template <typename T> std::function<bool(QWidget *)> isA()
 // Shows the window and waits until it is the active window, so that keys and
 // shortcuts sent next reach it. False (and a test failure) when it never is.
 bool showActive(QWidget &window);
+
+// The push button of window captioned text; nullptr when there is none, which
+// fails the test unless mayBeMissing.
+QPushButton *buttonCaptioned(QWidget *window, const QString &text, bool mayBeMissing = false);
 
 } // namespace qvtest

@@ -24,15 +24,6 @@ using qvtest::ScopedPrompts;
 
 namespace {
 
-QPushButton *buttonOf(QWidget *form, const QString &text)
-{
-    for (QPushButton *button : form->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    ADD_FAILURE() << "no button " << text.toStdString();
-    return nullptr;
-}
-
 // The list's rows, each as its column texts joined by "|".
 std::vector<std::string> rows(TXListForm &list)
 {
@@ -117,7 +108,7 @@ TEST_F(AccountWindows, InsertFromTheListOpensTheKindsDialog)
             type(w, {{"Name", "Home"}, {"OutgoingServer", "smtp.example.com:587"}, {"SenderEmailAddress", "me@x.org"}});
             static_cast<TfrmEmailAccount *>(w)->SaveButton->click();
         });
-        buttonOf(&list, "Insert")->click();
+        qvtest::buttonCaptioned(&list, "Insert")->click();
         EXPECT_EQ(rows(list), std::vector<std::string>{"Home||smtp.example.com:587"});
     });
     withList([] { ShowFlickrAccounts(nullptr); }, [](TXListForm &list) {
@@ -156,13 +147,13 @@ TEST_F(AccountWindows, DeletingFromTheListIsRefusedWhileAJobUsesTheAccount)
                 ScopedPrompts prompts;
                 prompts.Expect(TMessageKind::Error,
                                "The " + c.singular + " cannot be deleted because there are jobs referencing it.");
-                buttonOf(&list, "Delete")->click();
+                qvtest::buttonCaptioned(&list, "Delete")->click();
             }
             selectId(list, unused);
             ScopedPrompts prompts;
             prompts.Expect(TMessageKind::Confirmation, "Are you sure you want to delete the selected " + c.singular + "?",
                            ModalYes);
-            buttonOf(&list, "Delete")->click();
+            qvtest::buttonCaptioned(&list, "Delete")->click();
             EXPECT_EQ(rows(list).size(), 2u) << c.singular;
         });
         EXPECT_EQ(readRecord(c.collection, bySource).at("Name"), bySource);
