@@ -107,9 +107,10 @@ TEST_F(ReplacingCopyJob, AKilledRunLeavesEveryTargetOldOrNew)
         renewed += content == newContent;
     }
     EXPECT_GT(renewed, 0);
-    for (const std::string &line : logLines(Job))
+    for (const std::string &line : logLines(Job)) {
         if (line.starts_with("Copied "))
             EXPECT_EQ(qvtest::readFile(line.substr(line.rfind(" to ") + 4)), newContent) << line;
+    }
     std::set<std::string> others;
     for (const auto &entry : fs::directory_iterator(dir / "Out"))
         if (entry.path().filename().string().find(".qvtmp-") != std::string::npos)

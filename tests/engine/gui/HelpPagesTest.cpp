@@ -101,9 +101,10 @@ TEST(HelpPages, TheContentsLinkEveryPage)
 {
     const std::vector<std::string> links = linksOf(qvtest::readFile(helpSource / "1.html"));
     const std::set<std::string> linked(links.begin(), links.end());
-    for (const std::filesystem::path &page : helpPages())
+    for (const std::filesystem::path &page : helpPages()) {
         if (page.filename() != "1.html")
             EXPECT_TRUE(linked.contains(page.filename().string())) << page.filename() << " is not in the contents";
+    }
 }
 
 TEST(HelpPages, EveryLinkResolves)
@@ -117,9 +118,10 @@ TEST(HelpPages, EveryLinkResolves)
             const std::string file = link.substr(0, hash);
             const std::filesystem::path target = file.empty() ? page : page.parent_path() / file;
             ASSERT_TRUE(std::filesystem::is_regular_file(target)) << page.filename() << " links to " << link;
-            if (hash != std::string::npos)
+            if (hash != std::string::npos) {
                 EXPECT_TRUE(hasAnchor(qvtest::readFile(target), link.substr(hash + 1)))
                     << page.filename() << " links to " << link;
+            }
         }
     }
 }
