@@ -108,8 +108,9 @@ TEST_F(ReplacingCopyJob, AKilledRunLeavesEveryTargetOldOrNew)
     }
     EXPECT_GT(renewed, 0);
     for (const std::string &line : logLines(Job)) {
-        if (line.starts_with("Copied "))
+        if (line.starts_with("Copied ")) {
             EXPECT_EQ(qvtest::readFile(line.substr(line.rfind(" to ") + 4)), newContent) << line;
+        }
     }
     std::set<std::string> others;
     for (const auto &entry : fs::directory_iterator(dir / "Out"))

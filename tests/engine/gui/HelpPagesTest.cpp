@@ -102,8 +102,9 @@ TEST(HelpPages, TheContentsLinkEveryPage)
     const std::vector<std::string> links = linksOf(qvtest::readFile(helpSource / "1.html"));
     const std::set<std::string> linked(links.begin(), links.end());
     for (const std::filesystem::path &page : helpPages()) {
-        if (page.filename() != "1.html")
+        if (page.filename() != "1.html") {
             EXPECT_TRUE(linked.contains(page.filename().string())) << page.filename() << " is not in the contents";
+        }
     }
 }
 
