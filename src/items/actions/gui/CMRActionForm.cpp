@@ -2,7 +2,6 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/PathPatterns.h"
-#include "engine/gui/GroupCaptionButton.h"
 #include "framework/gui/ControlExtension.h"
 #include "framework/gui/FolderDialog.h"
 #include "framework/text/Translation.h"
@@ -28,22 +27,7 @@ QRadioButton *overwriteChoice(const char *caption, const char *name, QWidget *pa
     return radio;
 }
 
-QLineEdit *retryEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaxLength(4);
-    return edit;
-}
 
-void setIntegerField(QLineEdit *edit, QWidget *requiredIf)
-{
-    TWinControlLong *extension = TWinControlLong::Get(edit, true);
-    extension->DataType = TFieldType::Integer;
-    extension->Min = "0";
-    extension->Max = "9999";
-    extension->RequiredIf = requiredIf;
-}
 
 } // namespace
 
@@ -78,24 +62,11 @@ TfrmCMRAction::TfrmCMRAction(QWidget *parent) : TActionForm(parent)
     overwriteColumn->addWidget(_col_Overwrite_val_2);
     overwriteColumn->addWidget(_col_Overwrite_val_0);
 
-    gbxRetry = new QGroupBox("      Retry if in use", this);
-    gbxRetry->setObjectName("gbxRetry");
-    _col_Retry = new QCheckBox(gbxRetry);
-    PlaceOnGroupCaption(gbxRetry, _col_Retry, "_col_Retry");
-    auto *countLabel = new QLabel("Retry attempts", gbxRetry);
-    _col_RetryCount = retryEdit("_col_RetryCount", gbxRetry);
-    countLabel->setBuddy(_col_RetryCount);
-    auto *delayLabel = new QLabel("Delay between retries", gbxRetry);
-    _col_RetryDelay = retryEdit("_col_RetryDelay", gbxRetry);
-    delayLabel->setBuddy(_col_RetryDelay);
-    auto *secondsLabel = new QLabel("seconds", gbxRetry);
-    secondsLabel->setBuddy(_col_RetryDelay);
-    auto *retryGrid = new QGridLayout(gbxRetry);
-    retryGrid->addWidget(countLabel, 0, 0);
-    retryGrid->addWidget(_col_RetryCount, 0, 1);
-    retryGrid->addWidget(delayLabel, 1, 0);
-    retryGrid->addWidget(_col_RetryDelay, 1, 1);
-    retryGrid->addWidget(secondsLabel, 1, 2);
+    retry_ = AddRetryGroup(this);
+    gbxRetry = retry_.Group;
+    _col_Retry = retry_.Retry;
+    _col_RetryCount = retry_.Count;
+    _col_RetryDelay = retry_.Delay;
 
     auto *options = new QHBoxLayout;
     options->addWidget(gbxOverwrite);
@@ -128,10 +99,7 @@ void TfrmCMRAction::InitForm()
     }
     HelpContext = ItemType + 20;
     TWinControlLong::Get(_col_Destination, true)->Required = true;
-    TWinControlLong::Get(_col_Retry, true)
-        ->AddDependents(TWinControlLong::HasValueRule, {_col_RetryCount, _col_RetryDelay}, 1);
-    setIntegerField(_col_RetryCount, _col_Retry);
-    setIntegerField(_col_RetryDelay, _col_Retry);
+    AddRetryRules(retry_);
 }
 
 void TfrmCMRAction::LoadFromValues(const TStringList &values)
@@ -140,9 +108,7 @@ void TfrmCMRAction::LoadFromValues(const TStringList &values)
     SetControlValue(_col_Destination, values.Values("Path"), true);
     SetControlValueDef(_col_DestinationRegEx, values.Values("PathRegex"), true, "0");
     SetFieldValueDef("Overwrite", values.Values("Overwrite"), true, "1");
-    SetControlValueDef(_col_Retry, values.Values("Retry"), true, "0");
-    SetControlValueDef(_col_RetryCount, values.Values("RetryCount"), true, "3");
-    SetControlValueDef(_col_RetryDelay, values.Values("RetryDelay"), true, "5");
+    LoadRetryValues(*this, retry_, values);
 }
 
 void TfrmCMRAction::SaveToValues(TStringList &values)
@@ -151,9 +117,7 @@ void TfrmCMRAction::SaveToValues(TStringList &values)
     values.SetValue("Path", GetControlValue(_col_Destination));
     values.SetValue("PathRegex", GetControlValue(_col_DestinationRegEx));
     values.SetValue("Overwrite", GetRadioValue("Overwrite"));
-    values.SetValue("Retry", GetControlValue(_col_Retry));
-    values.SetValue("RetryCount", GetControlValue(_col_RetryCount));
-    values.SetValue("RetryDelay", GetControlValue(_col_RetryDelay));
+    SaveRetryValues(*this, retry_, values);
 }
 
 void TfrmCMRAction::CollectUsedConstants(TStringList &names)

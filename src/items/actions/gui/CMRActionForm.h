@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/gui/ActionForm.h"
+#include "items/actions/gui/RetryGroup.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -42,6 +43,7 @@ public:
 
 private:
     TActionType actionType() const { return TActionType(ItemType); }
+    TRetryGroup retry_;
 };
 
 } // namespace qv

@@ -1,14 +1,10 @@
 #include "items/actions/gui/DeleteActionForm.h"
 
-#include "engine/gui/GroupCaptionButton.h"
 #include "framework/gui/ControlExtension.h"
 #include "items/actions/DeleteAction.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -22,19 +18,6 @@ QCheckBox *checkBox(const char *caption, const char *name, QWidget *parent)
     return box;
 }
 
-// A retry edit: a whole number of at most four digits, needed while Retry is ticked.
-QLineEdit *retryEdit(const char *name, QWidget *parent, QWidget *retry)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setMaxLength(4);
-    TWinControlLong *extension = TWinControlLong::Get(edit, true);
-    extension->DataType = TFieldType::Integer;
-    extension->Min = "0";
-    extension->Max = "9999";
-    extension->RequiredIf = retry;
-    return edit;
-}
 
 } // namespace
 
@@ -52,24 +35,11 @@ TfrmDeleteAction::TfrmDeleteAction(QWidget *parent) : TActionForm(parent)
     removal->addWidget(_col_RemoveParent);
     removal->addWidget(_col_RemoveEmptySubfolders);
 
-    gbxRetry = new QGroupBox("      Retry if in use", this);
-    gbxRetry->setObjectName("gbxRetry");
-    _col_Retry = new QCheckBox(gbxRetry);
-    PlaceOnGroupCaption(gbxRetry, _col_Retry, "_col_Retry");
-    auto *countLabel = new QLabel("Retry attempts", gbxRetry);
-    _col_RetryCount = retryEdit("_col_RetryCount", gbxRetry, _col_Retry);
-    countLabel->setBuddy(_col_RetryCount);
-    auto *delayLabel = new QLabel("Delay between retries", gbxRetry);
-    _col_RetryDelay = retryEdit("_col_RetryDelay", gbxRetry, _col_Retry);
-    delayLabel->setBuddy(_col_RetryDelay);
-    auto *secondsLabel = new QLabel("seconds", gbxRetry);
-    secondsLabel->setBuddy(_col_RetryDelay);
-    auto *retryGrid = new QGridLayout(gbxRetry);
-    retryGrid->addWidget(countLabel, 0, 0);
-    retryGrid->addWidget(_col_RetryCount, 0, 1);
-    retryGrid->addWidget(delayLabel, 1, 0);
-    retryGrid->addWidget(_col_RetryDelay, 1, 1);
-    retryGrid->addWidget(secondsLabel, 1, 2);
+    retry_ = AddRetryGroup(this);
+    gbxRetry = retry_.Group;
+    _col_Retry = retry_.Retry;
+    _col_RetryCount = retry_.Count;
+    _col_RetryDelay = retry_.Delay;
 
     auto *column = new QVBoxLayout(this);
     column->addWidget(gbxFolderRemoval);
@@ -89,8 +59,7 @@ void TfrmDeleteAction::InitForm()
     OffersViewFile = false;
     TWinControlLong::Get(_col_RemoveCurrent, true)
         ->AddDependents(TWinControlLong::HasValueRule, {_col_RemoveParent, _col_RemoveEmptySubfolders}, 1);
-    TWinControlLong::Get(_col_Retry, true)
-        ->AddDependents(TWinControlLong::HasValueRule, {_col_RetryCount, _col_RetryDelay}, 1);
+    AddRetryRules(retry_);
 }
 
 void TfrmDeleteAction::LoadFromValues(const TStringList &values)
@@ -99,9 +68,7 @@ void TfrmDeleteAction::LoadFromValues(const TStringList &values)
     SetControlValueDef(_col_RemoveCurrent, values.Values("RemoveCurrent"), true, "0");
     SetControlValueDef(_col_RemoveParent, values.Values("RemoveParent"), true, "0");
     SetControlValueDef(_col_RemoveEmptySubfolders, values.Values("RemoveEmptySubfolders"), true, "0");
-    SetControlValueDef(_col_Retry, values.Values("Retry"), true, "0");
-    SetControlValueDef(_col_RetryCount, values.Values("RetryCount"), true, "3");
-    SetControlValueDef(_col_RetryDelay, values.Values("RetryDelay"), true, "5");
+    LoadRetryValues(*this, retry_, values);
 }
 
 void TfrmDeleteAction::SaveToValues(TStringList &values)
@@ -110,9 +77,7 @@ void TfrmDeleteAction::SaveToValues(TStringList &values)
     values.SetValue("RemoveCurrent", GetControlValue(_col_RemoveCurrent));
     values.SetValue("RemoveParent", GetControlValue(_col_RemoveParent));
     values.SetValue("RemoveEmptySubfolders", GetControlValue(_col_RemoveEmptySubfolders));
-    values.SetValue("Retry", GetControlValue(_col_Retry));
-    values.SetValue("RetryCount", GetControlValue(_col_RetryCount));
-    values.SetValue("RetryDelay", GetControlValue(_col_RetryDelay));
+    SaveRetryValues(*this, retry_, values);
 }
 
 void TfrmDeleteAction::ConfigureThread(TJobItemThread &worker, const TStringList &constants)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/gui/ActionForm.h"
+#include "items/actions/gui/RetryGroup.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,6 +29,9 @@ public:
     void LoadFromValues(const TStringList &values) override;
     void SaveToValues(TStringList &values) override;
     void ConfigureThread(TJobItemThread &worker, const TStringList &constants) override;
+
+private:
+    TRetryGroup retry_;
 };
 
 } // namespace qv
