@@ -1,8 +1,9 @@
-// The program entry: no parameter starts the windowed program; a parameter
-// runs without any window (removing every job's scheduled task, or running a
-// job and its follow-up chain), which is how the scheduler starts it.
+// The command-line program: a parameter runs without any window (removing
+// every job's scheduled task, or running a job and its follow-up chain),
+// which is how the scheduler starts it. It links no window library, so a
+// job's start costs little; without a parameter it becomes the window program.
 #include "app/PlatformChecks.h"
-#include "app/gui/WindowedStart.h"
+#include "app/WindowProgram.h"
 #include "engine/JobRun.h"
 #include "engine/ProgramLanguage.h"
 #include "engine/Unschedule.h"
@@ -48,10 +49,11 @@ int runCommandLine(const std::string &parameter)
 int main(int argc, char **argv)
 {
     try {
+        // The window program makes the platform checks itself.
+        if (argc < 2)
+            qv::StartWindowProgram(argv);
         qv::CheckPlatform();
         qv::SetupProgramLanguage();
-        if (argc < 2)
-            return qv::RunWindowed(argc, argv);
         // Only the first parameter counts.
         return runCommandLine(argv[1]);
     } catch (const std::exception &e) {

@@ -28,11 +28,11 @@ constexpr auto LockWait = 30s;
 // cron cuts longer command lines off silently.
 constexpr std::size_t MaxCronLine = 999;
 
-std::string runningProgramFile()
+std::string taskProgramFile()
 {
     std::error_code error;
     const auto file = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : file.string();
+    return error ? std::string() : TaskProgramFile(file);
 }
 
 void checkName(std::string_view name)
@@ -130,7 +130,7 @@ std::string GetCurrentUserName()
 TCrontabSetup TCrontabSetup::ForThisProgram()
 {
     const std::filesystem::path data = DataFolder();
-    return {TCrontabProgram::DefaultProgram(), {data.string(), runningProgramFile(), SessionLocale()},
+    return {TCrontabProgram::DefaultProgram(), {data.string(), taskProgramFile(), SessionLocale()},
             UserConfigFolder(), data / "crontab.lock"};
 }
 

@@ -24,7 +24,7 @@ struct TCrontabSetup {
     std::filesystem::path LockFile;     // serialises changes of the table
 
     // This program as installed: $QUORVIX_CRONTAB or crontab, the data
-    // folder, the running program file, the session's locale and config folder.
+    // folder, the command-line program file, the session's locale and config folder.
     static TCrontabSetup ForThisProgram();
 };
 

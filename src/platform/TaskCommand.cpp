@@ -26,6 +26,13 @@ void refuseLineBreak(const std::string &text, const char *what)
 
 } // namespace
 
+std::string TaskProgramFile(const std::filesystem::path &running)
+{
+    if (running.filename() == WindowProgramName)
+        return (running.parent_path() / CommandLineProgramName).string();
+    return running.string();
+}
+
 std::vector<std::pair<std::string, std::string>> SessionLocale()
 {
     std::vector<std::pair<std::string, std::string>> locale;

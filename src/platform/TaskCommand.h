@@ -2,6 +2,7 @@
 
 #include "platform/CronSchedule.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,16 @@ struct TTaskProgram {
     std::string Program; // full path of the program file
     std::vector<std::pair<std::string, std::string>> Locale; // LANG and LC_* names with their values
 };
+
+// The program's two files, side by side in one folder: the command-line
+// program, which links no window libraries so that a job starts fast, and the
+// window program it hands a start without parameters to.
+inline constexpr const char *CommandLineProgramName = "quorvix";
+inline constexpr const char *WindowProgramName = "quorvix-window";
+
+// The program file a task starts, given the running one: the window program
+// schedules its command-line sibling, any other program itself.
+std::string TaskProgramFile(const std::filesystem::path &running);
 
 // LANG and the LC_* variables of this process, sorted by name; values that
 // hold a line break are left out (no crontab line could carry them).

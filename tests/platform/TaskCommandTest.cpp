@@ -104,6 +104,25 @@ TEST(TaskCommand, PathsWithLineBreaksAreRefused)
               "cd '/data' && LANG='C.UTF-8' QUORVIX_HOME='/data' exec '/usr/bin/quorvix' KEY");
 }
 
+// A schedule saved from the window program must start the command-line
+// program, which loads no window library.
+TEST(TaskCommand, TaskProgramIsTheCommandLineProgram)
+{
+    const struct {
+        std::filesystem::path running;
+        std::string scheduled;
+    } cases[] = {
+        {"/opt/q/quorvix-window", "/opt/q/quorvix"},
+        {"/opt/q/quorvix", "/opt/q/quorvix"},
+        {"/opt/quorvix-window/quorvix", "/opt/quorvix-window/quorvix"}, // a folder's name does not count
+        {"/opt/q/quorvix-window.old", "/opt/q/quorvix-window.old"},
+        {"/build/tests/test_platform", "/build/tests/test_platform"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(TaskProgramFile(c.running), c.scheduled) << c.running;
+    }
+}
+
 TEST(TaskCommand, SessionLocaleTakesLangAndLcValues)
 {
     setenv("LANG", "de_DE.UTF-8", 1);

@@ -1,0 +1,85 @@
+// quorvix and quorvix-window: the command-line runs must never load the
+// window libraries, and a start without parameters that cannot reach the
+// window program says why.
+#include "QuorvixRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+
+namespace {
+
+// Every shared library the dynamic loader loaded for one run of the program,
+// at start or later, as glibc's loader reports them.
+std::set<std::string> loadedLibraries(const std::vector<std::string> &args)
+{
+    setenv("LD_DEBUG", "files", 1);
+    const qvtest::ProgramResult result = qvtest::runQuorvix(args);
+    unsetenv("LD_DEBUG");
+    EXPECT_EQ(result.exitCode, 0);
+    static const std::regex loaded(R"(file=(\S+) \[)");
+    std::set<std::string> names;
+    for (std::sregex_iterator it(result.err.begin(), result.err.end(), loaded), end; it != end; ++it)
+        names.insert(std::filesystem::path((*it)[1].str()).filename());
+    return names;
+}
+
+TEST(WindowProgram, CommandLineRunsLoadNoWindowLibrary)
+{
+    // Qt Gui and Widgets and what only they pull in.
+    static const std::regex windowLibrary(
+        "lib(Qt6(Gui|Widgets|DBus|OpenGL|XcbQpa)|X11|xcb|xkbcommon|fontconfig|freetype|harfbuzz|png16|md4c|EGL|GL|"
+        "GLX|GLdispatch|OpenGL|dbus-1|systemd)\\b.*");
+    qvtest::storeJob("EMPTYEMPTYEMPTYE", {"Name=Empty"});
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"EMPTYEMPTYEMPTYE"},
+                                                 std::vector<std::string>{"UNSCHEDULEALLTASKS"}}) {
+        const std::set<std::string> names = loadedLibraries(args);
+        ASSERT_TRUE(names.contains("libQt6Core.so.6")) << "the loader's report was not read: " << names.size();
+        for (const std::string &name : names) {
+            EXPECT_FALSE(std::regex_match(name, windowLibrary)) << args[0] << " loads " << name;
+        }
+    }
+}
+
+// The program file at folder/quorvix: a hard link where the file system
+// allows one, so that the running program's own path is there.
+std::filesystem::path programIn(const std::filesystem::path &folder)
+{
+    const std::filesystem::path program = folder / "quorvix";
+    std::error_code linkError;
+    std::filesystem::create_hard_link(QUORVIX_BINARY_DIR "/quorvix", program, linkError);
+    if (linkError)
+        std::filesystem::copy_file(QUORVIX_BINARY_DIR "/quorvix", program);
+    return program;
+}
+
+TEST(WindowProgram, AWindowProgramThatCannotStartIsReported)
+{
+    const struct {
+        bool present; // a file that cannot run when present
+        std::string reason;
+    } cases[] = {{false, "No such file or directory"}, {true, "Permission denied"}};
+    for (const auto &c : cases) {
+        qvtest::TempDir folder;
+        const std::filesystem::path program = programIn(folder.path());
+        if (c.present)
+            qvtest::writeFile(folder / "quorvix-window", "not a program");
+        QProcess process;
+        process.start(QString::fromStdString(program.string()), {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(process.readAllStandardError().toStdString(),
+                  "Cannot start the window program " + (folder / "quorvix-window").string() + ": " + c.reason + "\n");
+        EXPECT_EQ(process.readAllStandardOutput().toStdString(), "");
+    }
+}
+
+} // namespace
