@@ -20,9 +20,15 @@ namespace {
 // at start or later, as glibc's loader reports them.
 std::set<std::string> loadedLibraries(const std::vector<std::string> &args)
 {
-    setenv("LD_DEBUG", "files", 1);
-    const qvtest::ProgramResult result = qvtest::runQuorvix(args);
-    unsetenv("LD_DEBUG");
+    // Only for this run: the loader's report on stderr would fail later tests.
+    struct LoaderReport {
+        LoaderReport() { setenv("LD_DEBUG", "files", 1); }
+        ~LoaderReport() { unsetenv("LD_DEBUG"); }
+    };
+    const qvtest::ProgramResult result = [&] {
+        LoaderReport report;
+        return qvtest::runQuorvix(args);
+    }();
     EXPECT_EQ(result.exitCode, 0);
     static const std::regex loaded(R"(file=(\S+) \[)");
     std::set<std::string> names;
