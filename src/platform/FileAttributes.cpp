@@ -3,6 +3,7 @@
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <sys/xattr.h>
@@ -111,6 +112,26 @@ void CopyStoredAttributes(int sourceFd, int targetFd)
     const ssize_t length = fgetxattr(sourceFd, AttributesXattrName, value, sizeof value);
     if (length > 0)
         fsetxattr(targetFd, AttributesXattrName, value, static_cast<size_t>(length), 0);
+}
+
+std::string ReadStoredAttributeValue(int fd, dev_t device)
+{
+    // Most copies come from one file system: the last one without user
+    // extended attributes is enough to spare a failing read per file.
+    static std::atomic<dev_t> withoutXattrs{dev_t(-1)};
+    if (withoutXattrs.load(std::memory_order_relaxed) == device)
+        return {};
+    char value[16];
+    const ssize_t length = fgetxattr(fd, AttributesXattrName, value, sizeof value);
+    if (length < 0 && errno == ENOTSUP)
+        withoutXattrs.store(device, std::memory_order_relaxed);
+    return length > 0 ? std::string(value, static_cast<size_t>(length)) : std::string();
+}
+
+void WriteStoredAttributeValue(int fd, const std::string &value)
+{
+    if (!value.empty())
+        fsetxattr(fd, AttributesXattrName, value.data(), value.size(), 0);
 }
 
 } // namespace qv

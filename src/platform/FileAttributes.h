@@ -42,5 +42,11 @@ void SetFileAttributes(const std::string &path, int attributes);
 // The stored bits of one file copied to another open file; a target file
 // system without extended attributes is accepted silently.
 void CopyStoredAttributes(int sourceFd, int targetFd);
+// The same in two steps, for a copy that needs to know before it creates its
+// target: the stored value of the open file fd on device (empty for none), and
+// that value written to another open file. A device found to keep no user
+// extended attributes is not asked again.
+std::string ReadStoredAttributeValue(int fd, dev_t device);
+void WriteStoredAttributeValue(int fd, const std::string &value);
 
 } // namespace qv

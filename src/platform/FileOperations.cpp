@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace qv {
@@ -176,6 +178,60 @@ void checkUnchanged(int in, const struct stat &before, const std::string &source
         ThrowFileError(SourceChangedError, "Cannot copy", source);
 }
 
+// The process's umask, read without changing it (umask() only reads it by
+// setting it, which would race with threads creating files); nothing where
+// the kernel does not say.
+std::optional<mode_t> processUmask()
+{
+    static const std::optional<mode_t> mask = []() -> std::optional<mode_t> {
+        FILE *status = std::fopen("/proc/self/status", "re");
+        if (!status)
+            return std::nullopt;
+        std::optional<mode_t> found;
+        char line[256];
+        unsigned value = 0;
+        while (!found && std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "Umask: %o", &value) == 1)
+                found = mode_t(value);
+        std::fclose(status);
+        return found;
+    }();
+    return mask;
+}
+
+// Whether new files in folder get their permissions from a default ACL
+// instead of the umask. Copies come folder by folder: the last answer is kept.
+bool hasDefaultAcl(std::string_view folder)
+{
+    thread_local std::string lastFolder;
+    thread_local bool lastAnswer = false;
+    if (folder != lastFolder || lastFolder.empty()) {
+        lastFolder = folder;
+        lastAnswer = getxattr(lastFolder.c_str(), "system.posix_acl_default", nullptr, 0) > 0;
+    }
+    return lastAnswer;
+}
+
+std::string_view folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string_view(".") : std::string_view(path).substr(0, slash + 1);
+}
+
+// The mode a copy is created with: its final mode where creating gives it
+// exactly that (no fchmod needed), else owner read and write, for the copy's
+// mode to be set once its attributes are written.
+mode_t creationMode(mode_t wanted, const std::string &target, bool writesAttributes)
+{
+    const std::optional<mode_t> umask = processUmask();
+    const bool exact = !(wanted & (S_ISUID | S_ISGID | S_ISVTX)) && umask && !(wanted & *umask) &&
+                       !hasDefaultAcl(folderOf(target));
+    // An owner who is not root can write attributes only to a writable file.
+    if (!exact || (writesAttributes && !(wanted & S_IWUSR)))
+        return S_IRUSR | S_IWUSR;
+    return wanted;
+}
+
 // The copy half of CopyFile and of a move across file systems: in is the
 // open source, st what it was when opened. The copy comes back complete and
 // checked against its source, still to be put in place.
@@ -185,15 +241,19 @@ std::unique_ptr<FileReplacement> copyOf(const Fd &in, const struct stat &st, con
 {
     if (existing)
         CheckReplaceRule(target, *existing, rule);
-    auto copy = std::make_unique<FileReplacement>(target);
+    const std::string attributes = ReadStoredAttributeValue(in.get(), st.st_dev);
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t created = creationMode(mode, target, !attributes.empty());
+    auto copy = std::make_unique<FileReplacement>(target, created);
     FileReplacement &out = *copy;
     if (const int error = copyData(in.get(), out.Fd(), st.st_size))
         ThrowFileError(error, "Cannot copy to", target);
     RunCopyInterruption();
     // The attributes go first: an owner who is not root cannot write them
     // once the copy is read-only.
-    CopyStoredAttributes(in.get(), out.Fd());
-    fchmod(out.Fd(), copyMode(st, out.Fd()));
+    WriteStoredAttributeValue(out.Fd(), attributes);
+    if (created != mode)
+        fchmod(out.Fd(), copyMode(st, out.Fd()));
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (futimens(out.Fd(), times) != 0)
         ThrowFileError(errno, "Cannot copy to", target);
@@ -262,15 +322,26 @@ void CopyFile(const std::string &source, const std::string &target, ReplaceRule 
 }
 
 std::unique_ptr<FileReplacement> CopyFileUnlessReplacing(const std::string &source, const std::string &target,
-                                                         ReplaceRule rule)
+                                                         ReplaceRule rule, TargetGuess guess)
 {
-    const std::optional<struct stat> existing = copyTarget(target, rule);
+    // A guess of a missing target skips the look at it: the copy's taking
+    // the name, which fails when it is taken, tells.
+    std::optional<struct stat> existing;
+    if (guess == TargetGuess::Existing)
+        existing = copyTarget(target, rule);
     struct stat sourceStat;
     const Fd in = openSource(source, sourceStat);
     std::unique_ptr<FileReplacement> copy = copyOf(in, sourceStat, source, target, rule, false, existing);
     if (!existing) {
-        copy->CommitNew(rule);
-        return nullptr;
+        if (copy->PlaceIfNew())
+            return nullptr;
+        // Found by the name being taken: the same rules as for a target seen first.
+        existing = copyTarget(target, rule);
+        if (!existing) { // gone again meanwhile
+            copy->CommitNew(rule);
+            return nullptr;
+        }
+        CheckReplaceRule(target, *existing, rule);
     }
     copy->StartWriting();
     return copy;

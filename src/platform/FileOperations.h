@@ -25,13 +25,17 @@ bool DirectoryExists(const std::string &path); // a folder (links followed)
 // modification time changed while it was copied fails with
 // SourceChangedError and leaves the target as it was.
 void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule);
+// What a caller expects at a copy's target (usually what the last copy
+// found): a wrong guess costs one system call more, never another result.
+enum class TargetGuess { Missing, Existing };
 // CopyFile up to the moment the copy would replace an existing target: the
 // complete copy, checked against its source, comes back with its writing to
 // disk started, for the caller to make durable and put in place (see
 // ReplacementBatch). A copy to a missing target is put in place at
-// once, and nothing comes back.
+// once, and nothing comes back. Under ReplaceRule::Never guess Existing: an
+// existing target then fails before anything is copied.
 std::unique_ptr<FileReplacement> CopyFileUnlessReplacing(const std::string &source, const std::string &target,
-                                                         ReplaceRule rule);
+                                                         ReplaceRule rule, TargetGuess guess = TargetGuess::Existing);
 
 // Moves (renames) a file or folder. Across file systems a regular file is
 // copied as by CopyFile, flushed to disk, put in place, and only then is the

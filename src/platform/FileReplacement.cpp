@@ -43,7 +43,7 @@ void CheckReplaceRule(const std::string &target, const struct stat &existing, Re
         ThrowFileError(EACCES, "Cannot replace", target);
 }
 
-FileReplacement::FileReplacement(std::string target) : target_(std::move(target))
+FileReplacement::FileReplacement(std::string target, mode_t mode) : target_(std::move(target))
 {
     const auto slash = target_.find_last_of('/');
     folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : target_.substr(0, slash);
@@ -51,7 +51,7 @@ FileReplacement::FileReplacement(std::string target) : target_(std::move(target)
     name_ = target_.substr(prefix_.size());
     if (name_.empty() || name_ == "." || name_ == "..")
         ThrowFileError(EISDIR, "Cannot write", target_);
-    fd_ = OpenNewContent(AT_FDCWD, folder_, prefix_, name_, tempPath_);
+    fd_ = OpenNewContent(AT_FDCWD, folder_, prefix_, name_, tempPath_, mode);
     if (fd_ < 0)
         ThrowFileError(errno, "Cannot write", target_);
 }
@@ -124,12 +124,12 @@ int LinkOpenFile(int fd, int folderFd, const char *name)
 }
 
 int OpenNewContent(int folderFd, const std::string &folder, const std::string &prefix, const std::string &name,
-                   std::string &tempName)
+                   std::string &tempName, mode_t mode)
 {
-    int fd = openat(folderFd, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    int fd = openat(folderFd, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
         tempName = prefix + randomTempName(name);
-        fd = openat(folderFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = openat(folderFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -194,15 +194,24 @@ void FileReplacement::Commit(ReplaceRule rule, Durability durability)
         CommitNew(rule);
 }
 
-void FileReplacement::CommitNew(ReplaceRule rule)
+bool FileReplacement::PlaceIfNew()
 {
     const int error = placeNew();
     if (error == 0) {
         finish(Durability::Own);
-        return;
+        return true;
     }
-    if (error != EEXIST || rule == ReplaceRule::Never)
+    if (error != EEXIST)
         ThrowFileError(error, "Cannot write", target_);
+    return false;
+}
+
+void FileReplacement::CommitNew(ReplaceRule rule)
+{
+    if (PlaceIfNew())
+        return;
+    if (rule == ReplaceRule::Never)
+        ThrowFileError(EEXIST, "Cannot write", target_);
     // The target turned up after the caller looked for it.
     CheckReplaceRule(target_, rule);
     replace(Durability::Own);

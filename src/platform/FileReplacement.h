@@ -19,7 +19,9 @@ enum class ReplaceRule {
 // temporary file is discarded.
 class FileReplacement {
 public:
-    explicit FileReplacement(std::string target); // throws FileError
+    // mode: the new file's permission bits, as open() takes them (the umask
+    // applies). Throws FileError.
+    explicit FileReplacement(std::string target, mode_t mode = 0666);
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
     FileReplacement &operator=(const FileReplacement &) = delete;
@@ -47,6 +49,10 @@ public:
     // the target's name in one step that fails when the name is taken, and a
     // target that turned up meanwhile is replaced under the rule as by Commit.
     void CommitNew(ReplaceRule rule);
+    // The first step of CommitNew alone: true when the file took the
+    // target's name, false when the name is taken (the file stays, for
+    // Commit); throws FileError for any other failure.
+    bool PlaceIfNew();
 
 private:
     int placeNew();
@@ -75,10 +81,10 @@ int LinkOpenFile(int fd, int folderFd, const char *name);
 
 // Opens a file for new content of name: without a name where the file system
 // allows, so nothing is left behind if the program dies mid-write, else under
-// a free temporary name beside it, stored in tempName. -1 with errno on
-// failure.
+// a free temporary name beside it, stored in tempName. mode as open() takes
+// it. -1 with errno on failure.
 int OpenNewContent(int folderFd, const std::string &folder, const std::string &prefix, const std::string &name,
-                   std::string &tempName);
+                   std::string &tempName, mode_t mode = 0666);
 // Gives an open file without a name a free temporary name beside name and
 // returns it; throws FileError naming path.
 std::string LinkUnderTempName(int fd, int folderFd, const std::string &prefix, const std::string &name,

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -170,6 +171,85 @@ TEST(FileOperations, ACopyOfAReadOnlyFileKeepsItsAttributesForAnOwnerWhoIsNotRoo
     };
     EXPECT_TRUE(qvtest::asUnprivilegedUser(copyAndCheck));
     std::filesystem::remove_all(dir);
+}
+
+// A copy is created with its final mode where that is safe; where the umask
+// or the folder's default ACL would change that mode, the mode is set after.
+TEST(FileOperations, ACopyHasTheSourcesModeWhateverTheFolderAndUmaskWouldGive)
+{
+    qvtest::TempDir dir;
+    // A default ACL that gives new files at most rwxr-x---, whatever the umask.
+    const std::filesystem::path aclFolder = dir / "acl";
+    std::filesystem::create_directories(aclFolder);
+    const struct {
+        uint32_t version = 2;
+        struct {
+            uint16_t tag, perm;
+            uint32_t id;
+        } entries[3] = {{0x01, 7, ~0u}, {0x04, 5, ~0u}, {0x20, 0, ~0u}};
+    } acl;
+    const bool aclSet = setxattr(aclFolder.c_str(), "system.posix_acl_default", &acl, sizeof acl, 0) == 0;
+    const std::string source = dir / "src.txt";
+    qvtest::writeFile(source, "content");
+    for (const mode_t mode : {0644, 0666, 0777, 0600, 0444, 0705}) {
+        for (const std::filesystem::path &folder : {dir.path(), aclFolder}) {
+            if (folder == aclFolder && !aclSet)
+                continue;
+            SCOPED_TRACE(testing::Message() << std::oct << mode << " in " << folder);
+            ASSERT_EQ(chmod(source.c_str(), mode), 0);
+            const std::string copy = folder / "copy.txt";
+            EXPECT_EQ(CopyFileUnlessReplacing(source, copy, ReplaceRule::Never, TargetGuess::Missing), nullptr);
+            EXPECT_EQ(modeOf(copy), mode);
+            std::filesystem::remove(copy);
+        }
+    }
+}
+
+// Whatever a caller guesses about the target, the outcome is the one the
+// rule gives for what is there: a copy to put in place for a target to
+// replace, the copy in place for a new one, or the same error.
+TEST(FileOperations, CopyUnlessReplacingGivesTheSameOutcomeForEitherGuess)
+{
+    enum Target { None, File, ReadOnlyFile, Folder };
+    const struct {
+        Target target;
+        ReplaceRule rule;
+        int error;          // 0: copied
+        bool waitsToReplace; // the copy comes back for the caller to put in place
+    } cases[] = {
+        {None, ReplaceRule::Never, 0, false},          {None, ReplaceRule::Always, 0, false},
+        {File, ReplaceRule::Never, EEXIST, false},     {File, ReplaceRule::UnlessReadOnly, 0, true},
+        {File, ReplaceRule::Always, 0, true},          {ReadOnlyFile, ReplaceRule::UnlessReadOnly, EACCES, false},
+        {ReadOnlyFile, ReplaceRule::Always, 0, true},  {Folder, ReplaceRule::Never, EEXIST, false},
+        {Folder, ReplaceRule::Always, EISDIR, false},
+    };
+    for (const auto &c : cases)
+        for (const TargetGuess guess : {TargetGuess::Missing, TargetGuess::Existing}) {
+            SCOPED_TRACE(testing::Message() << "target " << c.target << ", rule " << int(c.rule) << ", guess "
+                                            << int(guess));
+            qvtest::TempDir dir;
+            const std::string source = makeSource(dir);
+            const std::string target = dir / "target";
+            if (c.target == Folder)
+                std::filesystem::create_directory(target);
+            else if (c.target != None)
+                qvtest::writeFile(target, "old");
+            if (c.target == ReadOnlyFile)
+                chmod(target.c_str(), 0444);
+            std::unique_ptr<FileReplacement> waiting;
+            EXPECT_EQ(errorOf([&] { waiting = CopyFileUnlessReplacing(source, target, c.rule, guess); }), c.error);
+            EXPECT_EQ(waiting != nullptr, c.waitsToReplace);
+            if (waiting) {
+                EXPECT_EQ(qvtest::readFile(target), "old") << "not yet replaced";
+                waiting->Commit(c.rule);
+            }
+            if (c.error == 0) {
+                expectCopyOfSource(target);
+            } else if (c.target != Folder) {
+                EXPECT_EQ(qvtest::readFile(target), "old");
+            }
+            EXPECT_EQ(namesIn(dir.path()), (Names{"src.txt", "target"})) << "no temporary file is left";
+        }
 }
 
 TEST(FileOperations, MoveReplaceRules)

@@ -206,10 +206,16 @@ TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &s
                 intoFolder(folderPart(newName), [&] {
                     // A job's copy over an existing file waits for a batch; a
                     // test run's goes in place at once.
-                    if (Standalone)
+                    if (Standalone) {
                         CopyFile(source, newName, rule);
-                    else
-                        waitingCopy_ = CopyFileUnlessReplacing(source, newName, rule);
+                        return;
+                    }
+                    // A recurring copy finds its targets there, a first one finds none:
+                    // each file is expected to be like the last.
+                    const bool expectTarget = rule == ReplaceRule::Never || lastTargetExisted_;
+                    waitingCopy_ = CopyFileUnlessReplacing(source, newName, rule,
+                                                           expectTarget ? TargetGuess::Existing : TargetGuess::Missing);
+                    lastTargetExisted_ = waitingCopy_ != nullptr;
                 });
             }};
 }

@@ -85,6 +85,7 @@ private:
     // outcome of every file is told in order, after those before it.
     ReplacementBatch replacements_;
     std::unique_ptr<FileReplacement> waitingCopy_; // what the last attempt left to put in place
+    bool lastTargetExisted_ = false;
 };
 
 } // namespace qv
