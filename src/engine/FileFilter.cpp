@@ -153,19 +153,21 @@ TPreparedFileFilter::TPreparedFileFilter(const TStringList &values, bool matchFo
     }
 }
 
-bool TPreparedFileFilter::Matches(const std::string &folder, const std::string &name, std::int64_t size,
+bool TPreparedFileFilter::Matches(std::string_view folder, std::string_view name, std::int64_t size,
                                   std::int32_t date, int attr) const
 {
     return (!nameMatcher_ || nameMatches(folder, name)) && withinLower(lowerSize_, size) &&
            withinUpper(upperSize_, size) && (!attributesOn_ || attributesMatch(attr)) && datesMatch(date);
 }
 
-bool TPreparedFileFilter::nameMatches(const std::string &folder, const std::string &name) const
+bool TPreparedFileFilter::nameMatches(std::string_view folder, std::string_view name) const
 {
     if (!matchFolderAndFile_)
         return nameMatcher_->Matches(name);
-    subject_.assign(folder).append(name);
-    return nameMatcher_->Matches(subject_);
+    // Kept per thread: joining folder and name allocates nothing after the first file.
+    thread_local std::string subject;
+    subject.assign(folder).append(name);
+    return nameMatcher_->Matches(subject);
 }
 
 bool TPreparedFileFilter::withinLower(const SizeBound &bound, std::int64_t size)

@@ -31,13 +31,13 @@ bool FileMatchesFilter(const TStringList &values, const std::string &folder, con
 // FileMatchesFilter's test read once for many files: the values are looked
 // up, the name pattern built and the fixed bounds converted when it is made.
 // A value that does not convert still stops only the test of a file that
-// reaches its stage, with the same error.
+// reaches its stage, with the same error. Threads may share it.
 class TPreparedFileFilter {
 public:
     TPreparedFileFilter(const TStringList &values, bool matchFolderAndFile, bool useAttributes, bool useDate,
                         const std::string &prefix = "");
 
-    bool Matches(const std::string &folder, const std::string &name, std::int64_t size, std::int32_t date,
+    bool Matches(std::string_view folder, std::string_view name, std::int64_t size, std::int32_t date,
                  int attr) const;
 
 private:
@@ -62,7 +62,7 @@ private:
         int wanted;
     };
 
-    bool nameMatches(const std::string &folder, const std::string &name) const;
+    bool nameMatches(std::string_view folder, std::string_view name) const;
     static bool withinLower(const SizeBound &bound, std::int64_t size);
     static bool withinUpper(const SizeBound &bound, std::int64_t size);
     bool attributesMatch(int attr) const;
@@ -71,9 +71,6 @@ private:
 
     bool matchFolderAndFile_ = false;
     std::optional<RegExMatcher> nameMatcher_; // set when the name stage is on
-    // Folder and name joined for the pattern, kept to spare an allocation per
-    // file; a prepared filter serves one thread at a time.
-    mutable std::string subject_;
     SizeBound lowerSize_, upperSize_;
     bool attributesOn_ = false;
     std::array<AttributeTest, 4> attributes_{};

@@ -43,10 +43,14 @@ constexpr std::size_t nameBlockSize = 64 * 1024;
 
 } // namespace
 
-std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name)
+std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name) const
 {
     const std::hash<std::string_view> hash;
-    const std::uint64_t h = hash(folderKey(folder)) * 0x9E3779B97F4A7C15ULL ^ hash(name);
+    if (const std::string_view key = folderKey(folder); key != hashedFolder_ || hashedFolder_.empty()) {
+        hashedFolder_.assign(key);
+        hashedFolderHash_ = hash(key) * 0x9E3779B97F4A7C15ULL;
+    }
+    const std::uint64_t h = hashedFolderHash_ ^ hash(name);
     // The table takes the low bits: fold the high ones into them.
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
@@ -105,16 +109,16 @@ void TFileList::eraseEntry(std::size_t at)
     --indexed_;
 }
 
-std::uint32_t TFileList::textId(std::string_view text)
+std::uint32_t TFileList::textId(std::string_view text, std::uint32_t &last)
 {
-    if (lastFolder_ != emptied && texts_[lastFolder_] == text)
-        return lastFolder_;
+    if (last != emptied && texts_[last] == text)
+        return last;
     auto found = textIds_.find(text);
     if (found == textIds_.end()) {
         texts_.emplace_back(text);
         found = textIds_.emplace(texts_.back(), static_cast<std::uint32_t>(texts_.size() - 1)).first;
     }
-    return found->second;
+    return last = found->second;
 }
 
 const char *TFileList::storeName(std::string_view name)
@@ -137,9 +141,8 @@ const char *TFileList::storeName(std::string_view name)
 int TFileList::appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
                           std::uint32_t hash)
 {
-    const std::uint32_t folderId = textId(folder);
-    const std::uint32_t subfolderId = textId(subfolder);
-    lastFolder_ = folderId;
+    const std::uint32_t folderId = textId(folder, lastFolder_);
+    const std::uint32_t subfolderId = textId(subfolder, lastSubfolder_);
     slots_.push_back({storeName(name), static_cast<std::uint32_t>(name.size()), folderId, subfolderId});
     insertEntry({hash, Count() - 1});
     return Count() - 1;
@@ -195,7 +198,7 @@ void TFileList::Append(TFileList &&other)
     std::vector<std::uint32_t> ids(other.texts_.size(), emptied);
     const auto idOf = [&](std::uint32_t otherId) {
         if (ids[otherId] == emptied)
-            ids[otherId] = textId(other.texts_[otherId]);
+            ids[otherId] = textId(other.texts_[otherId], lastFolder_);
         return ids[otherId];
     };
     for (int i = 0; i < other.Count(); ++i) {
@@ -217,7 +220,8 @@ void TFileList::reset()
     indexed_ = 0;
     textIds_.clear();
     std::deque<std::string>().swap(texts_);
-    lastFolder_ = emptied;
+    lastFolder_ = lastSubfolder_ = emptied;
+    std::string().swap(hashedFolder_);
     std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
     blockFree_ = 0;
     blockEnd_ = nullptr;

@@ -82,13 +82,15 @@ private:
     };
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    static std::uint32_t hashOf(std::string_view folder, std::string_view name);
+    // Files come folder by folder: the hash of the last folder is kept.
+    std::uint32_t hashOf(std::string_view folder, std::string_view name) const;
     bool holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder, std::string_view name) const;
     // The index entry of the first listed record of the file; npos when none.
     std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const;
     int appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
                    std::uint32_t hash);
-    std::uint32_t textId(std::string_view text);
+    // The id of text; last is the id given last for the same field, tried first.
+    std::uint32_t textId(std::string_view text, std::uint32_t &last);
     const char *storeName(std::string_view name);
     void insertEntry(IndexEntry entry);
     void eraseEntry(std::size_t at);
@@ -102,7 +104,11 @@ private:
     // them, so the map's keys stay valid.
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, std::uint32_t> textIds_;
-    std::uint32_t lastFolder_ = emptied; // files come folder by folder: the last one is tried first
+    // Files come folder by folder: the last folder and subfolder are tried first.
+    std::uint32_t lastFolder_ = emptied;
+    std::uint32_t lastSubfolder_ = emptied;
+    mutable std::string hashedFolder_; // without its trailing "/"
+    mutable std::uint64_t hashedFolderHash_ = 0;
     // Names back to back in blocks that never move.
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     std::size_t blockFree_ = 0;

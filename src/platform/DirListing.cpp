@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -72,6 +73,36 @@ bool describe(DirEntry &entry, unsigned char type, int dirFd, const std::string 
     return true;
 }
 
+// The first eight bytes of a name as one number that orders as the bytes do
+// (shorter names padded with zeros, which no name holds).
+std::uint64_t sortKey(const std::string &name)
+{
+    std::uint64_t key = 0;
+    std::memcpy(&key, name.data(), std::min<std::size_t>(name.size(), sizeof key));
+    return __builtin_bswap64(key);
+}
+
+// Sorts entries by name in byte order. Comparing a number first spares most
+// string comparisons, and sorting indexes moves each entry once.
+void sortByName(std::vector<DirEntry> &entries)
+{
+    struct Key {
+        std::uint64_t prefix;
+        std::uint32_t index;
+    };
+    std::vector<Key> keys(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        keys[i] = {sortKey(entries[i].Name), static_cast<std::uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : entries[a.index].Name < entries[b.index].Name;
+    });
+    std::vector<DirEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Key &key : keys)
+        sorted.push_back(std::move(entries[key.index]));
+    entries.swap(sorted);
+}
+
 } // namespace
 
 std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
@@ -97,7 +128,7 @@ std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
         if (describe(entry, d->d_type, dirFd, dir, fields, pathBuffer))
             entries.push_back(std::move(entry));
     }
-    std::sort(entries.begin(), entries.end(), [](const DirEntry &a, const DirEntry &b) { return a.Name < b.Name; });
+    sortByName(entries);
     return entries;
 }
 

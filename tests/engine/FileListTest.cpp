@@ -125,6 +125,26 @@ TEST(FileList, SlotValuesWithoutRecords)
     EXPECT_FALSE(list.Listed(0));
 }
 
+// Files usually come folder by folder, but not always: each keeps its own
+// folder and subfolder when they change from file to file.
+TEST(FileList, FoldersAndSubfoldersChangingFromFileToFile)
+{
+    TFileList list;
+    EXPECT_EQ(list.AddFile("/a/", "x", "s1"), 0);
+    EXPECT_EQ(list.AddFile("/b/", "x", "s2"), 1);
+    EXPECT_EQ(list.AddFile("/a/", "y", "s2"), 2);
+    EXPECT_EQ(list.AddFile("", "x", ""), 3);
+    EXPECT_EQ(list.AddFile("/a", "x", "s9"), 0);
+    EXPECT_EQ(list.AddFile("/b/", "y", "s1"), 4);
+    const std::vector<std::string> expected = {"/a/ x s1", "/b/ x s2", "/a/ y s2", " x ", "/b/ y s1"};
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(std::string(list.Folder(i)) + " " + std::string(list.Name(i)) + " " +
+                      std::string(list.Subfolder(i)),
+                  expected[i]);
+    EXPECT_EQ(list.Find("/b", "x"), list.Records(1));
+    EXPECT_EQ(list.Find("", "x"), list.Records(3));
+}
+
 // Removing files from crowded stretches of the index must leave every other
 // file findable, duplicates in list order, and the freed entries reusable.
 TEST(FileList, RemovalsKeepEveryOtherFileFindable)

@@ -64,6 +64,19 @@ TEST_F(DirListingTest, SortedByBytesWithKinds)
     }
 }
 
+// The sort compares the first eight bytes as one number: names that share
+// them, are shorter than them, or hold bytes above 127 still come in byte order.
+TEST(DirListingOrder, ByteOrderAcrossSharedPrefixes)
+{
+    qvtest::TempDir dir;
+    const std::vector<std::string> sorted = {
+        "a", "abcdefg", "abcdefgh", "abcdefgh.txt", "abcdefghA", "abcdefgha", "abcdefgi", "b",
+        "file10.txt", "file100.txt", "file2.txt", "report 2024", "report-2024", "z", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9s"};
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
+        qvtest::writeFile(dir / *it, "");
+    EXPECT_EQ(names(ListDirectory(dir.path(), ListNames)), sorted);
+}
+
 TEST_F(DirListingTest, DetailsAndAttributes)
 {
     SetFileAttributes(dir / "B.txt", faSysFile | faReadOnly);
