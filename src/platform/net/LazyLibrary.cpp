@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace qv {
 
 LazyLibrary::LazyLibrary(std::string fileName, std::vector<const char *> functionNames)
@@ -9,10 +11,13 @@ LazyLibrary::LazyLibrary(std::string fileName, std::vector<const char *> functio
 {
 }
 
-void LazyLibrary::SetFileNameForTest(std::string fileName)
+std::string LazyLibrary::ReloadForTest(std::string fileName)
 {
     std::lock_guard lock(mutex_);
-    fileName_ = std::move(fileName);
+    // A library opened before stays open: opening it again later gives the
+    // same functions.
+    loaded_.store(false, std::memory_order_release);
+    return std::exchange(fileName_, std::move(fileName));
 }
 
 void LazyLibrary::load()

@@ -43,9 +43,10 @@ public:
     }
     bool Loaded() const { return loaded_.load(std::memory_order_acquire); }
 
-    // Makes a test's process look for another file, one that does not exist
-    // to see a machine without the library; no effect once loaded.
-    void SetFileNameForTest(std::string fileName);
+    // Tests: forgets the functions, so that the next call loads them from
+    // fileName; gives the file name used so far. No other thread may use the
+    // library meanwhile.
+    std::string ReloadForTest(std::string fileName);
 
 private:
     void load();
@@ -56,6 +57,23 @@ private:
     std::vector<void *> functions_;
     std::atomic<bool> loaded_{false};
     std::mutex mutex_;
+};
+
+// Tests: the library is loaded from another file for the scope, one that does
+// not exist to see a machine without it, and from its own file again after.
+class ScopedLibraryFileName {
+public:
+    ScopedLibraryFileName(LazyLibrary &library, std::string fileName)
+        : library_(library), previous_(library.ReloadForTest(std::move(fileName)))
+    {
+    }
+    ~ScopedLibraryFileName() { library_.ReloadForTest(previous_); }
+    ScopedLibraryFileName(const ScopedLibraryFileName &) = delete;
+    ScopedLibraryFileName &operator=(const ScopedLibraryFileName &) = delete;
+
+private:
+    LazyLibrary &library_;
+    std::string previous_;
 };
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "framework/mail/MailSend.h"
 
+#include "platform/net/CurlLibrary.h"
 #include "support/NetServerSmtp.h"
 #include "support/TestSupport.h"
 
@@ -247,6 +248,14 @@ TEST(SendMailSMTP, RefusesLineBreaksInLoginAndEnvelopeBeforeConnecting)
     }
     EXPECT_TRUE(smtp.messages().empty());
     EXPECT_TRUE(smtp.authAttempts().empty());
+}
+
+TEST(SendMailSMTP, WithoutLibcurlTheFailureIsTheReason)
+{
+    const std::string missing = "libquorvix-missing.so.0";
+    ScopedLibraryFileName noCurl(CurlLibrary(), missing);
+    EXPECT_EQ(SendMailSMTP("127.0.0.1:9", "", "", shortMessage()),
+              "Cannot load " + missing + ": " + missing + ": cannot open shared object file: No such file or directory");
 }
 
 TEST(NetServerHarness, StopEndsTheServerAndRemovesItsFolder)
