@@ -12,7 +12,6 @@
 
 #include <QProcess>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -35,22 +34,11 @@ std::ostream &operator<<(std::ostream &out, const Loaded &loaded)
     return out << "libcurl " << loaded.curl << ", GMime " << loaded.gmime;
 }
 
-// Runs the job with the loader writing every library it opens to files of
-// its own, so that the run's terminal output stays empty.
 Loaded runJobNotingLibraries(const std::string &key)
 {
-    qvtest::TempDir trace;
-    setenv("LD_DEBUG", "files", 1);
-    setenv("LD_DEBUG_OUTPUT", (trace / "ld").c_str(), 1);
-    qvtest::runJob(key);
-    unsetenv("LD_DEBUG");
-    unsetenv("LD_DEBUG_OUTPUT");
-    std::string record;
-    for (const auto &file : fs::directory_iterator(trace.path()))
-        record += qvtest::readFile(file.path());
-    EXPECT_NE(record.find("file=libQt6Core.so.6"), std::string::npos) << "no record of the loader";
-    return {record.find("file=libcurl.so.4") != std::string::npos,
-            record.find("file=libgmime-3.0.so.0") != std::string::npos};
+    const std::set<std::string> names = qvtest::loadedLibraries({key});
+    EXPECT_TRUE(names.contains("libQt6Core.so.6")) << "the loader's report was not read: " << names.size();
+    return {names.contains("libcurl.so.4"), names.contains("libgmime-3.0.so.0")};
 }
 
 bool succeeded(const std::string &key)

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -52,6 +53,25 @@ void runJob(const std::string &key)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
+}
+
+std::set<std::string> loadedLibraries(const std::vector<std::string> &args)
+{
+    // Only for this run: the loader's report on stderr would fail later tests.
+    struct LoaderReport {
+        LoaderReport() { setenv("LD_DEBUG", "files", 1); }
+        ~LoaderReport() { unsetenv("LD_DEBUG"); }
+    };
+    const ProgramResult result = [&] {
+        LoaderReport report;
+        return runQuorvix(args);
+    }();
+    EXPECT_EQ(result.exitCode, 0);
+    static const std::regex loaded(R"(file=(\S+) \[)");
+    std::set<std::string> names;
+    for (std::sregex_iterator it(result.err.begin(), result.err.end(), loaded), end; it != end; ++it)
+        names.insert(std::filesystem::path((*it)[1].str()).filename());
+    return names;
 }
 
 void storeJob(const std::string &key, const qv::TStringList &values, const std::vector<qv::TStringList> &sources,

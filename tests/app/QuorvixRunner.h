@@ -5,6 +5,7 @@
 #include <QProcess>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ ProgramResult runQuorvix(const std::vector<std::string> &args);
 void runJob(const std::string &key);
 // Starts the program as runQuorvix does without waiting for it to end.
 std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args);
+
+// Every shared library the dynamic loader loaded for one run of the program
+// with args, at start or later, as glibc's loader reports them (file names).
+// Expects the run to end with status 0.
+std::set<std::string> loadedLibraries(const std::vector<std::string> &args);
 
 // Stores a job record under key with the given values; sources and actions
 // are item value lists stored as the job's nested rows.

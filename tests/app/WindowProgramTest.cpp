@@ -9,33 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <set>
 
 namespace {
-
-// Every shared library the dynamic loader loaded for one run of the program,
-// at start or later, as glibc's loader reports them.
-std::set<std::string> loadedLibraries(const std::vector<std::string> &args)
-{
-    // Only for this run: the loader's report on stderr would fail later tests.
-    struct LoaderReport {
-        LoaderReport() { setenv("LD_DEBUG", "files", 1); }
-        ~LoaderReport() { unsetenv("LD_DEBUG"); }
-    };
-    const qvtest::ProgramResult result = [&] {
-        LoaderReport report;
-        return qvtest::runQuorvix(args);
-    }();
-    EXPECT_EQ(result.exitCode, 0);
-    static const std::regex loaded(R"(file=(\S+) \[)");
-    std::set<std::string> names;
-    for (std::sregex_iterator it(result.err.begin(), result.err.end(), loaded), end; it != end; ++it)
-        names.insert(std::filesystem::path((*it)[1].str()).filename());
-    return names;
-}
 
 TEST(WindowProgram, CommandLineRunsLoadNoWindowLibrary)
 {
@@ -46,7 +23,7 @@ TEST(WindowProgram, CommandLineRunsLoadNoWindowLibrary)
     qvtest::storeJob("EMPTYEMPTYEMPTYE", {"Name=Empty"});
     for (const std::vector<std::string> &args : {std::vector<std::string>{"EMPTYEMPTYEMPTYE"},
                                                  std::vector<std::string>{"UNSCHEDULEALLTASKS"}}) {
-        const std::set<std::string> names = loadedLibraries(args);
+        const std::set<std::string> names = qvtest::loadedLibraries(args);
         ASSERT_TRUE(names.contains("libQt6Core.so.6")) << "the loader's report was not read: " << names.size();
         for (const std::string &name : names) {
             EXPECT_FALSE(std::regex_match(name, windowLibrary)) << args[0] << " loads " << name;
