@@ -89,19 +89,21 @@ TEST(NetworkLibraries, AMailSourceLoadsGMimeOnly)
     EXPECT_TRUE(succeeded(Job));
 }
 
-// The program's own definitions under these libraries' names only forward to
+// The programs' own definitions under these libraries' names only forward to
 // them: exported, they would stand in for the real functions that other
-// libraries call.
-TEST(NetworkLibraries, TheProgramExportsNoneOfTheirNames)
+// libraries call (in the window program, Qt's may load GObject for itself).
+TEST(NetworkLibraries, TheProgramsExportNoneOfTheirNames)
 {
-    QProcess nm;
-    nm.start("nm", {"-D", "--defined-only", QUORVIX_BINARY_DIR "/quorvix"});
-    ASSERT_TRUE(nm.waitForFinished(30000));
-    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
-    std::istringstream symbols(nm.readAllStandardOutput().toStdString());
     const std::regex theirs("(curl|g|internet)_.*");
-    int count = 0;
-    for (std::string line; std::getline(symbols, line); ++count)
-        EXPECT_FALSE(std::regex_match(line.substr(line.rfind(' ') + 1), theirs)) << line;
-    EXPECT_GT(count, 0);
+    for (const char *program : {"quorvix", "quorvix-window"}) {
+        QProcess nm;
+        nm.start("nm", {"-D", "--defined-only", QString(QUORVIX_BINARY_DIR "/") + program});
+        ASSERT_TRUE(nm.waitForFinished(30000));
+        ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+        std::istringstream symbols(nm.readAllStandardOutput().toStdString());
+        int count = 0;
+        for (std::string line; std::getline(symbols, line); ++count)
+            EXPECT_FALSE(std::regex_match(line.substr(line.rfind(' ') + 1), theirs)) << program << ": " << line;
+        EXPECT_GT(count, 0) << program;
+    }
 }
