@@ -38,6 +38,12 @@ void TActionThread::ProcessFile(TFileRecord *record, const std::string &folder, 
         record->SetValue("FullFilename", folder + name);
 }
 
+void TActionThread::Dismiss(const std::string &path)
+{
+    if (Logs(LogDetail))
+        Log(LogDetail, "Dismissed " + path);
+}
+
 void TActionThread::ReportFileResult(TFileRecord *record, bool ok, const std::string &done,
                                      const std::string &verb, const std::string &object,
                                      const std::string &errorText)
@@ -112,15 +118,14 @@ void TActionThread::walkFileList()
         const std::optional<DirEntry> entry = currentEntry(path, fields);
         if (!entry || !entry->IsFile()) {
             // Gone since it was listed (an earlier action moved or deleted it).
-            if (Logs(LogDetail))
-                Log(LogDetail, "Dismissed " + path);
+            Dismiss(path);
             continue;
         }
         if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr))
             ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size, FileDateOrNull(entry->Time),
                         entry->Attr);
-        else if (Logs(LogDetail))
-            Log(LogDetail, "Dismissed " + folder + entry->Name);
+        else
+            Dismiss(folder + entry->Name);
     }
 }
 
@@ -150,7 +155,7 @@ void TActionThread::scanFolder(const std::string &folder, const std::string &sub
             TFileRecord *record = AddFileRecord(path, entry.Name, recorded, entry.Size, date, entry.Attr);
             ProcessFile(record, path, entry.Name, recorded, entry.Size, date, entry.Attr);
         } else {
-            Log(LogDetail, "Dismissed " + path + entry.Name);
+            Dismiss(path + entry.Name);
         }
         SetStepText(FileStep, std::to_string(++FileCount));
     }

@@ -37,6 +37,10 @@ public:
     // base sets the record's FullFilename; each action does its work after.
     virtual void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                              const std::string &subfolder, std::int64_t size, TDateTime date, int attr);
+    // A file the action leaves alone (gone since it was listed, or not
+    // passing the filter): its "Dismissed" line. An action that tells the
+    // outcomes of files later tells it in its turn, after theirs.
+    virtual void Dismiss(const std::string &path);
     // One file's outcome: its result line (LogOperation) and, in a test run,
     // its record's result (SetExecutionResult with errorText).
     void ReportFileResult(TFileRecord *record, bool ok, const std::string &done, const std::string &verb,

@@ -1,12 +1,14 @@
 #include "platform/FileFaults.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qv {
 
 namespace {
 thread_local int injected[static_cast<int>(FileFault::Count)] = {};
-thread_local std::function<void()> copyInterruption;
+thread_local std::function<void(const std::string &)> copyInterruption;
 } // namespace
 
 int InjectedFileFault(FileFault op)
@@ -24,7 +26,7 @@ ScopedFileFault::~ScopedFileFault()
     injected[static_cast<int>(op_)] = previous_;
 }
 
-ScopedCopyInterruption::ScopedCopyInterruption(std::function<void()> work)
+ScopedCopyInterruption::ScopedCopyInterruption(std::function<void(const std::string &)> work)
     : previous_(std::exchange(copyInterruption, std::move(work)))
 {
 }
@@ -34,10 +36,30 @@ ScopedCopyInterruption::~ScopedCopyInterruption()
     copyInterruption = std::move(previous_);
 }
 
-void RunCopyInterruption()
+void RunCopyInterruption(const std::string &source)
 {
     if (copyInterruption)
-        copyInterruption();
+        copyInterruption(source);
+}
+
+FileFaultSet CurrentFileFaults()
+{
+    FileFaultSet faults;
+    std::copy(std::begin(injected), std::end(injected), faults.Errors);
+    faults.Interruption = copyInterruption;
+    return faults;
+}
+
+ScopedFileFaults::ScopedFileFaults(const FileFaultSet &faults) : previous_(CurrentFileFaults())
+{
+    std::copy(std::begin(faults.Errors), std::end(faults.Errors), injected);
+    copyInterruption = faults.Interruption;
+}
+
+ScopedFileFaults::~ScopedFileFaults()
+{
+    std::copy(std::begin(previous_.Errors), std::end(previous_.Errors), injected);
+    copyInterruption = std::move(previous_.Interruption);
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace qv {
 
@@ -28,19 +29,40 @@ private:
 
 // Work that a test runs in the middle of a copy, once the data is copied and
 // before the copy is checked against its source: a source that changes while
-// it is copied, without a race. Per thread; production code never sets one.
+// it is copied, without a race. It is given the source's path, so a test can
+// choose the files it changes. Per thread; production code never sets one.
 class ScopedCopyInterruption {
 public:
-    explicit ScopedCopyInterruption(std::function<void()> work);
+    explicit ScopedCopyInterruption(std::function<void(const std::string &source)> work);
     ~ScopedCopyInterruption();
     ScopedCopyInterruption(const ScopedCopyInterruption &) = delete;
     ScopedCopyInterruption &operator=(const ScopedCopyInterruption &) = delete;
 
 private:
-    std::function<void()> previous_;
+    std::function<void(const std::string &)> previous_;
 };
 
 // Runs the interruption set on this thread, if any.
-void RunCopyInterruption();
+void RunCopyInterruption(const std::string &source);
+
+// The faults and the interruption set on this thread, all together: work
+// done on another thread on this one's behalf (a pool's task) runs with them.
+struct FileFaultSet {
+    int Errors[static_cast<int>(FileFault::Count)] = {};
+    std::function<void(const std::string &)> Interruption;
+};
+FileFaultSet CurrentFileFaults();
+
+// Sets faults on this thread for the life of the scope.
+class ScopedFileFaults {
+public:
+    explicit ScopedFileFaults(const FileFaultSet &faults);
+    ~ScopedFileFaults();
+    ScopedFileFaults(const ScopedFileFaults &) = delete;
+    ScopedFileFaults &operator=(const ScopedFileFaults &) = delete;
+
+private:
+    FileFaultSet previous_;
+};
 
 } // namespace qv

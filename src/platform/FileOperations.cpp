@@ -248,7 +248,7 @@ std::unique_ptr<FileReplacement> copyOf(const Fd &in, const struct stat &st, con
     FileReplacement &out = *copy;
     if (const int error = copyData(in.get(), out.Fd(), st.st_size))
         ThrowFileError(error, "Cannot copy to", target);
-    RunCopyInterruption();
+    RunCopyInterruption(source);
     // The attributes go first: an owner who is not root cannot write them
     // once the copy is read-only.
     WriteStoredAttributeValue(out.Fd(), attributes);

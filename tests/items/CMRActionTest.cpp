@@ -255,7 +255,10 @@ TEST_F(CMRActionTest, ASourceChangedWhileItIsCopiedFailsForItselfAlone)
         files.Add(inPath + "sub/", "b.txt", "In/sub");
         ActionRun run(files, {std::string("Type=") + c.type, "Path=" + outPath});
         ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
-        ScopedCopyInterruption truncation([&] { fs::resize_file(in / "a.txt", 2); });
+        ScopedCopyInterruption truncation([&](const std::string &source) {
+            if (source == inPath + "a.txt")
+                fs::resize_file(source, 2);
+        });
         run.worker.Execute();
         EXPECT_EQ(run.view.lineTexts(),
                   (Lines{std::string("Failed to ") + c.verb + " " + inPath + "a.txt to " + outPath + c.target +
@@ -279,8 +282,10 @@ TEST_F(CMRActionTest, ATargetFolderRemovedBetweenTwoFilesIsMadeAgain)
     TFileList files;
     ActionRun run(files, {"Type=0", "Path=" + outPath});
     run.worker.ProcessFile(nullptr, inPath, "a.txt", "", 5, 0, 0);
+    run.worker.FilesDone();
     fs::remove_all(out);
     run.worker.ProcessFile(nullptr, inPath, "c.txt", "", 1, 0, 0);
+    run.worker.FilesDone();
     EXPECT_EQ(qvtest::readFile(out / "c.txt"), "c");
     EXPECT_FALSE(run.job.minorError);
 }

@@ -370,7 +370,7 @@ TEST(FileOperations, ASourceThatChangesWhileItIsCopiedIsNotPutInPlace)
         const std::string source = makeSource(dir);
         const std::string target = dir / "target.txt";
         qvtest::writeFile(target, "old");
-        ScopedCopyInterruption interruption([&] { change.apply(source); });
+        ScopedCopyInterruption interruption([&](const std::string &) { change.apply(source); });
 
         EXPECT_EQ(errorOf([&] { CopyFile(source, target, ReplaceRule::Always); }), SourceChangedError);
         EXPECT_EQ(qvtest::readFile(target), "old");

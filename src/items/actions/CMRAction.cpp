@@ -10,8 +10,10 @@
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <thread>
 
 namespace qv {
 
@@ -56,8 +58,31 @@ struct TCMRActionThread::Operation {
     std::string TargetText; // how the log line names the target
     std::string NewPath;    // the file's full path once done
     bool Needed = true;     // false: the file already is where it should go
-    std::function<void()> Attempt; // throws FileError
+    // Throws FileError; a copy that waits to replace its target comes back.
+    std::function<std::unique_ptr<FileReplacement>()> Attempt;
 };
+
+struct TCMRActionThread::FileTask {
+    TFileRecord *Record; // a test run's; nullptr in a job
+    std::string Folder, Name, Subfolder;
+    std::optional<std::string> NewName;
+    Operation Op;
+};
+
+namespace {
+
+// Files under way at once: enough to keep every thread busy past a large file.
+constexpr std::size_t CopyWindow = 256;
+
+} // namespace
+
+int TCMRActionThread::DefaultCopyThreads()
+{
+    // The work is the kernel's, on different files: it spreads over cores,
+    // up to where the threads wait for the file system's own locks (measured
+    // on ext4: four threads copy half as fast again as one, eight no faster).
+    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
 
 TCMRSettings TCMRSettings::FromValues(const TStringList &values)
 {
@@ -118,45 +143,108 @@ void TCMRActionThread::makeNamePattern()
         NamePattern = WildcardToRegEx("*", true);
 }
 
+void TCMRActionThread::Execute()
+{
+    struct EndCopies {
+        TCMRActionThread &action;
+        ~EndCopies()
+        {
+            action.copies_.reset(); // waits for the copies under way
+            action.targetsUnderWay_.clear();
+        }
+    } endCopies{*this};
+    TActionThread::Execute();
+}
+
 void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                                    const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
 {
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
     const std::string source = folder + name;
     std::string error;
-    const std::optional<std::string> newName = newNameOf(source, subfolder, error);
+    std::optional<std::string> newName = newNameOf(source, subfolder, error);
     Operation operation = actionType() == TActionType::Move     ? moveOperation(folder, name, newName.value_or(""))
                           : actionType() == TActionType::Rename ? renameOperation(folder, name, newName.value_or(""))
                                                                 : copyOperation(source, newName.value_or(""));
     if (!newName)
         operation.TargetText = Settings.Destination;
-    else if (operation.Needed)
-        error = perform(operation);
+    const bool toDo = newName && operation.Needed;
+    const auto task = std::make_shared<const FileTask>(
+        FileTask{record, folder, name, subfolder, std::move(newName), std::move(operation)});
+    if (actionType() == TActionType::Copy && !Standalone) {
+        copyAlongside(task, Outcome{error, nullptr}, toDo);
+        return;
+    }
+    Outcome outcome = toDo ? perform(task->Op) : Outcome{error, nullptr};
+    place(task, outcome);
+}
+
+void TCMRActionThread::copyAlongside(const std::shared_ptr<const FileTask> &task, Outcome known, bool toDo)
+{
+    if (!copies_)
+        copies_ = std::make_unique<TOrderedWork<Outcome>>(CopyThreads, CopyWindow);
+    const auto tell = [this, task](Outcome &outcome) {
+        targetsUnderWay_.erase(task->Op.NewPath);
+        if (outcome.Performed)
+            place(task, outcome);
+    };
+    if (!toDo) {
+        copies_->AddDone(std::move(known), tell);
+        return;
+    }
+    // Copies to one target keep their order: the later one replaces the earlier.
+    if (!targetsUnderWay_.insert(task->Op.NewPath).second) {
+        copies_->Finish();
+        targetsUnderWay_.insert(task->Op.NewPath);
+    }
+    copies_->Add(
+        [this, task] {
+            // Aborted: files not yet started are left alone.
+            return Terminated() ? Outcome{{}, nullptr, false} : perform(task->Op);
+        },
+        tell);
+}
+
+void TCMRActionThread::Dismiss(const std::string &path)
+{
+    if (!Logs(LogDetail))
+        return;
+    if (!copies_) {
+        TActionThread::Dismiss(path);
+        return;
+    }
+    copies_->AddDone(Outcome{}, [this, path](Outcome &) {
+        replacements_.Add(nullptr, ReplaceRule::Always, [this, path](int) { TActionThread::Dismiss(path); });
+    });
+}
+
+void TCMRActionThread::place(const std::shared_ptr<const FileTask> &task, Outcome &outcome)
+{
     // A copy over an existing file may wait for its batch: the outcome is
     // told once it is in place.
-    replacements_.Add(std::move(waitingCopy_), replaceRule(Settings.Overwrite),
-                      [=, this, operation = std::move(operation)](int placeError) {
-                          tellOutcome(record, folder, name, subfolder, newName, operation,
-                                      placeError ? SystemErrorText(placeError) : error);
+    replacements_.Add(std::move(outcome.Waiting), replaceRule(Settings.Overwrite),
+                      [this, task, error = std::move(outcome.Error)](int placeError) {
+                          tellOutcome(*task, placeError ? SystemErrorText(placeError) : error);
                       });
 }
 
 void TCMRActionThread::FilesDone()
 {
+    if (copies_)
+        copies_->Finish();
     replacements_.Flush();
 }
 
-void TCMRActionThread::tellOutcome(TFileRecord *record, const std::string &folder, const std::string &name,
-                                   const std::string &subfolder, const std::optional<std::string> &newName,
-                                   const Operation &operation, const std::string &error)
+void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &error)
 {
-    const std::string source = folder + name;
+    const Operation &operation = task.Op;
+    const std::string source = task.Folder + task.Name;
     const bool ok = error.empty();
-    if (record)
-        showResult(*record, newName, ok && operation.Needed ? operation.NewPath : "");
+    if (task.Record)
+        showResult(*task.Record, task.NewName, ok && operation.Needed ? operation.NewPath : "");
     else if (ok && operation.Needed)
-        keepListInStep(folder, name, subfolder, operation.NewPath);
-    ReportFileResult(record, ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
+        keepListInStep(task.Folder, task.Name, task.Subfolder, operation.NewPath);
+    ReportFileResult(task.Record, ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
 }
 
 std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &subfolder,
@@ -203,6 +291,7 @@ TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &s
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
     return {"Copied", "copy", newName, newName, newName != source, [this, source, newName, rule] {
+                std::unique_ptr<FileReplacement> waiting;
                 intoFolder(folderPart(newName), [&] {
                     // A job's copy over an existing file waits for a batch; a
                     // test run's goes in place at once.
@@ -213,10 +302,11 @@ TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &s
                     // A recurring copy finds its targets there, a first one finds none:
                     // each file is expected to be like the last.
                     const bool expectTarget = rule == ReplaceRule::Never || lastTargetExisted_;
-                    waitingCopy_ = CopyFileUnlessReplacing(source, newName, rule,
-                                                           expectTarget ? TargetGuess::Existing : TargetGuess::Missing);
-                    lastTargetExisted_ = waitingCopy_ != nullptr;
+                    waiting = CopyFileUnlessReplacing(source, newName, rule,
+                                                      expectTarget ? TargetGuess::Existing : TargetGuess::Missing);
+                    lastTargetExisted_ = waiting != nullptr;
                 });
+                return waiting;
             }};
 }
 
@@ -227,6 +317,7 @@ TCMRActionThread::Operation TCMRActionThread::moveOperation(const std::string &f
     const std::string newFolder = folderPart(newName);
     return {"Moved", "move", newFolder, newFolder + name, newFolder != folder, [=, this] {
                 intoFolder(newFolder, [&] { MoveFile(folder + name, newFolder + name, rule); });
+                return std::unique_ptr<FileReplacement>();
             }};
 }
 
@@ -236,16 +327,21 @@ TCMRActionThread::Operation TCMRActionThread::renameOperation(const std::string 
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
     const std::string newFileName = namePart(newName);
-    return {"Renamed", "rename", newFileName, folder + newFileName, newFileName != name,
-            [=] { MoveFile(folder + name, folder + newFileName, rule); }};
+    return {"Renamed", "rename", newFileName, folder + newFileName, newFileName != name, [=] {
+                MoveFile(folder + name, folder + newFileName, rule);
+                return std::unique_ptr<FileReplacement>();
+            }};
 }
 
 void TCMRActionThread::intoFolder(const std::string &folder, const std::function<void()> &operation)
 {
-    // Files come folder by folder: each target folder is made sure of once.
-    if (folder != madeFolder_) {
-        CreateDirectories(folder);
-        madeFolder_ = folder;
+    {
+        // Held while the folder is made: a copy into it waits until it is there.
+        const std::lock_guard lock(folderMutex_);
+        if (!madeFolders_.contains(folder)) {
+            CreateDirectories(folder);
+            madeFolders_.insert(folder);
+        }
     }
     try {
         operation();
@@ -258,20 +354,21 @@ void TCMRActionThread::intoFolder(const std::string &folder, const std::function
     }
 }
 
-std::string TCMRActionThread::perform(const Operation &operation)
+TCMRActionThread::Outcome TCMRActionThread::perform(const Operation &operation)
 {
+    std::unique_ptr<FileReplacement> waiting;
     const int error = RetryIfBusy(
         Settings.RetryCount,
         [&] {
             try {
-                operation.Attempt();
+                waiting = operation.Attempt();
                 return 0;
             } catch (const FileError &e) {
                 return e.Code();
             }
         },
         [this] { Delay(Settings.RetryDelay); });
-    return error == 0 ? "" : SystemErrorText(error);
+    return {error == 0 ? "" : SystemErrorText(error), std::move(waiting)};
 }
 
 } // namespace qv

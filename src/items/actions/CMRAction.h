@@ -2,11 +2,16 @@
 
 #include "engine/ActionThread.h"
 #include "engine/ItemTypes.h"
+#include "framework/worker/OrderedWork.h"
 #include "platform/ReplacementBatch.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace qv {
 
@@ -29,6 +34,12 @@ struct TCMRSettings {
 // Action types 0 copy, 1 move and 2 rename: each file that passes the filter
 // gets its new name from Destination and is copied, moved or renamed there
 // under the overwrite rule, retried while it is in use.
+//
+// A job's copies run on CopyThreads threads at once, a bounded window of files
+// under way; every file's outcome (its log line, the list, the error) is told
+// on the action's thread in list order, as if they ran one after the other.
+// Two files copied to one target are copied one after the other. An abort
+// starts no further copy and waits for those under way.
 class TCMRActionThread : public TActionThread {
 public:
     using TActionThread::TActionThread;
@@ -36,15 +47,23 @@ public:
     TCMRSettings Settings; // Destination with its constants expanded (as literals into a template)
     // The source mask of the new name, from the filter's name mask.
     std::string NamePattern;
+    // How many of a job's copies run at once; 1 copies one after the other.
+    int CopyThreads = DefaultCopyThreads();
+    static int DefaultCopyThreads();
 
     void Init() override;
     void LoadFromValues(const TStringList &values, const TStringList &constants) override;
+    // The action's run; no copy of it is still under way when it returns or throws.
+    void Execute() override;
     void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                      const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override;
     // Size, date and attributes only fill a test run's record, which its own
     // scan reads in full.
     unsigned ProcessFields() const override { return ListNames; }
-    // Puts the copies still waiting in place and tells their outcome.
+    // In its turn after the outcomes of the files before it.
+    void Dismiss(const std::string &path) override;
+    // Waits for the copies under way, puts those still waiting in place and
+    // tells their outcome.
     void FilesDone() override;
 
     void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
@@ -66,26 +85,44 @@ private:
                         const std::string &newPath);
     // What one file's operation is: its words, target and the work itself.
     struct Operation;
+    // One file and what is done with it.
+    struct FileTask;
+    // What an operation's attempts came to.
+    struct Outcome {
+        std::string Error;                         // empty: done
+        std::unique_ptr<FileReplacement> Waiting; // a copy still to put in place
+        bool Performed = true;                    // false: not started, the run was aborted
+    };
     // The outcome of one file: the record or the list, the log line.
-    void tellOutcome(TFileRecord *record, const std::string &folder, const std::string &name,
-                     const std::string &subfolder, const std::optional<std::string> &newName,
-                     const Operation &operation, const std::string &error);
+    void tellOutcome(const FileTask &task, const std::string &error);
+    // Puts what the operation left waiting in place (at once or with its
+    // batch), then tells the file's outcome.
+    void place(const std::shared_ptr<const FileTask> &task, Outcome &outcome);
+    // A job's copy, worked on at once with others.
+    void copyAlongside(const std::shared_ptr<const FileTask> &task, Outcome known, bool toDo);
     Operation copyOperation(const std::string &source, const std::string &newName);
     Operation moveOperation(const std::string &folder, const std::string &name, const std::string &newName);
     Operation renameOperation(const std::string &folder, const std::string &name,
                               const std::string &newName);
-    // Runs the operation under the retry rule; the error text on failure.
-    std::string perform(const Operation &operation);
+    // Runs the operation under the retry rule.
+    Outcome perform(const Operation &operation);
     // Runs operation with folder existing, made with its parents when missing.
     void intoFolder(const std::string &folder, const std::function<void()> &operation);
     void makeNamePattern();
 
-    std::string madeFolder_;
+    // Each target folder is made sure of once, by whichever copy needs it first.
+    std::mutex folderMutex_;
+    std::unordered_set<std::string> madeFolders_;
     // A job's copies over existing files go in place a batch at a time; the
     // outcome of every file is told in order, after those before it.
     ReplacementBatch replacements_;
-    std::unique_ptr<FileReplacement> waitingCopy_; // what the last attempt left to put in place
-    bool lastTargetExisted_ = false;
+    // Whether the last copy found its target there: the next one probably does too.
+    std::atomic<bool> lastTargetExisted_{false};
+    // The targets of the copies under way, which a second copy to one of
+    // them waits for.
+    std::unordered_set<std::string> targetsUnderWay_;
+    // Last: destroyed first, so no copy runs on when the rest goes.
+    std::unique_ptr<TOrderedWork<Outcome>> copies_;
 };
 
 } // namespace qv
