@@ -3,11 +3,15 @@
 // files (all cores, then everything pinned to one core), and a job with a file
 // source and the unzip action against `unzip -q` on zip's archive of that tree.
 // Runs are paired (ours, theirs, ours, theirs, ...), each after a sync so that
-// neither side pays for the other's writes; medians, peak memory of each
-// process and the ratios are printed. The work folder is removed at the end
-// unless it was given (then its tree and jobs stay for profiling by hand).
+// neither side pays for the other's writes; medians of wall and CPU time, peak
+// memory of each process and the ratios are printed. On a shared machine the
+// wall-time ratio on all cores depends on the others' load; the CPU ratio and
+// how much of its cores our side kept busy do not. --cores=N pins both sides
+// of the all-core comparison to the same N usable cores. The work folder is
+// removed at the end unless it was given (then its tree and jobs stay for
+// profiling by hand).
 //
-//   build/bench/bench_zip [megabytes, default 200] [runs, default 5] [work folder]
+//   build/bench/bench_zip [--cores=N] [megabytes, default 200] [runs, default 5] [work folder]
 #include "engine/Job.h"
 
 #include <algorithm>
@@ -20,7 +24,6 @@
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -98,24 +101,35 @@ struct Run {
     long peakKiB = 0;
 };
 
-// Runs the program to its end, pinned to the first usable core when oneCore.
-Run RunProgram(const std::vector<std::string> &args, bool oneCore, const fs::path &folder = {})
+// The first count of the usable cores; all of them for 0.
+cpu_set_t FirstCores(size_t count)
+{
+    cpu_set_t usable, first;
+    sched_getaffinity(0, sizeof usable, &usable);
+    if (count == 0)
+        return usable;
+    CPU_ZERO(&first);
+    for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<size_t>(CPU_COUNT(&first)) < count; ++cpu)
+        if (CPU_ISSET(cpu, &usable))
+            CPU_SET(cpu, &first);
+    return first;
+}
+
+size_t UsableCores()
+{
+    const cpu_set_t usable = FirstCores(0);
+    return static_cast<size_t>(CPU_COUNT(&usable));
+}
+
+// Runs the program to its end on the first cores usable cores (all for 0).
+Run RunProgram(const std::vector<std::string> &args, size_t cores, const fs::path &folder = {})
 {
     sync(); // the writes of the run before are not this run's cost
+    const cpu_set_t pinned = FirstCores(cores);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (oneCore) {
-            cpu_set_t usable, one;
-            sched_getaffinity(0, sizeof usable, &usable);
-            CPU_ZERO(&one);
-            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-                if (CPU_ISSET(cpu, &usable)) {
-                    CPU_SET(cpu, &one);
-                    break;
-                }
-            sched_setaffinity(0, sizeof one, &one);
-        }
+        sched_setaffinity(0, sizeof pinned, &pinned);
         if (!folder.empty() && chdir(folder.c_str()) != 0)
             _exit(126);
         std::vector<char *> argv;
@@ -142,8 +156,11 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// One comparison: the runs of both sides, paired.
+// One comparison: the runs of both sides, paired, on the given number of cores.
 struct Pairs {
+    explicit Pairs(size_t onCores) : cores(onCores) {}
+
+    size_t cores;
     std::vector<double> ours, theirs, oursCpu, theirsCpu;
     long oursPeak = 0, theirsPeak = 0;
 
@@ -165,6 +182,8 @@ struct Pairs {
                     "ratio %.2fx, median of pairs %.2fx, goal <= %.1fx\n",
                     what, Median(ours), Median(oursCpu), oursPeak / 1024.0, peer, Median(theirs), Median(theirsCpu),
                     theirsPeak / 1024.0, Median(ours) / Median(theirs), Median(ratios), goal);
+        std::printf("%-20s cpu ratio %.2fx; ours kept %.0f%% of its %zu cores busy\n", "", Median(oursCpu) / Median(theirsCpu),
+                    100 * Median(oursCpu) / (Median(ours) * static_cast<double>(cores)), cores);
     }
 };
 
@@ -205,21 +224,32 @@ struct WorkFolder {
 int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0); // lines show as they come, also into a file
-    const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    size_t cores = 0;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--cores="))
+            cores = std::min(UsableCores(), std::strtoul(arg.c_str() + 8, nullptr, 10));
+        else
+            positional.push_back(arg);
+    }
+    const size_t megabytes = positional.size() > 0 ? std::strtoul(positional[0].c_str(), nullptr, 10) : 200;
+    const int runs = positional.size() > 1 ? std::atoi(positional[1].c_str()) : 5;
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quorvix-bench-zip-XXXXXX";
-    if (argc <= 3 && !mkdtemp(pattern.data()))
+    if (positional.size() <= 2 && !mkdtemp(pattern.data()))
         return 1;
-    const WorkFolder work{argc > 3 ? fs::path(argv[3]) : fs::path(pattern), argc > 3};
+    const WorkFolder work{positional.size() > 2 ? fs::path(positional[2]) : fs::path(pattern), positional.size() > 2};
     fs::remove_all(work.path / "tree");
     const fs::path tree = work.path / "tree";
     const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvix";
     setenv("QUORVIX_HOME", (work.path / "data").c_str(), 1);
 
     const size_t files = MakeTree(tree, megabytes * 1000 * 1000);
-    std::printf("tree: %zu files, %zu MB; %d paired runs each; %zu usable cores, load average %s\n", files, megabytes,
-                runs, static_cast<size_t>(std::thread::hardware_concurrency()), LoadAverage().c_str());
+    const size_t allCores = cores == 0 ? UsableCores() : cores;
+    std::printf("tree: %zu files, %zu MB; %d paired runs each; %zu usable cores%s, load average %s\n", files, megabytes,
+                runs, UsableCores(), cores == 0 ? "" : (", pinned to " + std::to_string(cores)).c_str(),
+                LoadAverage().c_str());
     const fs::path ours = work.path / "ours.zip", theirs = work.path / "theirs.zip";
     const fs::path oursOut = work.path / "ours-out", theirsOut = work.path / "theirs-out";
     StoreJob("ZIPBENCHZIPBENCH",
@@ -228,19 +258,19 @@ int main(int argc, char **argv)
     StoreJob("UNZIPBENCHUNZIPB", {"Type=0", "Path=" + work.path.string(), "Filename=theirs.zip"},
              {"Type=7", "Path=" + oursOut.string(), "KeepFolderStructure=1"});
 
-    Pairs zipAll, zipOne, unzip;
+    Pairs zipAll{allCores}, zipOne{1}, unzip{allCores};
     for (int round = 0; round < runs; ++round) {
-        for (bool oneCore : {false, true}) {
+        for (Pairs *pairs : {&zipAll, &zipOne}) {
             fs::remove(ours);
-            const Run our = RunProgram({program.string(), "ZIPBENCHZIPBENCH"}, oneCore);
+            const Run our = RunProgram({program.string(), "ZIPBENCHZIPBENCH"}, pairs->cores);
             fs::remove(theirs);
-            const Run their = RunProgram({"zip", "-q", "-r", "-6", theirs.string(), "."}, oneCore, tree);
-            (oneCore ? zipOne : zipAll).Add(our, their);
+            const Run their = RunProgram({"zip", "-q", "-r", "-6", theirs.string(), "."}, pairs->cores, tree);
+            pairs->Add(our, their);
         }
         fs::remove_all(oursOut);
-        const Run our = RunProgram({program.string(), "UNZIPBENCHUNZIPB"}, false);
+        const Run our = RunProgram({program.string(), "UNZIPBENCHUNZIPB"}, cores);
         fs::remove_all(theirsOut);
-        const Run their = RunProgram({"unzip", "-q", theirs.string(), "-d", theirsOut.string()}, false);
+        const Run their = RunProgram({"unzip", "-q", theirs.string(), "-d", theirsOut.string()}, cores);
         unzip.Add(our, their);
     }
     std::printf("load average at the end: %s\n", LoadAverage().c_str());

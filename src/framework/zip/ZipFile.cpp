@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sys/resource.h>
 
 namespace qv {
 
@@ -25,6 +26,30 @@ constexpr size_t PendingPiecesPerThread = 32;
 constexpr uint64_t PendingBytes = 64 << 20;
 // What an empty deflate stream is: the data of an entry without data.
 const std::string EmptyDeflateStream("\x03\x00", 2);
+
+// How many pieces may be pending. A queued piece keeps its file open until it
+// is read, so they stay well below the files this process may open: on a
+// machine with many cores the pieces per thread alone would exceed them.
+size_t PendingPiecesLimit(size_t threads)
+{
+    rlimit files{};
+    const bool limited = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY;
+    const size_t openFiles = limited ? static_cast<size_t>(files.rlim_cur) : SIZE_MAX;
+    return std::max<size_t>(2, std::min(PendingPiecesPerThread * threads, openFiles / 4));
+}
+
+// The calling thread's room for a piece and the window before it, kept from
+// piece to piece instead of fresh memory (and its page faults) for each.
+char *PieceRoom(size_t size)
+{
+    thread_local std::unique_ptr<char[]> room;
+    thread_local size_t capacity = 0;
+    if (size > capacity) {
+        room = std::make_unique_for_overwrite<char[]>(size);
+        capacity = size;
+    }
+    return room.get();
+}
 
 bool IsAscii(std::string_view text)
 {
@@ -183,19 +208,23 @@ void TZipFile::SetData(int Index, std::string_view Data)
 // ones meanwhile so that the pieces pending stay within bounds.
 void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
 {
-    if (!workers_)
+    if (!workers_) {
         workers_ = std::make_unique<ZipWorkers>();
-    const size_t limit = std::max<size_t>(2, PendingPiecesPerThread * workers_->Threads());
+        pendingLimit_ = PendingPiecesLimit(workers_->Threads());
+    }
     for (uint64_t offset = 0; offset < size;) {
         const size_t length = static_cast<size_t>(std::min<uint64_t>(ZipChunkSize, size - offset));
         const bool last = offset + length == size;
-        while (!pending_.empty() && (pending_.size() >= limit || pendingBytes_ + length > PendingBytes))
+        while (!pending_.empty() && (pending_.size() >= pendingLimit_ || pendingBytes_ + length > PendingBytes))
             FinishOldestChunk();
-        auto task = [read, offset, length, last] {
+        auto task = [read, offset, length, last]() mutable {
             const size_t window = static_cast<size_t>(std::min<uint64_t>(offset, ZipWindowSize));
-            auto buffer = std::make_unique_for_overwrite<char[]>(window + length);
-            read(buffer.get(), offset - window, window + length);
-            return ZipCompressChunk({buffer.get(), window}, {buffer.get() + window, length}, last);
+            char *room = PieceRoom(window + length);
+            read(room, offset - window, window + length);
+            // The task's result lives until the piece is written; the file
+            // need not stay open that long.
+            read = nullptr;
+            return ZipCompressChunk({room, window}, {room + window, length}, last);
         };
         pending_.push_back({Index, offset == 0, last, length, workers_->Submit(std::move(task))});
         pendingBytes_ += length;
@@ -203,11 +232,6 @@ void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
     }
     if (workers_->Threads() == 0)
         Settle(); // done already: written at once
-}
-
-void TZipFile::WriteToSpool(std::string_view bytes, uint64_t offset) const
-{
-    SpoolFile().WriteAt(bytes, {}, offset);
 }
 
 // Writes a finished piece after the ones before it: the first with the entry's
@@ -232,7 +256,7 @@ void TZipFile::FinishChunk(PendingChunk &chunk) const
         place.dataOffset = place.recordOffset + header.size();
         place.headerWritten = true;
     }
-    spool.WriteAt(header, piece.Data, spool.Size());
+    spool.Append(header, piece.Data);
     if (!chunk.last)
         return;
     if (!chunk.first) {
@@ -240,7 +264,7 @@ void TZipFile::FinishChunk(PendingChunk &chunk) const
         PutU32(sizes, fields.Crc32);
         PutU32(sizes, fields.CompressedSize);
         PutU32(sizes, fields.UncompressedSize);
-        spool.WriteAt(sizes, {}, place.recordOffset + 14);
+        spool.Patch(sizes, place.recordOffset + 14);
     }
     entry.Central.Fields.Crc32 = fields.Crc32;
     entry.Central.Fields.CompressedSize = fields.CompressedSize;
@@ -280,7 +304,7 @@ void TZipFile::SetFileDate(int Index, uint32_t DosDateTime)
         std::string time;
         PutU16(time, entry.Local.Fields.Time);
         PutU16(time, entry.Local.Fields.Date);
-        WriteToSpool(time, place.recordOffset + 10);
+        SpoolFile().Patch(time, place.recordOffset + 10);
     }
 }
 

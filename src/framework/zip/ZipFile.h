@@ -131,7 +131,6 @@ private:
     void FinishOldestChunk() const;
     void Settle() const;
     TZipSpool &SpoolFile() const;
-    void WriteToSpool(std::string_view bytes, uint64_t offset) const;
     const ZipSource &SourceOf(int Index) const;
     bool CanFinishSpoolAs(const std::string &FileName) const;
     void FinishSpool() const;
@@ -147,6 +146,7 @@ private:
     mutable std::vector<Place> places_;
     mutable std::deque<PendingChunk> pending_;
     mutable uint64_t pendingBytes_ = 0;
+    size_t pendingLimit_ = 2; // pieces, set with the workers
     mutable std::exception_ptr failed_; // a compression that failed spoils the archive
     mutable std::unique_ptr<TZipSpool> spool_;
     mutable std::shared_ptr<const ZipSource> archive_;

@@ -167,7 +167,7 @@ bool TZipFile::CanFinishSpoolAs(const std::string &FileName) const
 void TZipFile::FinishSpool() const
 {
     const std::vector<uint64_t> layout = Layout();
-    spool_->WriteAt(CentralDirectory(layout), {}, spool_->Size());
+    spool_->Append(CentralDirectory(layout));
     archive_ = spool_->CommitAsTarget();
     spool_.reset();
     for (Place &place : places_)

@@ -11,6 +11,13 @@
 
 namespace qv {
 
+namespace {
+
+// Appends are gathered up to about this size before they are written.
+constexpr size_t GatherSize = 1 << 20;
+
+} // namespace
+
 TZipSpool::TZipSpool(const std::string &target)
 {
     if (!target.empty()) {
@@ -31,11 +38,13 @@ TZipSpool::~TZipSpool() = default;
 
 int TZipSpool::Fd() const
 {
+    writeGathered();
     return file_->Fd();
 }
 
 void TZipSpool::ReadInto(char *out, uint64_t offset, size_t count) const
 {
+    writeGathered();
     for (size_t done = 0; done < count;) {
         const ssize_t got = pread(file_->Fd(), out + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
@@ -46,28 +55,64 @@ void TZipSpool::ReadInto(char *out, uint64_t offset, size_t count) const
     }
 }
 
-void TZipSpool::WriteAt(std::string_view head, std::string_view body, uint64_t offset)
+void TZipSpool::Append(std::string_view head, std::string_view body)
 {
-    const uint64_t end = offset + head.size() + body.size();
-    while (!head.empty() || !body.empty()) {
-        iovec parts[2] = {{const_cast<char *>(head.data()), head.size()},
-                          {const_cast<char *>(body.data()), body.size()}};
-        const ssize_t put = pwritev(file_->Fd(), parts, 2, static_cast<off_t>(offset));
+    if (gathered_.size() + head.size() + body.size() < GatherSize) {
+        gathered_.append(head).append(body);
+        return;
+    }
+    // A large piece goes out at once, behind what was gathered, in one call.
+    writeAt({gathered_, head, body}, written_);
+    written_ += gathered_.size() + head.size() + body.size();
+    gathered_.clear();
+}
+
+void TZipSpool::Patch(std::string_view bytes, uint64_t offset)
+{
+    writeGathered();
+    writeAt({bytes}, offset);
+}
+
+void TZipSpool::writeGathered() const
+{
+    if (gathered_.empty())
+        return;
+    writeAt({gathered_}, written_);
+    written_ += gathered_.size();
+    gathered_.clear();
+}
+
+void TZipSpool::writeAt(std::initializer_list<std::string_view> parts, uint64_t offset) const
+{
+    iovec vectors[3];
+    int count = 0;
+    for (std::string_view part : parts)
+        if (!part.empty())
+            vectors[count++] = {const_cast<char *>(part.data()), part.size()};
+    for (iovec *next = vectors; count > 0;) {
+        const ssize_t put = pwritev(file_->Fd(), next, count, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
             ThrowFileError(errno, "Cannot write", file_->Target());
-        auto written = static_cast<size_t>(put);
-        offset += written;
-        const size_t fromHead = std::min(written, head.size());
-        head.remove_prefix(fromHead);
-        body.remove_prefix(written - fromHead);
+        offset += static_cast<uint64_t>(put);
+        // Skips what was written: whole parts, then the start of the next.
+        for (auto left = static_cast<size_t>(put); left > 0;) {
+            const size_t used = std::min(left, next->iov_len);
+            next->iov_base = static_cast<char *>(next->iov_base) + used;
+            next->iov_len -= used;
+            left -= used;
+            if (next->iov_len == 0) {
+                ++next;
+                --count;
+            }
+        }
     }
-    size_ = std::max(size_, end);
 }
 
 std::shared_ptr<ZipInputFile> TZipSpool::CommitAsTarget()
 {
+    writeGathered();
     const int fd = dup(file_->Fd());
     if (fd < 0)
         ThrowFileError(errno, "Cannot write", target_);

@@ -2,6 +2,7 @@
 
 #include "framework/zip/ZipInputFile.h"
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,17 +16,24 @@ class FileReplacement;
 // that the archive can be completed in place, else in the system's temporary
 // folder. It has no name until it is committed and vanishes if the program
 // dies.
+//
+// Appended bytes are gathered and written in large pieces: an archive of many
+// small files would otherwise cost a system call per entry in the thread that
+// keeps the entries in order. Everything that reads the file or hands out its
+// descriptor writes what is gathered first, so a reader sees every byte.
 class TZipSpool : public ZipSource {
 public:
     // target: the archive's file name, or empty for none.
     explicit TZipSpool(const std::string &target);
     ~TZipSpool() override;
 
-    uint64_t Size() const override { return size_; }
+    uint64_t Size() const override { return written_ + gathered_.size(); }
     void ReadInto(char *out, uint64_t offset, size_t count) const override;
     int Fd() const override;
-    // Writes head and then body at offset, in one call where it can.
-    void WriteAt(std::string_view head, std::string_view body, uint64_t offset);
+    // Adds head and then body at the end.
+    void Append(std::string_view head, std::string_view body = {});
+    // Overwrites bytes already appended.
+    void Patch(std::string_view bytes, uint64_t offset);
     // The archive's file name when the spool lies beside it, else empty.
     const std::string &Target() const { return target_; }
     // Puts the spool in place as Target (flushed first when it replaces a
@@ -33,9 +41,17 @@ public:
     std::shared_ptr<ZipInputFile> CommitAsTarget();
 
 private:
+    // Writes what is gathered. A failure keeps it, so a later call writes it
+    // again at the same place.
+    void writeGathered() const;
+    void writeAt(std::initializer_list<std::string_view> parts, uint64_t offset) const;
+
     std::unique_ptr<FileReplacement> file_;
     std::string target_;
-    uint64_t size_ = 0;
+    // Mutable: a read writes the gathered bytes first, which changes nothing
+    // a reader can see.
+    mutable uint64_t written_ = 0; // bytes in the file
+    mutable std::string gathered_; // bytes after them, not yet written
 };
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -160,6 +161,72 @@ TEST(ZipFile, PiecesOfALargeEntryGiveTheSameArchiveOnOneCoreAsOnAll)
     sched_setaffinity(0, sizeof usable, &usable);
     EXPECT_TRUE(oneCore == allCores);
     EXPECT_EQ(LoadFromString(allCores).GetData(0), large);
+}
+
+// New entries pass through memory on their way to the spool file: reads
+// before the save, dates changed on entries already written and the
+// completion in place must all see them, on one core as on many.
+TEST(ZipFile, AnArchiveSpooledBesideItsTargetIsCompletedThereWithLaterChanges)
+{
+    qvtest::TempDir dir;
+    const std::string target = (dir / "out.zip").string();
+    // One entry in pieces, its header set right after its last; then over a
+    // megabyte of small ones, the last of them still in memory at the end.
+    std::vector<std::string> datas{RandomBytes(2 * qv::ZipChunkSize + 99, 99)};
+    for (unsigned i = 0; i < 40; ++i)
+        datas.push_back(RandomBytes(40000 + i, i));
+    TZipFile zip;
+    zip.SpoolBeside(target);
+    for (size_t i = 0; i < datas.size(); ++i) {
+        const fs::path file = dir / ("in/f" + std::to_string(i));
+        qvtest::writeFile(file, datas[i]);
+        zip.AddFromFile(file.string(), "in", 0x20, Jan15_2024_103044);
+    }
+    constexpr uint32_t Later = Jan15_2024_103044 + (1u << 16); // a day later
+    ASSERT_EQ(zip.Entry(0).DosDateTime(), Jan15_2024_103044); // every header written
+    for (int i = 0; i < zip.Count(); ++i)
+        zip.SetFileDate(i, Later);
+    for (int i = 0; i < zip.Count(); ++i)
+        EXPECT_EQ(zip.GetData(i), datas[static_cast<size_t>(i)]) << i;
+    const std::string streamed = SaveToString(zip);
+    zip.SaveToFile(target);
+    EXPECT_TRUE(qvtest::readFile(target) == streamed);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "no temporary file";
+    TZipFile saved;
+    ASSERT_TRUE(saved.LoadFromFile(target));
+    ASSERT_EQ(saved.Count(), static_cast<int>(datas.size()));
+    for (int i = 0; i < saved.Count(); ++i) {
+        EXPECT_EQ(saved.Entry(i).Local.Fields.Date, Later >> 16) << i;
+        EXPECT_EQ(saved.GetData(i), datas[static_cast<size_t>(i)]) << i;
+    }
+}
+
+// A file waiting for its turn stays open until a worker reads it. However many
+// cores there are, the files open at once must stay within the process's limit.
+TEST(ZipFile, AddingManyFilesStaysWithinTheLimitOfOpenFiles)
+{
+    qvtest::TempDir dir;
+    std::vector<std::string> datas;
+    for (unsigned i = 0; i < 300; ++i) {
+        datas.push_back(RandomBytes(20000, i));
+        qvtest::writeFile(dir / ("f" + std::to_string(i)), datas.back());
+    }
+    const auto openNow = static_cast<rlim_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+    rlimit usual{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &usual), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{usual};
+    const rlimit low{openNow + 40, usual.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    TZipFile zip;
+    for (size_t i = 0; i < datas.size(); ++i)
+        zip.AddFromFile((dir / ("f" + std::to_string(i))).string(), "", 0x20, Jan15_2024_103044);
+    const TZipFile saved = LoadFromString(SaveToString(zip));
+    ASSERT_EQ(saved.Count(), static_cast<int>(datas.size()));
+    for (int i = 0; i < saved.Count(); ++i)
+        EXPECT_EQ(saved.GetData(i), datas[static_cast<size_t>(i)]) << i;
 }
 
 TEST(ZipFile, EntryNamesAreCaseSensitiveAndBackslashesBecomeSlashes)
