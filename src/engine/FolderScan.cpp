@@ -83,13 +83,34 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
     LogUnreadableEntries(path, entries);
     // Read once per folder: Filter may be set anew between scans.
     const TPreparedFileFilter filter(Filter, matchFolderAndFile, useAttributes, useDate);
+    return scanFiles(path, entries, subfolder, [&](std::size_t i) {
+        const DirEntry &entry = entries[i];
+        return filter.Matches(path, entry.Name, entry.Size, entry.Time, entry.Attr);
+    });
+}
+
+int TThreadWithFileFilter::ScanListed(const LookaheadFolder &folder, const std::string &subfolder)
+{
+    LogUnreadableEntries(folder.Path, folder.Entries);
+    return scanFiles(folder.Path, folder.Entries, subfolder, [&](std::size_t i) {
+        if (i == folder.MarkErrorAt)
+            std::rethrow_exception(folder.MarkError);
+        return static_cast<bool>(folder.Marks[i]);
+    });
+}
+
+template <typename Passes>
+int TThreadWithFileFilter::scanFiles(const std::string &path, const std::vector<DirEntry> &entries,
+                                     const std::string &subfolder, Passes passes)
+{
     int count = 0;
-    for (const DirEntry &entry : entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         if (Terminated())
             break;
+        const DirEntry &entry = entries[i];
         if (!entry.IsFile())
             continue;
-        const bool ok = filter.Matches(path, entry.Name, entry.Size, entry.Time, entry.Attr);
+        const bool ok = passes(i);
         if (ok) {
             // Only a test run shows the date; a job's listing may not have read it.
             const TDateTime date = Standalone ? FileDateOrNull(entry.Time) : NullDate;

@@ -2,6 +2,7 @@
 
 #include "engine/FileList.h"
 #include "platform/DirListing.h"
+#include "platform/FolderLookahead.h"
 #include "framework/worker/ProgressThread.h"
 #include "framework/values/TypedValueDateTime.h"
 
@@ -104,6 +105,10 @@ public:
     // listing that could not be read is an error line of its own.
     int ScanEntries(const std::string &folder, const std::vector<DirEntry> &entries, bool matchFolderAndFile,
                     bool useAttributes, bool useDate, const std::string &subfolder);
+    // ScanEntries over a folder of a FolderLookahead walk whose Mark was the
+    // filter's test: the same lines, records and counts, and an error of the
+    // test thrown when the scan reaches its file.
+    int ScanListed(const LookaheadFolder &folder, const std::string &subfolder);
     // The listing fields ScanEntries needs: a job reads only what its filter
     // tests, a test run also what its result list shows.
     unsigned ScanFields(bool useAttributes, bool useDate) const;
@@ -145,6 +150,11 @@ protected:
     static TDateTime FileDateOrNull(std::int32_t packed);
 
 private:
+    // The per-file loop of ScanEntries and ScanListed: passes(i) tells
+    // whether entries[i], a file, passed the filter.
+    template <typename Passes>
+    int scanFiles(const std::string &path, const std::vector<DirEntry> &entries, const std::string &subfolder,
+                  Passes passes);
     // One file of DownloadFtpListing into local (ending in "/"); false when
     // the server refused to send it.
     bool downloadFile(FtpSession &session, const FtpEntry &entry, const std::string &local,

@@ -2,6 +2,8 @@
 
 #include "ItemTestSupport.h"
 #include "platform/Exception.h"
+#include "platform/FolderLookahead.h"
+#include "support/ScanTree.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,103 @@ TEST_F(FolderSourceTest, AnAbortedScanFailsTheSource)
     r.worker.Terminate();
     EXPECT_THROW(r.worker.Execute(), Exception);
     EXPECT_EQ(r.list.Count(), 0);
+}
+
+// All that a run of a folder source shows, for comparing runs.
+struct Outcome {
+    std::vector<std::pair<int, std::string>> lines;
+    std::vector<std::pair<int, std::string>> stepTexts;
+    std::vector<std::string> records; // Folder, Name and Subfolder in list order
+    std::string error;
+
+    bool operator==(const Outcome &) const = default;
+};
+
+// A run over the scan tree with threads listing ahead (0: the run's own
+// thread alone), keeping the folder structure under the root's name and
+// excluding every "sub3"; abortAt > 0 aborts when that many lines are logged.
+Outcome runWithThreads(const fs::path &folder, int threads, bool standalone, const TStringList &filter,
+                       size_t abortAt = 0)
+{
+    SetListingThreads(threads);
+    SourceRun r;
+    attach(r.worker, r.view, standalone);
+    r.view.onLine = [&](const std::string &) {
+        if (r.view.lines.size() == abortAt)
+            r.worker.Terminate();
+    };
+    TFolderSourceOptions options;
+    options.IncludeSubfolders = options.KeepFolderStructure = options.KeepRootFolder = true;
+    options.ExcludeFoldersEnabled = true;
+    options.ExcludeFolders = "*/sub3";
+    r.worker.Setup(folder.string(), filter, {}, false, 1, options);
+    if (!standalone)
+        r.worker.FileList = &r.list;
+    Outcome outcome;
+    try {
+        r.worker.Execute();
+    } catch (const Exception &e) {
+        outcome.error = e.what();
+    }
+    SetListingThreads(-1);
+    outcome.lines = r.view.lines;
+    outcome.stepTexts = r.view.textHistory;
+    for (int i = 0; r.worker.FileList && i < r.worker.FileList->Count(); ++i)
+        if (const TFileRecord *record = r.worker.FileList->Records(i))
+            outcome.records.push_back(record->Values("Folder") + record->Values("Name") + " [" +
+                                      record->Values("Subfolder") + "]");
+    return outcome;
+}
+
+const TStringList textFiles = {"FilterFilenameEnabled=1", "FilterFilename=*.txt"};
+
+// Folders are listed and tested on several threads, but a run shows exactly
+// what the run's own thread alone shows: lines, their order, records, counts.
+TEST(FolderSourceThreads, TheSameRunWithOrWithoutListingThreads)
+{
+    const qvtest::ScanTree tree;
+    for (const bool standalone : {false, true}) {
+        const Outcome alone = runWithThreads(tree.path(), 0, standalone, textFiles);
+        ASSERT_GT(alone.records.size(), 400u);
+        EXPECT_EQ(alone.error, "");
+        for (const int threads : {1, 8})
+            EXPECT_TRUE(runWithThreads(tree.path(), threads, standalone, textFiles) == alone)
+                << threads << " threads, standalone " << standalone;
+    }
+}
+
+TEST(FolderSourceThreads, AnUnreadableFolderIsReportedInItsPlace)
+{
+    const qvtest::ScanTree tree(true);
+    EXPECT_TRUE(qvtest::asUnprivilegedUser([&] {
+        const Outcome alone = runWithThreads(tree.path(), 0, false, textFiles);
+        const std::string closed = "Cannot list the folder \"" + tree.path().string() + "/c d/closed/\"";
+        const auto error = std::find_if(alone.lines.begin(), alone.lines.end(),
+                                        [&](const auto &line) { return line.second.rfind(closed, 0) == 0; });
+        return error != alone.lines.end() && error->first == LogError &&
+               (error - 1)->second == "Scanning " + tree.path().string() + "/c d/closed" &&
+               runWithThreads(tree.path(), 8, false, textFiles) == alone;
+    }));
+}
+
+// An abort, or a filter value that is no number met in one folder while
+// threads list others, ends the run at the same line with the same error.
+TEST(FolderSourceThreads, AbortsAndErrorsEndTheRunInTheSamePlace)
+{
+    const qvtest::ScanTree tree;
+    const TStringList badSizeInOneFolder = {"FilterFilenameEnabled=1", "FilterFilename=*/sub4/leaf-2/a.txt",
+                                            "FilterFileSizeFromEnabled=1", "FilterFileSizeFrom=abc"};
+    for (const bool standalone : {false, true}) {
+        for (const size_t abortAt : {1, 2, 300}) {
+            const Outcome alone = runWithThreads(tree.path(), 0, standalone, textFiles, abortAt);
+            EXPECT_EQ(alone.lines.size(), abortAt + (standalone ? 1 : 0)) << "a test run logs the error too";
+            EXPECT_EQ(alone.error, standalone ? "" : "Aborted");
+            EXPECT_TRUE(runWithThreads(tree.path(), 8, standalone, textFiles, abortAt) == alone) << abortAt;
+        }
+        const Outcome alone = runWithThreads(tree.path(), 0, standalone, badSizeInOneFolder);
+        EXPECT_NE((standalone ? alone.lines.back().second : alone.error).find("is not a valid integer"), std::string::npos);
+        EXPECT_TRUE(runWithThreads(tree.path(), 8, standalone, badSizeInOneFolder) == alone);
+    }
 }
 
 TEST(FolderSourceValues, StoredFlagsAndConstants)

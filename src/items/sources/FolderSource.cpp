@@ -6,11 +6,9 @@
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
-#include "platform/DirListing.h"
 #include "platform/Exception.h"
-#include "platform/FileError.h"
 #include "platform/FileOperations.h"
-
+#include "platform/FolderLookahead.h"
 
 namespace qv {
 
@@ -120,30 +118,32 @@ void TFolderSourceThread::Execute()
 
 void TFolderSourceThread::scan(const std::string &folder, const std::string &subfolder)
 {
-    if (Excluded(folder)) {
-        Log(LogDetail, "Excluding " + folder);
-        return;
-    }
-    Log(LogDetail, "Scanning " + folder);
-    const std::string path = EnsureSuffix(folder, "/");
-    std::vector<DirEntry> entries;
-    try {
-        // One listing serves the files and the subfolders.
-        entries = ListDirectory(path, ScanFields(true, true));
-    } catch (const FileError &e) {
-        // An unreadable folder is reported, and the rest of the tree still scanned.
-        Log(LogError, e.what());
-    }
-    ScanEntries(path, entries, true, true, true, KeepFolderStructure ? subfolder : "");
-    SetStepText(FolderRow, std::to_string(++folderCount_));
-    if (!IncludeSubfolders)
-        return;
-    for (const DirEntry &entry : entries) {
-        if (Terminated())
+    // Shared by the listing threads of the walk, so it outlives the walk.
+    const TPreparedFileFilter filter(Filter, true, true, true);
+    FolderLookaheadOptions options;
+    // One listing serves the files and the subfolders.
+    options.Fields = ScanFields(true, true);
+    options.Recursive = IncludeSubfolders;
+    options.Exclude = [this](const std::string &named) { return Excluded(named); };
+    options.Mark = [&filter](const std::string &path, const DirEntry &file) {
+        return filter.Matches(path, file.Name, file.Size, file.Time, file.Attr);
+    };
+    FolderLookahead walk(folder, subfolder, std::move(options));
+    // Every folder after the first is preceded by an abort check.
+    for (bool first = true; first || !Terminated(); first = false) {
+        const std::unique_ptr<LookaheadFolder> listed = walk.Next();
+        if (!listed)
             return;
-        // A link to a folder is never followed: it could lead out of the tree or round in a loop.
-        if (entry.IsDirectory() && !entry.IsLink)
-            scan(path + entry.Name, subfolder.empty() ? entry.Name : subfolder + "/" + entry.Name);
+        if (listed->Excluded) {
+            Log(LogDetail, "Excluding " + listed->Named);
+            continue;
+        }
+        Log(LogDetail, "Scanning " + listed->Named);
+        // An unreadable folder is reported, and the rest of the tree still scanned.
+        if (!listed->Error.empty())
+            Log(LogError, listed->Error);
+        ScanListed(*listed, KeepFolderStructure ? listed->Relative : "");
+        SetStepText(FolderRow, std::to_string(++folderCount_));
     }
 }
 
