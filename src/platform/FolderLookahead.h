@@ -114,7 +114,7 @@ private:
 };
 
 // The threads a walk lists with besides the walker: the machine's, at most
-// 8, unless set; 0 lists on the walker's thread alone.
+// 4, unless set; 0 lists on the walker's thread alone.
 unsigned ListingThreads();
 // Sets ListingThreads for the whole process (tests compare counts); a
 // negative number goes back to the machine's.
