@@ -109,16 +109,17 @@ void TFileList::eraseEntry(std::size_t at)
     --indexed_;
 }
 
-std::uint32_t TFileList::textId(std::string_view text, std::uint32_t &last)
+std::uint32_t TFileList::textId(std::string_view text, LastText &last)
 {
-    if (last != emptied && texts_[last] == text)
-        return last;
+    if (last.id != emptied && last.text == text)
+        return last.id;
     auto found = textIds_.find(text);
     if (found == textIds_.end()) {
         texts_.emplace_back(text);
         found = textIds_.emplace(texts_.back(), static_cast<std::uint32_t>(texts_.size() - 1)).first;
     }
-    return last = found->second;
+    last = {found->second, found->first};
+    return last.id;
 }
 
 const char *TFileList::storeName(std::string_view name)
@@ -220,7 +221,7 @@ void TFileList::reset()
     indexed_ = 0;
     textIds_.clear();
     std::deque<std::string>().swap(texts_);
-    lastFolder_ = lastSubfolder_ = emptied;
+    lastFolder_ = lastSubfolder_ = LastText();
     std::string().swap(hashedFolder_);
     std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
     blockFree_ = 0;

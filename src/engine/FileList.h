@@ -89,8 +89,13 @@ private:
     std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const;
     int appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
                    std::uint32_t hash);
-    // The id of text; last is the id given last for the same field, tried first.
-    std::uint32_t textId(std::string_view text, std::uint32_t &last);
+    // The id given last for one field (folder or subfolder) and its text.
+    struct LastText {
+        std::uint32_t id = emptied;
+        std::string_view text; // in texts_
+    };
+    // The id of text; last is tried first and then set to it.
+    std::uint32_t textId(std::string_view text, LastText &last);
     const char *storeName(std::string_view name);
     void insertEntry(IndexEntry entry);
     void eraseEntry(std::size_t at);
@@ -105,8 +110,7 @@ private:
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, std::uint32_t> textIds_;
     // Files come folder by folder: the last folder and subfolder are tried first.
-    std::uint32_t lastFolder_ = emptied;
-    std::uint32_t lastSubfolder_ = emptied;
+    LastText lastFolder_, lastSubfolder_;
     mutable std::string hashedFolder_; // without its trailing "/"
     mutable std::uint64_t hashedFolderHash_ = 0;
     // Names back to back in blocks that never move.
