@@ -21,7 +21,6 @@ unsigned ListingThreads()
 {
     if (const int set = listingThreadsSet.load(); set >= 0)
         return static_cast<unsigned>(set);
-    if (const char *e = getenv("QV_LISTING_THREADS")) return atoi(e); // EXPERIMENT
     // The walker adding files is the limit: it takes a third of the work of
     // a folder, so more than four threads only cost more wake-ups.
     return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
