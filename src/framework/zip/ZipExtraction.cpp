@@ -58,7 +58,9 @@ struct TZipExtraction::Extracted {
 };
 
 TZipExtraction::TZipExtraction(const TZipFile &zip, const std::string &folder, ZipWorkers &workers)
-    : zip_(zip), root_(OpenFolder(folder)), workers_(workers)
+    : zip_(zip), root_(OpenFolder(folder)), workers_(workers),
+      // An entry extracted keeps its file open until it is put in place.
+      window_(std::min(std::max<size_t>(BatchSize, 4 * workers.Threads()), FilesForQueuedTasks()))
 {
 }
 
@@ -83,11 +85,6 @@ std::shared_ptr<const FolderHandle> TZipExtraction::FolderOf(const std::vector<s
         folders_.clear(); // the entries under way keep theirs open
     folders_.emplace(components, folder);
     return folder;
-}
-
-size_t TZipExtraction::Window() const
-{
-    return std::max<size_t>(BatchSize, 4 * workers_.Threads());
 }
 
 void TZipExtraction::Add(int index, bool keepFolderStructure)

@@ -41,7 +41,7 @@ public:
     void Add(int index, bool keepFolderStructure);
     size_t Queued() const { return queue_.size(); }
     // Queued entries beyond this many only wait: the caller takes some first.
-    size_t Window() const;
+    size_t Window() const { return window_; }
     // Puts the oldest queued entry in place (with the ones flushed with it) and
     // returns its path; raises that entry's error. The entries after a failed
     // one in its batch stay queued, not in place.
@@ -65,6 +65,7 @@ private:
     std::mutex foldersMutex_;
     std::map<std::vector<std::string>, std::shared_ptr<const FolderHandle>> folders_;
     ZipWorkers &workers_;
+    size_t window_;
     std::deque<Item> queue_;
 };
 

@@ -11,7 +11,6 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
-#include <sys/resource.h>
 
 namespace qv {
 
@@ -26,17 +25,6 @@ constexpr size_t PendingPiecesPerThread = 32;
 constexpr uint64_t PendingBytes = 64 << 20;
 // What an empty deflate stream is: the data of an entry without data.
 const std::string EmptyDeflateStream("\x03\x00", 2);
-
-// How many pieces may be pending. A queued piece keeps its file open until it
-// is read, so they stay well below the files this process may open: on a
-// machine with many cores the pieces per thread alone would exceed them.
-size_t PendingPiecesLimit(size_t threads)
-{
-    rlimit files{};
-    const bool limited = getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY;
-    const size_t openFiles = limited ? static_cast<size_t>(files.rlim_cur) : SIZE_MAX;
-    return std::max<size_t>(2, std::min(PendingPiecesPerThread * threads, openFiles / 4));
-}
 
 // The calling thread's room for a piece and the window before it, kept from
 // piece to piece instead of fresh memory (and its page faults) for each.
@@ -210,7 +198,11 @@ void TZipFile::CompressInPieces(int Index, uint64_t size, ChunkReader read)
 {
     if (!workers_) {
         workers_ = std::make_unique<ZipWorkers>();
-        pendingLimit_ = PendingPiecesLimit(workers_->Threads());
+        // A queued piece keeps its file open until it is read: on a machine
+        // with many cores the pieces per thread alone could exceed the files
+        // this process may open.
+        pendingLimit_ = std::max<size_t>(
+            2, std::min(PendingPiecesPerThread * workers_->Threads(), FilesForQueuedTasks()));
     }
     for (uint64_t offset = 0; offset < size;) {
         const size_t length = static_cast<size_t>(std::min<uint64_t>(ZipChunkSize, size - offset));

@@ -1,6 +1,8 @@
 #include "framework/zip/ZipWorkers.h"
 
+#include <cstdint>
 #include <sched.h>
+#include <sys/resource.h>
 
 namespace qv {
 
@@ -10,6 +12,14 @@ size_t UsableCores()
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         return static_cast<size_t>(CPU_COUNT(&set));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+size_t FilesForQueuedTasks()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return SIZE_MAX;
+    return std::max<size_t>(2, static_cast<size_t>(files.rlim_cur) / 4);
 }
 
 ZipWorkers::ZipWorkers(size_t threads)

@@ -14,6 +14,11 @@ namespace qv {
 // The cores this process may run on (taskset and cpusets included).
 size_t UsableCores();
 
+// How many queued tasks may each keep a file open: a quarter of the files
+// this process may open (at least two), so that however many cores there are
+// the tasks never run out of them.
+size_t FilesForQueuedTasks();
+
 // A few threads that run the archive's compression and extraction tasks, by
 // default one per usable core at the moment they are made. With fewer than two
 // there are no threads: a task runs at once, in the caller.

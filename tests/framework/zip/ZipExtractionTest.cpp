@@ -4,6 +4,7 @@
 #include "framework/zip/ZipWorkers.h"
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
+#include "LowOpenFilesLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,29 @@ TEST(ZipExtraction, ManyEntriesArePlacedInTheOrderTheyWereQueued)
         EXPECT_EQ(placed[i], (dir / "out" / zip.Entry(i).Name).string());
         EXPECT_EQ(qvtest::readFile(placed[i]), zip.GetData(i)) << i;
     }
+}
+
+// An extracted entry stays open until it is put in place: however many cores
+// there are, the files open at once must stay within the process's limit.
+TEST(ZipExtraction, ExtractingManyEntriesStaysWithinTheLimitOfOpenFiles)
+{
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < 300; ++i)
+        members.emplace_back("f" + std::to_string(i), std::string(1000 + i, 'a' + i % 26));
+    const TZipFile zip = Archive(members);
+    qvtest::TempDir dir;
+    const qvtest::LowOpenFilesLimit limit(40);
+    qv::ZipWorkers workers;
+    TZipExtraction extraction(zip, (dir / "out").string(), workers);
+    for (int i = 0; i < zip.Count(); ++i) {
+        extraction.Add(i, true);
+        while (extraction.Queued() > extraction.Window())
+            extraction.Next();
+    }
+    while (extraction.Queued() > 0)
+        extraction.Next();
+    for (int i = 0; i < zip.Count(); ++i)
+        EXPECT_EQ(qvtest::readFile(dir / "out" / zip.Entry(i).Name), zip.GetData(i)) << i;
 }
 
 // A file in the way is replaced whole or not at all: a flush that fails

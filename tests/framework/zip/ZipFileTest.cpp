@@ -1,6 +1,7 @@
 #include "framework/zip/ZipCodec.h"
 #include "framework/zip/ZipErrors.h"
 #include "framework/zip/ZipFile.h"
+#include "LowOpenFilesLimit.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <random>
 #include <sstream>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -201,7 +201,7 @@ TEST(ZipFile, AnArchiveSpooledBesideItsTargetIsCompletedThereWithLaterChanges)
     }
 }
 
-// A file waiting for its turn stays open until a worker reads it. However many
+// A file waiting for its turn stays open until a worker reads it: however many
 // cores there are, the files open at once must stay within the process's limit.
 TEST(ZipFile, AddingManyFilesStaysWithinTheLimitOfOpenFiles)
 {
@@ -211,15 +211,7 @@ TEST(ZipFile, AddingManyFilesStaysWithinTheLimitOfOpenFiles)
         datas.push_back(RandomBytes(20000, i));
         qvtest::writeFile(dir / ("f" + std::to_string(i)), datas.back());
     }
-    const auto openNow = static_cast<rlim_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
-    rlimit usual{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &usual), 0);
-    struct Restore {
-        rlimit limit;
-        ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
-    } restore{usual};
-    const rlimit low{openNow + 40, usual.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    const qvtest::LowOpenFilesLimit limit(40);
     TZipFile zip;
     for (size_t i = 0; i < datas.size(); ++i)
         zip.AddFromFile((dir / ("f" + std::to_string(i))).string(), "", 0x20, Jan15_2024_103044);
