@@ -82,14 +82,14 @@ void TZipSpool::writeGathered() const
     gathered_.clear();
 }
 
-void TZipSpool::writeAt(std::initializer_list<std::string_view> parts, uint64_t offset) const
+void TZipSpool::writeAt(const Parts &parts, uint64_t offset) const
 {
-    iovec vectors[3];
+    std::array<iovec, std::tuple_size_v<Parts>> vectors;
     int count = 0;
     for (std::string_view part : parts)
         if (!part.empty())
-            vectors[count++] = {const_cast<char *>(part.data()), part.size()};
-    for (iovec *next = vectors; count > 0;) {
+            vectors[static_cast<size_t>(count++)] = {const_cast<char *>(part.data()), part.size()};
+    for (iovec *next = vectors.data(); count > 0;) {
         const ssize_t put = pwritev(file_->Fd(), next, count, static_cast<off_t>(offset));
         if (put < 0 && errno == EINTR)
             continue;

@@ -2,7 +2,7 @@
 
 #include "framework/zip/ZipInputFile.h"
 
-#include <initializer_list>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +44,9 @@ private:
     // Writes what is gathered. A failure keeps it, so a later call writes it
     // again at the same place.
     void writeGathered() const;
-    void writeAt(std::initializer_list<std::string_view> parts, uint64_t offset) const;
+    // Writes the parts one after the other from offset, in one call where it can.
+    using Parts = std::array<std::string_view, 3>;
+    void writeAt(const Parts &parts, uint64_t offset) const;
 
     std::unique_ptr<FileReplacement> file_;
     std::string target_;
