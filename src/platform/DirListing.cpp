@@ -5,6 +5,7 @@
 #include "platform/FileTimes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -35,33 +36,47 @@ struct DirCloser {
     void operator()(DIR *dir) const { closedir(dir); }
 };
 
-// Fills entry from the directory's d_type and, when asked, a stat relative to
-// the open folder; an entry the stat fails for keeps the errno in Error.
-// False when the entry vanished meanwhile.
+// An entry whose stat failed: gone meanwhile (false), or listed with the
+// errno in Error.
+bool unreadable(DirEntry &entry, int error)
+{
+    if (error == ENOENT)
+        return false;
+    entry.Kind = EntryKind::Other;
+    entry.Error = error;
+    return true;
+}
+
+std::atomic<bool> entryKindsIgnored{false};
+
+// Fills entry from the directory's d_type and, when asked or for a link, a
+// stat relative to the open folder. Where the file system gives no d_type,
+// a look at the entry itself tells the kind and, unless it is a link, the
+// details: a second stat only for a link. False when the entry vanished
+// meanwhile.
 bool describe(DirEntry &entry, unsigned char type, int dirFd, const std::string &dir, unsigned fields,
               std::string &pathBuffer)
 {
-    entry.IsLink = type == DT_LNK;
-    const bool needStat = (fields & ListDetails) || type == DT_UNKNOWN || type == DT_LNK;
-    if (!needStat) {
-        entry.Kind = type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Directory : EntryKind::Other;
-        return true;
-    }
     struct stat st;
-    if (fstatat(dirFd, entry.Name.c_str(), &st, 0) != 0) {
-        if (errno == ENOENT && type == DT_LNK) { // a dangling link: neither file nor folder
+    bool stated = false; // st describes what the entry names
+    if (type == DT_UNKNOWN) {
+        if (fstatat(dirFd, entry.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return unreadable(entry, errno);
+        entry.IsLink = S_ISLNK(st.st_mode);
+        entry.Kind = kindOf(st.st_mode);
+        stated = !entry.IsLink;
+    } else {
+        entry.IsLink = type == DT_LNK;
+        entry.Kind = type == DT_REG ? EntryKind::File : type == DT_DIR ? EntryKind::Directory : EntryKind::Other;
+    }
+    if (!(fields & ListDetails) && !entry.IsLink)
+        return true;
+    if (!stated && fstatat(dirFd, entry.Name.c_str(), &st, 0) != 0) {
+        if (errno == ENOENT && entry.IsLink) { // a dangling link: neither file nor folder
             entry.Kind = EntryKind::Other;
             return true;
         }
-        if (errno == ENOENT)
-            return false;
-        entry.Kind = EntryKind::Other;
-        entry.Error = errno;
-        return true;
-    }
-    if (type == DT_UNKNOWN) {
-        struct stat own;
-        entry.IsLink = fstatat(dirFd, entry.Name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        return unreadable(entry, errno);
     }
     int stored = -1;
     if ((fields & ListAttributes) == ListAttributes) {
@@ -111,6 +126,7 @@ std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
     if (!handle)
         ThrowFileError(errno, "Cannot list the folder", dir);
     const int dirFd = dirfd(handle.get());
+    const bool ignoreKinds = entryKindsIgnored.load(std::memory_order_relaxed);
     std::string pathBuffer = dir + "/";
     std::vector<DirEntry> entries;
     for (;;) {
@@ -125,11 +141,16 @@ std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
             continue;
         DirEntry entry;
         entry.Name = d->d_name;
-        if (describe(entry, d->d_type, dirFd, dir, fields, pathBuffer))
+        if (describe(entry, ignoreKinds ? DT_UNKNOWN : d->d_type, dirFd, dir, fields, pathBuffer))
             entries.push_back(std::move(entry));
     }
     sortByName(entries);
     return entries;
+}
+
+void SetListingIgnoresEntryKinds(bool ignore)
+{
+    entryKindsIgnored = ignore;
 }
 
 std::optional<DirEntry> FindEntry(const std::string &path, unsigned fields)

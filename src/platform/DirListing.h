@@ -41,6 +41,11 @@ enum DirFields : unsigned {
 // FileError when dir cannot be read.
 std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields = ListAll);
 
+// Makes listings ignore the kinds the file system gives with the names and
+// look at each entry instead, as they do where it gives none (tests list
+// both ways). For the whole process.
+void SetListingIgnoresEntryKinds(bool ignore);
+
 // The entry of one path (symbolic links followed, Name = the last path
 // component), or nothing when it does not exist. Throws FileError for other
 // failures.

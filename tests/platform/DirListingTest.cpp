@@ -30,6 +30,12 @@ const DirEntry &named(const std::vector<DirEntry> &entries, const std::string &n
     throw std::runtime_error("no entry " + name);
 }
 
+// Lists as on a file system that gives no entry kinds, for one scope.
+struct EntryKindsIgnored {
+    explicit EntryKindsIgnored(bool ignore) { SetListingIgnoresEntryKinds(ignore); }
+    ~EntryKindsIgnored() { SetListingIgnoresEntryKinds(false); }
+};
+
 class DirListingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -47,20 +53,26 @@ protected:
     qvtest::TempDir dir;
 };
 
+// The same where the file system names the kinds and where the listing
+// must look at each entry itself.
 TEST_F(DirListingTest, SortedByBytesWithKinds)
 {
-    for (const unsigned fields : {unsigned(ListNames), unsigned(ListAll)}) {
-        const auto entries = ListDirectory(dir.path(), fields);
-        EXPECT_EQ(names(entries), (std::vector<std::string>{".hidden", "B.txt", "b.txt", "dangling", "linkdir",
-                                                             "linkfile", "other", "pipe", "sub"}));
-        EXPECT_TRUE(named(entries, "b.txt").IsFile());
-        EXPECT_TRUE(named(entries, "sub").IsDirectory());
-        EXPECT_EQ(named(entries, "pipe").Kind, EntryKind::Other) << "only regular files are files";
-        EXPECT_EQ(named(entries, "dangling").Kind, EntryKind::Other);
-        const DirEntry &linkDir = named(entries, "linkdir");
-        EXPECT_TRUE(linkDir.IsDirectory() && linkDir.IsLink) << "a link to a folder must be recognisable, never descended";
-        EXPECT_TRUE(named(entries, "linkfile").IsFile());
-        EXPECT_FALSE(named(entries, "sub").IsLink);
+    for (const bool ignoreKinds : {false, true}) {
+        for (const unsigned fields : {unsigned(ListNames), unsigned(ListAll)}) {
+            SCOPED_TRACE(ignoreKinds);
+            const EntryKindsIgnored scope(ignoreKinds);
+            const auto entries = ListDirectory(dir.path(), fields);
+            EXPECT_EQ(names(entries), (std::vector<std::string>{".hidden", "B.txt", "b.txt", "dangling", "linkdir",
+                                                                 "linkfile", "other", "pipe", "sub"}));
+            EXPECT_TRUE(named(entries, "b.txt").IsFile());
+            EXPECT_TRUE(named(entries, "sub").IsDirectory());
+            EXPECT_EQ(named(entries, "pipe").Kind, EntryKind::Other) << "only regular files are files";
+            EXPECT_EQ(named(entries, "dangling").Kind, EntryKind::Other);
+            const DirEntry &linkDir = named(entries, "linkdir");
+            EXPECT_TRUE(linkDir.IsDirectory() && linkDir.IsLink) << "a link to a folder must be recognisable, never descended";
+            EXPECT_TRUE(named(entries, "linkfile").IsFile());
+            EXPECT_FALSE(named(entries, "sub").IsLink);
+        }
     }
 }
 
@@ -70,8 +82,8 @@ TEST(DirListingOrder, ByteOrderAcrossSharedPrefixes)
 {
     qvtest::TempDir dir;
     const std::vector<std::string> sorted = {
-        "a", "abcdefg", "abcdefgh", "abcdefgh.txt", "abcdefghA", "abcdefgha", "abcdefgi", "b",
-        "file10.txt", "file100.txt", "file2.txt", "report 2024", "report-2024", "z", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9s"};
+        "a", "abcdefg", "abcdefgh", "abcdefgh.txt", "abcdefghA", "abcdefgha", "abcdefgi", "b", "file10.txt",
+        "file100.txt", "file2.txt", "report 2024", "report-2024", "z", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9s"};
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it)
         qvtest::writeFile(dir / *it, "");
     EXPECT_EQ(names(ListDirectory(dir.path(), ListNames)), sorted);
@@ -80,20 +92,25 @@ TEST(DirListingOrder, ByteOrderAcrossSharedPrefixes)
 TEST_F(DirListingTest, DetailsAndAttributes)
 {
     SetFileAttributes(dir / "B.txt", faSysFile | faReadOnly);
-    const auto entries = ListDirectory(dir.path());
-    const DirEntry &b = named(entries, "b.txt");
-    EXPECT_EQ(b.Size, 5);
-    struct stat st;
-    ASSERT_EQ(stat((dir / "b.txt").c_str(), &st), 0);
-    EXPECT_EQ(b.Time, DosDateFromTime(st.st_mtim.tv_sec));
-    EXPECT_EQ(b.Modified.tv_nsec, st.st_mtim.tv_nsec);
-    EXPECT_EQ(b.Attr, faArchive);
-    EXPECT_EQ(named(entries, "B.txt").Attr, faSysFile | faReadOnly);
-    EXPECT_EQ(named(entries, ".hidden").Attr, faArchive | faHidden);
-    EXPECT_EQ(named(entries, "sub").Attr, faArchive | faDirectory);
+    for (const bool ignoreKinds : {false, true}) {
+        SCOPED_TRACE(ignoreKinds);
+        const EntryKindsIgnored scope(ignoreKinds);
+        const auto entries = ListDirectory(dir.path());
+        const DirEntry &b = named(entries, "b.txt");
+        EXPECT_EQ(b.Size, 5);
+        struct stat st;
+        ASSERT_EQ(stat((dir / "b.txt").c_str(), &st), 0);
+        EXPECT_EQ(b.Time, DosDateFromTime(st.st_mtim.tv_sec));
+        EXPECT_EQ(b.Modified.tv_nsec, st.st_mtim.tv_nsec);
+        EXPECT_EQ(b.Attr, faArchive);
+        EXPECT_EQ(named(entries, "B.txt").Attr, faSysFile | faReadOnly);
+        EXPECT_EQ(named(entries, ".hidden").Attr, faArchive | faHidden);
+        EXPECT_EQ(named(entries, "sub").Attr, faArchive | faDirectory);
 
-    const auto withoutStoredBits = ListDirectory(dir.path(), ListDetails);
-    EXPECT_EQ(named(withoutStoredBits, "B.txt").Attr, faArchive | faReadOnly);
+        const auto withoutStoredBits = ListDirectory(dir.path(), ListDetails);
+        EXPECT_EQ(named(withoutStoredBits, "B.txt").Attr, faArchive | faReadOnly);
+        EXPECT_EQ(named(withoutStoredBits, "linkfile").Size, 5) << "a link's details are those of its target";
+    }
 }
 
 TEST_F(DirListingTest, SizesBeyondFourGigabytes)
@@ -171,23 +188,26 @@ TEST(DirListingErrors, AnEntryThatCannotBeReadCostsOnlyItself)
     std::filesystem::create_symlink(dir / "closed/secret.txt", dir / "secret");
 
     const auto listsAroundTheBadEntries = [&] {
-        for (const unsigned fields : {unsigned(ListNames), unsigned(ListAll)}) {
-            const auto entries = ListDirectory(dir, fields);
-            if (names(entries) != std::vector<std::string>{"a.txt", "closed", "loop", "secret", "z.txt"})
-                return false;
-            const struct {
-                const char *name;
-                int error;
-                EntryKind kind;
-            } expected[] = {
-                {"a.txt", 0, EntryKind::File},
-                {"loop", ELOOP, EntryKind::Other},
-                {"secret", EACCES, EntryKind::Other},
-                {"z.txt", 0, EntryKind::File},
-            };
-            for (const auto &e : expected)
-                if (named(entries, e.name).Error != e.error || named(entries, e.name).Kind != e.kind)
+        for (const bool ignoreKinds : {false, true}) {
+            for (const unsigned fields : {unsigned(ListNames), unsigned(ListAll)}) {
+                const EntryKindsIgnored scope(ignoreKinds);
+                const auto entries = ListDirectory(dir, fields);
+                if (names(entries) != std::vector<std::string>{"a.txt", "closed", "loop", "secret", "z.txt"})
                     return false;
+                const struct {
+                    const char *name;
+                    int error;
+                    EntryKind kind;
+                } expected[] = {
+                    {"a.txt", 0, EntryKind::File},
+                    {"loop", ELOOP, EntryKind::Other},
+                    {"secret", EACCES, EntryKind::Other},
+                    {"z.txt", 0, EntryKind::File},
+                };
+                for (const auto &e : expected)
+                    if (named(entries, e.name).Error != e.error || named(entries, e.name).Kind != e.kind)
+                        return false;
+            }
         }
         return true;
     };
