@@ -3,6 +3,8 @@
 #include "platform/FileError.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace qv {
 
@@ -178,18 +180,32 @@ void FolderLookahead::list(Node &node) const
 void FolderLookahead::listed(Node &node)
 {
     const bool hasSubfolders = !node.subfolders.empty();
-    for (const std::unique_ptr<Node> &sub : node.subfolders)
-        waiting_.insert(sub.get());
+    try {
+        for (const std::unique_ptr<Node> &sub : node.subfolders)
+            waiting_.insert(sub.get());
+    } catch (const std::bad_alloc &) {
+        // Listed ahead or not, the walker lists a subfolder when it comes to it.
+    }
     // From here on the walker may take the node and free it.
     node.state.store(Node::State::Listed, std::memory_order_release);
     if (!hasSubfolders)
         return;
-    // Started with the first subfolders: a walk of one folder needs none.
-    if (threads_.empty())
-        for (unsigned i = 0; i < threadCount_; ++i)
-            threads_.emplace_back([this] { listAhead(); });
+    if (!threadsStarted_)
+        startThreads();
     if (roomAhead())
         work_.notify_all();
+}
+
+void FolderLookahead::startThreads()
+{
+    threadsStarted_ = true;
+    try {
+        for (unsigned i = 0; i < threadCount_; ++i)
+            threads_.emplace_back([this] { listAhead(); });
+    } catch (const std::system_error &) {
+        // The system gives no more threads: the walk lists with those it has,
+        // the walker's own at least.
+    }
 }
 
 bool FolderLookahead::roomAhead() const

@@ -89,6 +89,8 @@ private:
     void list(Node &node) const;
     // Under the lock: node is listed; its subfolders become work.
     void listed(Node &node);
+    // With the first subfolders: a walk of one folder needs no threads.
+    void startThreads();
     void listAhead();
     // How many folders listers take ahead of the walker.
     std::size_t window() const;
@@ -110,6 +112,7 @@ private:
     // Listers wait for room in the window.
     std::atomic<bool> windowFull_{false};
     std::atomic<bool> stop_{false};
+    bool threadsStarted_ = false;
     std::vector<std::thread> threads_;
 };
 

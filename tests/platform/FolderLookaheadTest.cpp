@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -185,6 +187,18 @@ TEST(FolderLookahead, ErrorsArriveInTheirPlace)
                             [](const std::string &line) { return endsWith(line, " a.log a.txt mark failed"); }),
               4);
     EXPECT_EQ(walked(tree.path(), 8, exclusions).back(), "threw no exclusion");
+}
+
+// Where the system gives no more threads, the walker lists alone.
+TEST(FolderLookahead, WithoutThreadsTheWalkerListsAlone)
+{
+    const qvtest::ScanTree tree;
+    const FolderLookaheadOptions options = textFilesOutsideSub3();
+    const std::vector<std::string> expected = referenceLines(tree.path(), options);
+    EXPECT_TRUE(qvtest::asUnprivilegedUser([&] {
+        const rlimit one = {1, 1};
+        return setrlimit(RLIMIT_NPROC, &one) == 0 && walked(tree.path(), 4, options) == expected;
+    }));
 }
 
 int threadCount()
