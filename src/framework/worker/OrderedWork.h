@@ -2,6 +2,7 @@
 
 #include "framework/worker/TaskPool.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -54,7 +55,7 @@ public:
         auto item = std::make_shared<Item>();
         item->tell = std::move(tell);
         item->outcome.emplace(std::move(outcome));
-        item->done = true; // no other thread sees it
+        item->done = true;
         items_.push_back(std::move(item));
         tellReady();
     }
@@ -71,7 +72,7 @@ private:
     struct Item {
         std::optional<Outcome> outcome;
         std::exception_ptr error;
-        bool done = false;
+        std::atomic<bool> done{false}; // outcome and error are set
         Tell tell;
     };
 
@@ -84,25 +85,27 @@ private:
         } catch (...) {
             error = std::current_exception();
         }
-        const std::lock_guard lock(mutex_);
         item.outcome = std::move(outcome);
         item.error = error;
         item.done = true;
-        // Only a waiting teller is woken: a wake per item costs more than the item.
-        if (awaited_ == &item)
+        // Only a waiting teller is woken, under the lock so that the wake
+        // cannot fall between its look at done and its wait: a wake or a
+        // lock per item would cost more than many an item.
+        if (awaited_ == &item) {
+            const std::lock_guard lock(mutex_);
             ended_.notify_one();
+        }
     }
 
-    bool firstDone()
-    {
-        const std::lock_guard lock(mutex_);
-        return items_.front()->done;
-    }
+    bool firstDone() const { return items_.front()->done; }
 
-    // Told as soon as they are done, and the first waited for while the
-    // window is full.
+    // Told as soon as they are done. A full window waits for a quarter of
+    // itself at once (items end about in order): one wake for many items,
+    // not one each.
     void tellReady()
     {
+        if (items_.size() >= window_)
+            waitUntilDone(*items_[window_ / 4]);
         while (!items_.empty() && (items_.size() >= window_ || firstDone()))
             tellFirst();
     }
@@ -124,25 +127,27 @@ private:
     std::shared_ptr<Item> takeFirst()
     {
         std::shared_ptr<Item> item = items_.front();
-        std::unique_lock lock(mutex_);
-        if (!item->done) {
-            lock.unlock();
-            if (pool_)
-                pool_->Kick(); // its work may still be queued
-            lock.lock();
-            awaited_ = item.get();
-            ended_.wait(lock, [&] { return item->done; });
-            awaited_ = nullptr;
-        }
-        lock.unlock();
+        waitUntilDone(*item);
         items_.pop_front();
         return item;
+    }
+
+    void waitUntilDone(const Item &item)
+    {
+        if (item.done)
+            return;
+        if (pool_)
+            pool_->Kick(); // its work may still be queued
+        std::unique_lock lock(mutex_);
+        awaited_ = &item;
+        ended_.wait(lock, [&] { return item.done.load(); });
+        awaited_ = nullptr;
     }
 
     std::mutex mutex_;
     std::condition_variable ended_;
     std::deque<std::shared_ptr<Item>> items_;
-    const Item *awaited_ = nullptr; // the item the teller waits for
+    std::atomic<const Item *> awaited_{nullptr}; // the item the teller waits for
     const std::size_t window_;
     // Last: destroyed first, so no work still runs when the items go.
     std::unique_ptr<TTaskPool> pool_;
