@@ -1,6 +1,7 @@
 // Copy jobs over existing targets, run as cron runs them: the copies go in
 // place a batch at a time, yet the log tells every file in order and only
-// once it is in place, and a killed run leaves each target old or new, whole.
+// once it is in place, and a killed run leaves each target old or new, whole
+// (a new target whole or absent).
 #include "QuorvixRunner.h"
 
 #include "support/TestSupport.h"
@@ -119,6 +120,44 @@ TEST_F(ReplacingCopyJob, AKilledRunLeavesEveryTargetOldOrNew)
     EXPECT_LE(others.size(), 1u);
     EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(dir / "Out"), fs::directory_iterator())),
               files + others.size());
+}
+
+// Killed while fresh copies are made, several at once: a target is there
+// whole or not at all, with no temporary file beside it.
+TEST_F(ReplacingCopyJob, AKilledRunOfFreshCopiesLeavesEveryTargetWholeOrAbsent)
+{
+    constexpr int files = 3000;
+    const std::string content(5000, 'n');
+    for (int i = 0; i < files; ++i)
+        qvtest::writeFile(dir / "In" / nameOf(i), content);
+    storeCopyJob("1");
+    const std::unique_ptr<QProcess> process = qvtest::startQuorvix({Job});
+    const pid_t pid = static_cast<pid_t>(process->processId());
+    bool killed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+        if (fs::exists(dir / "Out" / nameOf(100))) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    process->waitForFinished(30000);
+    EXPECT_TRUE(killed) << "the run ended before it could be killed";
+
+    int copied = 0;
+    for (const auto &entry : fs::directory_iterator(dir / "Out")) {
+        ASSERT_EQ(qvtest::readFile(entry.path()), content) << entry.path();
+        ++copied;
+    }
+    EXPECT_GT(copied, 0);
+    EXPECT_LT(copied, files);
+    for (const std::string &line : logLines(Job)) {
+        if (line.starts_with("Copied ")) {
+            EXPECT_EQ(qvtest::readFile(line.substr(line.rfind(" to ") + 4)), content) << line;
+        }
+    }
 }
 
 } // namespace
