@@ -71,8 +71,11 @@ struct TCMRActionThread::FileTask {
 
 namespace {
 
-// Files under way at once: enough to keep every thread busy past a large file.
-constexpr std::size_t CopyWindow = 256;
+// Files under way at once: enough to keep every thread busy past a large
+// file. A copy that waits to replace its target holds a descriptor until it
+// is in place: this and a replacement batch stay well below the usual limit
+// of 1,024 open files.
+constexpr std::size_t CopyWindow = 128;
 
 } // namespace
 
