@@ -241,13 +241,16 @@ void TCMRActionThread::FilesDone()
 void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &error)
 {
     const Operation &operation = task.Op;
-    const std::string source = task.Folder + task.Name;
     const bool ok = error.empty();
     if (task.Record)
         showResult(*task.Record, task.NewName, ok && operation.Needed ? operation.NewPath : "");
     else if (ok && operation.Needed)
         keepListInStep(task.Folder, task.Name, task.Subfolder, operation.NewPath);
-    ReportFileResult(task.Record, ok, operation.Done, operation.Verb, source + " to " + operation.TargetText, error);
+    // A success line nobody keeps is not made (an error line still marks the run).
+    if (ok && !task.Record && !Logs(LogSuccess))
+        return;
+    ReportFileResult(task.Record, ok, operation.Done, operation.Verb,
+                     task.Folder + task.Name + " to " + operation.TargetText, error);
 }
 
 std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &subfolder,
