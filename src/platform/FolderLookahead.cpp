@@ -15,7 +15,7 @@ std::atomic<int> listingThreadsSet{-1};
 // Folders listed ahead of the walker, per thread, and entries held in all:
 // enough to keep the threads busy, little memory next to the file list.
 constexpr std::size_t foldersAheadPerThread = 64;
-constexpr std::size_t entriesAhead = 32 * 1024;
+constexpr std::size_t entriesAhead = 4 * 1024;
 
 } // namespace
 
