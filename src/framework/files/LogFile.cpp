@@ -1,6 +1,9 @@
 #include "framework/files/LogFile.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,8 +36,19 @@ int openForAppending(const std::string &fileName)
 
 bool HasControlCharacters(std::string_view text)
 {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+    // Eight bytes at a time: every log line is looked at.
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        const std::uint64_t below20 = (word - ones * 0x20) & ~word;
+        const std::uint64_t del = word ^ (ones * 0x7F);
+        if (((below20 | ((del - ones) & ~del)) & highs) != 0)
+            break; // one of these eight is: the loop below finds it
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F)
             return true;
     return false;
 }
@@ -69,26 +83,101 @@ bool AppendLineToFile(const std::string &fileName, const std::string &line)
     return ::close(fd) == 0 && written;
 }
 
+namespace {
+
+// Lines handed over before the writer is woken: a wake costs more than a
+// line. A quiet run's lines wait at most LineDelay.
+constexpr std::size_t WakeLines = 64;
+constexpr std::chrono::milliseconds LineDelay{20};
+
+} // namespace
+
+LogFileAppender::LogFileAppender(std::string fileName)
+    : fileName_(std::move(fileName)), writer_([this] { run(); })
+{
+}
+
 LogFileAppender::~LogFileAppender()
 {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    handed_.notify_one();
+    writer_.join();
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-bool LogFileAppender::Append(const std::string &line)
+void LogFileAppender::Append(std::string line)
 {
+    line += "\r\n";
     const std::lock_guard lock(mutex_);
-    if (fd_ < 0)
-        fd_ = openForAppending(fileName_);
-    return fd_ >= 0 && writeAll(fd_, line + "\r\n");
+    waiting_.push_back(std::move(line));
+    if ((idle_ && waiting_.size() == 1) || waiting_.size() == WakeLines)
+        handed_.notify_one();
+}
+
+void LogFileAppender::Flush()
+{
+    std::unique_lock lock(mutex_);
+    flush_ = true;
+    handed_.notify_one();
+    written_.wait(lock, [this] { return waiting_.empty() && !writing_; });
 }
 
 void LogFileAppender::Reopen()
 {
-    const std::lock_guard lock(mutex_);
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    std::unique_lock lock(mutex_);
+    reopen_ = true; // after the lines before it
+    handed_.notify_one();
+    written_.wait(lock, [this] { return !reopen_; });
+}
+
+void LogFileAppender::run()
+{
+    std::vector<std::string> lines;
+    std::unique_lock lock(mutex_);
+    const auto urgent = [this] { return stopping_ || reopen_ || flush_; };
+    for (;;) {
+        if (waiting_.empty() && !urgent()) {
+            idle_ = true;
+            handed_.wait(lock, [&] { return !waiting_.empty() || urgent(); });
+            idle_ = false;
+        }
+        // The first line wakes the writer, which then gathers more for a moment.
+        handed_.wait_for(lock, LineDelay, [&] { return urgent() || waiting_.size() >= WakeLines; });
+        lines.swap(waiting_);
+        writing_ = true;
+        lock.unlock();
+        writeTaken(lines);
+        lock.lock();
+        writing_ = false;
+        if (waiting_.empty()) {
+            flush_ = false;
+            if (reopen_) {
+                if (fd_ >= 0)
+                    ::close(fd_);
+                fd_ = -1;
+                reopen_ = false;
+            }
+        }
+        written_.notify_all();
+        if (stopping_ && waiting_.empty())
+            return;
+    }
+}
+
+void LogFileAppender::writeTaken(std::vector<std::string> &lines)
+{
+    // A failed write loses its line; the run goes on.
+    for (const std::string &line : lines) {
+        if (fd_ < 0)
+            fd_ = openForAppending(fileName_);
+        if (fd_ >= 0)
+            writeAll(fd_, line);
+    }
+    lines.clear();
 }
 
 bool TruncateTextFile(const std::string &fileName)

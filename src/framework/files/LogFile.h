@@ -1,8 +1,11 @@
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace qv {
 
@@ -14,28 +17,44 @@ namespace qv {
 // two processes never interleave. Returns false on any failure (the line is lost).
 bool AppendLineToFile(const std::string &fileName, const std::string &line);
 
-// A log file held open for a run: each line still goes out in one write on
-// an O_APPEND descriptor, as by AppendLineToFile, so lines of two processes
-// never interleave and a crash loses no line written, without an open and a
-// close per line. The file is opened (and created) at the first line; after
-// it was replaced (TruncateTextFile renames an empty file over it) Reopen
-// makes the next line open it anew. Threads may share it.
+// A log file held open for a run, written by a thread of its own so that the
+// run does not wait for the disk: lines are written in the order handed over,
+// each in one write on an O_APPEND descriptor, as by AppendLineToFile, so
+// lines of two processes never interleave and a crash loses no line written
+// (only lines handed over a moment before). The file is opened (and created)
+// at the first line; a failed open is tried again at the next line and the
+// lines meanwhile are lost. After the file was replaced (TruncateTextFile
+// renames an empty file over it) Reopen makes the next line open it anew.
+// Flush waits until every line handed over is written; so does the
+// destructor. Threads may share it.
 class LogFileAppender {
 public:
-    explicit LogFileAppender(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit LogFileAppender(std::string fileName);
     ~LogFileAppender();
     LogFileAppender(const LogFileAppender &) = delete;
     LogFileAppender &operator=(const LogFileAppender &) = delete;
 
     const std::string &FileName() const { return fileName_; }
-    // As AppendLineToFile; a failed open is tried again at the next line.
-    bool Append(const std::string &line);
+    // Hands line over to be written.
+    void Append(std::string line);
+    void Flush();
     void Reopen();
 
 private:
+    void run();
+    void writeTaken(std::vector<std::string> &lines);
+
     const std::string fileName_;
     std::mutex mutex_;
-    int fd_ = -1;
+    std::condition_variable handed_, written_;
+    std::vector<std::string> waiting_; // lines with their line ends
+    bool writing_ = false;             // the writer holds lines taken from waiting_
+    bool idle_ = false;                // the writer waits for a first line
+    bool flush_ = false;
+    bool reopen_ = false;
+    bool stopping_ = false;
+    int fd_ = -1; // the writer's alone
+    std::thread writer_;
 };
 
 // Whether text holds a control character (below 0x20, or 0x7F).

@@ -142,7 +142,16 @@ void TXProgressThread::ClearLog()
 {
     if (Reporting.Form)
         Reporting.Form->PostReport({TProgressReport::TKind::ClearLog, LogDetail, -1, StepNotSet, {}});
-    else if (!Reporting.LogFile.empty() && TruncateTextFile(Reporting.LogFile) && Reporting.OpenLog)
+    else if (!Reporting.LogFile.empty())
+        clearLogFile();
+}
+
+void TXProgressThread::clearLogFile()
+{
+    // The lines before the clear go first, or they would land in the emptied file.
+    if (Reporting.OpenLog)
+        Reporting.OpenLog->Flush();
+    if (TruncateTextFile(Reporting.LogFile) && Reporting.OpenLog)
         Reporting.OpenLog->Reopen(); // the held descriptor still writes to the old file
 }
 
@@ -168,6 +177,9 @@ void TXProgressThread::SetStepText(int step, const std::string &text)
 
 void TXProgressThread::Finish()
 {
+    // Whoever reads the log once the run is over finds every line in it.
+    if (Reporting.OpenLog)
+        Reporting.OpenLog->Flush();
     pause_(FinishPause);
     if (TXProgressView *form = Reporting.Form)
         RunOnMainThread([form] {

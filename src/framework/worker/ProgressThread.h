@@ -18,8 +18,9 @@ namespace qv {
 // Where a worker's reports go; a job run hands its own to each item worker.
 struct TReportSettings {
     std::string LogFile;                        // empty: no log file
-    // LogFile held open, shared by a run and its item workers; none: the file
-    // is opened for each line.
+    // LogFile held open, shared by a run and its item workers and written on
+    // a thread of its own (Finish waits for it); none: the file is opened for
+    // each line.
     std::shared_ptr<LogFileAppender> OpenLog;
     int LogMode = 2;                            // see LogModeAllows
     const TStringList *LevelPrefixes = nullptr; // not owned
@@ -111,6 +112,7 @@ public:
 
 private:
     void writeLogLine(TLogLevel level, const std::string &text) const;
+    void clearLogFile();
     // Log's line, its text as shown, to the window or the file.
     void report(TLogLevel level, const std::string &text);
 

@@ -1,7 +1,10 @@
 #include "framework/worker/ProgressView.h"
 
 #include "framework/values/TypedValue.h"
+#include "framework/values/TypedValueDateTime.h"
 
+#include <chrono>
+#include <limits>
 #include <utility>
 
 namespace qv {
@@ -11,9 +14,35 @@ bool LogModeAllows(int logMode, TLogLevel level)
     return logMode == 2 || (logMode == 1 && level == LogError);
 }
 
+namespace {
+
+// The date and time of a line as Now() gives it, to the millisecond: a busy
+// run writes many lines within one, and formatting costs more than the rest
+// of the line.
+const std::string &lineTime()
+{
+    using namespace std::chrono;
+    thread_local milliseconds::rep lastMillisecond = std::numeric_limits<milliseconds::rep>::min();
+    thread_local std::string lastText;
+    const auto now = floor<milliseconds>(system_clock::now());
+    if (now.time_since_epoch().count() != lastMillisecond) {
+        lastText = XDateTimeToStr(DateTimeFromTimePoint(now));
+        lastMillisecond = now.time_since_epoch().count();
+    }
+    return lastText;
+}
+
+} // namespace
+
 std::string LogLineText(const std::string &prefix, const std::string &text)
 {
-    return XDateTimeToStr(Now()) + " " + (prefix.empty() ? text : prefix + " " + text);
+    const std::string &time = lineTime();
+    std::string line;
+    line.reserve(time.size() + prefix.size() + text.size() + 4); // room for the line end too
+    line.append(time).append(1, ' ');
+    if (!prefix.empty())
+        line.append(prefix).append(1, ' ');
+    return line.append(text);
 }
 
 void TXProgressView::PostReport(TProgressReport report)

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <sstream>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -37,11 +41,14 @@ TEST(LogFileAppender, AppendsWholeLinesBesideOtherWriters)
     qvtest::TempDir dir;
     const auto file = dir / "job.log";
     qv::LogFileAppender appender(file.string());
+    appender.Flush();
     EXPECT_FALSE(fs::exists(file)); // opened at the first line
-    EXPECT_TRUE(appender.Append("first"));
+    appender.Append("first");
+    appender.Flush();
     EXPECT_TRUE(qv::AppendLineToFile(file.string(), "from elsewhere"));
-    EXPECT_TRUE(appender.Append(""));
-    EXPECT_TRUE(appender.Append("last"));
+    appender.Append("");
+    appender.Append("last");
+    appender.Flush();
     EXPECT_EQ(qvtest::readFile(file), "first\r\nfrom elsewhere\r\n\r\nlast\r\n");
 }
 
@@ -50,13 +57,65 @@ TEST(LogFileAppender, ReopensAReplacedFileAndRetriesAFailedOpen)
     qvtest::TempDir dir;
     const auto file = dir / "logs/job.log";
     qv::LogFileAppender appender(file.string());
-    EXPECT_FALSE(appender.Append("lost: no folder"));
+    appender.Append("lost: no folder");
+    appender.Flush();
     fs::create_directory(dir / "logs");
-    EXPECT_TRUE(appender.Append("old"));
+    appender.Append("old");
+    appender.Flush();
+    EXPECT_EQ(qvtest::readFile(file), "old\r\n");
     ASSERT_TRUE(qv::TruncateTextFile(file.string()));
     appender.Reopen();
-    EXPECT_TRUE(appender.Append("new"));
+    appender.Append("new");
+    appender.Flush();
     EXPECT_EQ(qvtest::readFile(file), "new\r\n");
+}
+
+// Lines from many threads, many more than the writer takes at once, and a
+// quiet moment: every line is written whole, each thread's in its order, and
+// the destructor writes what is left.
+TEST(LogFileAppender, WritesEveryLineInOrderOfEachThread)
+{
+    qvtest::TempDir dir;
+    const auto file = dir / "job.log";
+    {
+        qv::LogFileAppender appender(file.string());
+        appender.Append("alone");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(qvtest::readFile(file), "alone\r\n") << "a quiet run's line does not wait for more";
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 1000; ++i)
+                    appender.Append(std::to_string(t) + " " + std::to_string(i));
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    std::istringstream lines(qvtest::readFile(file));
+    std::string line;
+    std::getline(lines, line);
+    int next[4] = {};
+    while (std::getline(lines, line)) {
+        ASSERT_TRUE(line.ends_with('\r')) << line;
+        const int t = line[0] - '0';
+        ASSERT_EQ(line, std::to_string(t) + " " + std::to_string(next[t]) + "\r");
+        ++next[t];
+    }
+    EXPECT_EQ(std::vector<int>(next, next + 4), std::vector<int>(4, 1000));
+}
+
+// The check looks at eight bytes at a time: every byte value at every place
+// of a word and of the tail, among neighbours that could carry a borrow.
+TEST(HasControlCharacters, FindsEveryControlByteWhereverItIs)
+{
+    for (const char around : {'a', ' ', '\x7e', '\x80', '\xa0', '\xff'})
+        for (int byte = 0; byte < 256; ++byte)
+            for (size_t at = 0; at < 20; ++at) {
+                std::string text(20, around);
+                text[at] = static_cast<char>(byte);
+                EXPECT_EQ(qv::HasControlCharacters(text), byte < 0x20 || byte == 0x7F)
+                    << "byte " << byte << " at " << at << " among " << int(static_cast<unsigned char>(around));
+            }
 }
 
 TEST(EscapeControlCharacters, WritesOutEveryControlCharacterAndNothingElse)

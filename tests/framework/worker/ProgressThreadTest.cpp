@@ -182,6 +182,8 @@ TEST(ProgressThreadLog, AnOpenLogIsSharedAndFollowsAClear)
     item.Reporting = run.Reporting;
     item.Log(qv::LogError, "Copied");
     run.Log(qv::LogDetail, "- - - Job completed - - -");
+    run.SetFinishPause([](std::chrono::milliseconds) {});
+    run.Finish();
     EXPECT_EQ(messagesOf(dir / "job.log"),
               (std::vector<std::string>{"+ + + Job started + + +", "Copied", "- - - Job completed - - -"}));
 }
