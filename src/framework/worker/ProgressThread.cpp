@@ -99,9 +99,9 @@ void TXProgressThread::writeLogLine(TLogLevel level, const std::string &text) co
     if (Reporting.LogFile.empty() || !LogModeAllows(Reporting.LogMode, level))
         return;
     // A failed write loses the line; the run goes on.
-    const std::string line = text.empty() ? text : LogLineText(GetLevelPrefix(level), text);
+    std::string line = text.empty() ? text : LogLineText(GetLevelPrefix(level), text);
     if (Reporting.OpenLog)
-        Reporting.OpenLog->Append(line);
+        Reporting.OpenLog->Append(std::move(line));
     else
         AppendLineToFile(Reporting.LogFile, line);
 }
