@@ -33,7 +33,8 @@ public:
         : window_(window), pool_(threads > 1 ? std::make_unique<TTaskPool>(threads) : nullptr)
     {
     }
-    // Waits for the work under way; outcomes not yet told are dropped.
+    // Waits for the work under way; work not yet started and outcomes not
+    // yet told are dropped.
     ~TOrderedWork() = default;
     TOrderedWork(const TOrderedWork &) = delete;
     TOrderedWork &operator=(const TOrderedWork &) = delete;

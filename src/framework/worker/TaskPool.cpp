@@ -15,6 +15,7 @@ TTaskPool::~TTaskPool()
 {
     {
         const std::lock_guard lock(mutex_);
+        tasks_.clear();
         stopping_ = true;
     }
     posted_.notify_all();

@@ -13,7 +13,8 @@ namespace qv {
 // A fixed number of threads running posted tasks, first posted first
 // started, as soon as a thread is free (see Post). A task runs with the file faults of the thread that posted it
 // (platform/FileFaults.h), so tests reach work done on its behalf. Tasks must
-// not throw. The destructor waits until every posted task has ended.
+// not throw. The destructor drops the tasks not yet started and waits for
+// those under way.
 class TTaskPool {
 public:
     explicit TTaskPool(int threads);

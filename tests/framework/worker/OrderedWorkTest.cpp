@@ -105,6 +105,26 @@ TEST(OrderedWork, AnExceptionIsRethrownInItsTurnAfterTheOthersAreTold)
     }
 }
 
+// Given up (the run failed elsewhere): the work under way ends, the rest is
+// never started.
+TEST(OrderedWork, WorkNotYetStartedIsDroppedWithTheWork)
+{
+    std::atomic<int> started{0}, ended{0};
+    {
+        TOrderedWork<int> work(2, 100);
+        for (int i = 0; i < 100; ++i)
+            work.Add(
+                [&] {
+                    ++started;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return ++ended;
+                },
+                [](int &) {});
+    }
+    EXPECT_EQ(started.load(), ended.load());
+    EXPECT_LT(started.load(), 100);
+}
+
 // File faults set on the adding thread reach the threads that do the work.
 TEST(OrderedWork, TheWorkRunsWithTheAddingThreadsFileFaults)
 {
