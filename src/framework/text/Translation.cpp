@@ -185,15 +185,23 @@ void SetCurrentLanguage(std::string_view lang)
     currentLanguage = lang;
 }
 
-const TLanguageList &BuiltInLanguages()
+const TTranslationTable *BuiltInTable(std::string_view lang)
 {
-    static const TLanguageList list = [] {
-        TLanguageList built;
-        FillBuiltInHungarian(built.Language("hu"));
-        FillBuiltInEnglish(built.Language("en"));
-        return built;
-    }();
-    return list;
+    // Never freed: a worker thread may still translate while the process exits.
+    const auto built = [](void (*fill)(TTranslationTable &)) {
+        auto *table = new TTranslationTable;
+        fill(*table);
+        return table;
+    };
+    if (SameTextAscii(lang, "en")) {
+        static const TTranslationTable *english = built(FillBuiltInEnglish);
+        return english;
+    }
+    if (SameTextAscii(lang, "hu")) {
+        static const TTranslationTable *hungarian = built(FillBuiltInHungarian);
+        return hungarian;
+    }
+    return nullptr;
 }
 
 TLanguageList &ApplicationLanguages()
@@ -214,7 +222,8 @@ std::string LookupText(const TLanguageList &list, std::string_view key, std::str
 
 std::string LookupBuiltInText(std::string_view key, std::string_view lang)
 {
-    return LookupText(BuiltInLanguages(), key, lang);
+    const TTranslationTable *table = BuiltInTable(ResolvedLanguage(lang));
+    return table ? table->Lookup(key) : std::string();
 }
 
 std::string LookupApplicationText(std::string_view key, std::string_view lang)

@@ -24,8 +24,10 @@ inline constexpr char kTagSeparator = '\xFF';
 std::string CurrentLanguage();
 void SetCurrentLanguage(std::string_view lang);
 
-// The built-in "hu" and "en" tables, built on first use and never changed.
-const TLanguageList &BuiltInLanguages();
+// The built-in table of "hu" or "en" (any letter case); nullptr for any other
+// language. Each is built when first asked for (a run needs one at most) and
+// never changed.
+const TTranslationTable *BuiltInTable(std::string_view lang);
 // The program's own overrides, consulted before the built-in tables. Fill it
 // before the first window opens; it is read without a lock afterwards.
 TLanguageList &ApplicationLanguages();

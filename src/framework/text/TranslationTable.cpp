@@ -2,12 +2,22 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
 
 std::string Folded(std::string_view text)
 {
+    // Folding changes no ASCII character but A-Z; keys are mostly ASCII.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string folded(text);
+        for (char &c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return folded;
+    }
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toCaseFolded().toStdString();
 }
 

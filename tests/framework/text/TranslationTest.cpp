@@ -232,9 +232,10 @@ TEST_F(Translation, TagsAfterTheSeparatorSelectTheArticle)
 
 TEST(TranslationTables, BuiltInTablesHoldEveryKey)
 {
-    const TTranslationTable *en = BuiltInLanguages().Find("en");
-    const TTranslationTable *hu = BuiltInLanguages().Find("hu");
+    const TTranslationTable *en = BuiltInTable("en");
+    const TTranslationTable *hu = BuiltInTable("HU");
     ASSERT_TRUE(en && hu);
+    EXPECT_EQ(BuiltInTable("de"), nullptr);
     EXPECT_EQ(en->Count(), 199);
     EXPECT_EQ(hu->Count(), 196);
     for (const auto &line : en->Lines()) {
@@ -294,20 +295,22 @@ TEST(TranslationTables, SettingsRows)
 }
 
 // Worker threads translate their log texts while the tables may still be
-// built on first use.
+// built on first use (ctest runs each test in a process of its own), each
+// language's table by whichever thread asks first.
 TEST(TranslationTables, WorkerThreadsTranslateConcurrently)
 {
-    std::vector<std::string> results(4);
+    const std::string languages[] = {"hu", "en", "hu", "en"};
+    std::vector<std::string> results(std::size(languages));
     std::vector<std::thread> threads;
-    for (std::string &result : results)
-        threads.emplace_back([&result] {
+    for (std::size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i)
-                result = TranslateFmt("%Field% must be filled.", "field=name", "hu");
+                results[t] = TranslateFmt("%Field% must be filled.", "field=name", languages[t]);
         });
     for (std::thread &t : threads)
         t.join();
-    for (const std::string &result : results)
-        EXPECT_EQ(result, "A név kitöltése kötelező.");
+    for (std::size_t t = 0; t < results.size(); ++t)
+        EXPECT_EQ(results[t], languages[t] == "hu" ? "A név kitöltése kötelező." : "Name must be filled.");
 }
 
 } // namespace
