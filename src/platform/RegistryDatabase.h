@@ -34,6 +34,8 @@ private:
     void close();
     void checkIntact();
     void useWal();
+    void keepWalOnClose();
+    void checkpointLongWal();
     bool hasSchema();
     void createSchema();
 
