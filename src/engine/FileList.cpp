@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <stdexcept>
 
 namespace qv {
 
@@ -41,54 +41,126 @@ void addValue(TFileRecord &record, std::string_view name, std::string_view value
 // Names are stored in blocks of this size; a longer name gets a block of its own.
 constexpr std::size_t nameBlockSize = 64 * 1024;
 
+std::uint64_t read64(const char *bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+std::uint64_t read32(const char *bytes)
+{
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The two halves of the full product, folded: every bit of either factor
+// reaches every bit of the result.
+std::uint64_t mix(std::uint64_t a, std::uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+}
+
+// A hash of text that reads names (a dozen bytes, mostly) in two or three
+// loads and two multiplications. Words read twice where they overlap cover
+// every byte, and no byte past the text is read.
+std::uint64_t hashText(std::string_view text, std::uint64_t seed)
+{
+    constexpr std::uint64_t k0 = 0xa0761d6478bd642fULL, k1 = 0xe7037ed1a0b428dbULL;
+    const char *p = text.data();
+    std::size_t n = text.size();
+    std::uint64_t a = 0, b = 0;
+    if (n > 16) {
+        for (; n > 16; p += 16, n -= 16)
+            seed = mix(read64(p) ^ k1, read64(p + 8) ^ seed);
+        a = read64(p + n - 16);
+        b = read64(p + n - 8);
+    } else if (n >= 4) {
+        const std::size_t middle = (n >> 3) << 2; // 4 from 8 bytes on
+        a = (read32(p) << 32) | read32(p + middle);
+        b = (read32(p + n - 4) << 32) | read32(p + n - 4 - middle);
+    } else if (n > 0) {
+        a = (std::uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+            (std::uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) | static_cast<unsigned char>(p[n - 1]);
+    }
+    return mix(k0 ^ text.size(), mix(a ^ k0, b ^ seed ^ k1));
+}
+
 } // namespace
 
-std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name) const
+const TFileList::Slot &TFileList::slotAt(int index) const
 {
-    const std::hash<std::string_view> hash;
+    if (index < 0 || index >= count_)
+        throw std::out_of_range("TFileList: no slot " + std::to_string(index));
+    return slotBlocks_[index >> slotBlockBits][index & (slotBlockSize - 1)];
+}
+
+// The steps of AddFile are inline: a scan adds every file it lists, and the
+// calls alone cost it a sixth.
+inline std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view name) const
+{
     if (const std::string_view key = folderKey(folder); key != hashedFolder_ || hashedFolder_.empty()) {
         hashedFolder_.assign(key);
-        hashedFolderHash_ = hash(key) * 0x9E3779B97F4A7C15ULL;
+        hashedFolderHash_ = hashText(key, 0);
     }
-    const std::uint64_t h = hashedFolderHash_ ^ hash(name);
+    const std::uint64_t h = hashText(name, hashedFolderHash_);
     // The table takes the low bits: fold the high ones into them.
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-bool TFileList::holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder,
-                      std::string_view name) const
+inline bool TFileList::holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder,
+                             std::string_view name) const
 {
     return entry.hash == hash && Name(entry.slot) == name && folderKey(Folder(entry.slot)) == folderKey(folder);
 }
 
-std::size_t TFileList::findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const
+inline std::size_t TFileList::findEntry(std::uint32_t hash, std::string_view folder, std::string_view name,
+                                        std::size_t *free) const
 {
     if (index_.empty())
         return npos;
     const std::size_t mask = index_.size() - 1;
     std::size_t found = npos;
+    std::size_t at = hash & mask;
     // A file appended more than once has an entry per slot; the lowest slot is the first listed.
-    for (std::size_t at = hash & mask; index_[at].slot >= 0; at = (at + 1) & mask)
+    for (; index_[at].slot >= 0; at = (at + 1) & mask)
         if (holds(index_[at], hash, folder, name) && (found == npos || index_[at].slot < index_[found].slot))
             found = at;
+    if (free)
+        *free = at;
     return found;
 }
 
-void TFileList::insertEntry(IndexEntry entry)
+inline void TFileList::reserveEntry()
 {
-    if ((indexed_ + 1) * 2 > index_.size()) {
-        std::vector<IndexEntry> old(std::max<std::size_t>(64, index_.size() * 2));
-        old.swap(index_);
-        indexed_ = 0;
-        for (const IndexEntry &moved : old)
-            if (moved.slot >= 0)
-                insertEntry(moved);
-    }
+    if ((indexed_ + 1) * 2 > index_.size())
+        growIndex();
+}
+
+void TFileList::growIndex()
+{
+    std::vector<IndexEntry> old(std::max<std::size_t>(64, index_.size() * 2));
+    old.swap(index_);
+    for (const IndexEntry &moved : old)
+        if (moved.slot >= 0)
+            placeEntry(moved);
+}
+
+inline void TFileList::placeEntry(IndexEntry entry)
+{
     const std::size_t mask = index_.size() - 1;
     std::size_t at = entry.hash & mask;
     while (index_[at].slot >= 0)
         at = (at + 1) & mask;
     index_[at] = entry;
+}
+
+void TFileList::insertEntry(IndexEntry entry)
+{
+    reserveEntry();
+    placeEntry(entry);
     ++indexed_;
 }
 
@@ -109,7 +181,7 @@ void TFileList::eraseEntry(std::size_t at)
     --indexed_;
 }
 
-std::uint32_t TFileList::textId(std::string_view text, LastText &last)
+inline std::uint32_t TFileList::textId(std::string_view text, LastText &last)
 {
     if (last.id != emptied && last.text == text)
         return last.id;
@@ -122,7 +194,7 @@ std::uint32_t TFileList::textId(std::string_view text, LastText &last)
     return last.id;
 }
 
-const char *TFileList::storeName(std::string_view name)
+inline const char *TFileList::storeName(std::string_view name)
 {
     if (name.empty())
         return "";
@@ -139,14 +211,19 @@ const char *TFileList::storeName(std::string_view name)
     return stored;
 }
 
-int TFileList::appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
-                          std::uint32_t hash)
+inline int TFileList::appendSlot(std::string_view folder, std::string_view name, std::string_view subfolder)
 {
     const std::uint32_t folderId = textId(folder, lastFolder_);
     const std::uint32_t subfolderId = textId(subfolder, lastSubfolder_);
-    slots_.push_back({storeName(name), static_cast<std::uint32_t>(name.size()), folderId, subfolderId});
-    insertEntry({hash, Count() - 1});
-    return Count() - 1;
+    return pushSlot({storeName(name), static_cast<std::uint32_t>(name.size()), folderId, subfolderId});
+}
+
+inline int TFileList::pushSlot(const Slot &slot)
+{
+    if ((count_ & (slotBlockSize - 1)) == 0)
+        slotBlocks_.push_back(std::make_unique_for_overwrite<Slot[]>(slotBlockSize));
+    slotBlocks_.back()[count_ & (slotBlockSize - 1)] = slot;
+    return count_++;
 }
 
 TFileRecord *TFileList::Records(int index) const
@@ -172,10 +249,16 @@ TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) con
 
 int TFileList::AddFile(std::string_view folder, std::string_view name, std::string_view subfolder)
 {
+    // Grown first, so the free entry that ends the search is where the new entry goes.
+    reserveEntry();
     const std::uint32_t hash = hashOf(folder, name);
-    if (const std::size_t at = findEntry(hash, folder, name); at != npos)
+    std::size_t free = npos;
+    if (const std::size_t at = findEntry(hash, folder, name, &free); at != npos)
         return index_[at].slot;
-    return appendFile(folder, name, subfolder, hash);
+    const int slot = appendSlot(folder, name, subfolder);
+    index_[free] = {hash, slot};
+    ++indexed_;
+    return slot;
 }
 
 TFileRecord &TFileList::Add(std::string_view folder, std::string_view name, std::string_view subfolder)
@@ -187,7 +270,8 @@ TFileRecord &TFileList::Append(std::unique_ptr<TFileRecord> record)
 {
     const std::string_view folder = valueIn(*record, "Folder");
     const std::string_view name = valueIn(*record, "Name");
-    const int slot = appendFile(folder, name, valueIn(*record, "Subfolder"), hashOf(folder, name));
+    const int slot = appendSlot(folder, name, valueIn(*record, "Subfolder"));
+    insertEntry({hashOf(folder, name), slot});
     return *(records_[slot] = std::move(record));
 }
 
@@ -205,8 +289,8 @@ void TFileList::Append(TFileList &&other)
     for (int i = 0; i < other.Count(); ++i) {
         if (!other.Listed(i))
             continue;
-        const Slot &slot = other.slots_[i];
-        slots_.push_back({slot.name, slot.nameSize, idOf(slot.folder), idOf(slot.subfolder)});
+        const Slot &slot = other.slotAt(i);
+        pushSlot({slot.name, slot.nameSize, idOf(slot.folder), idOf(slot.subfolder)});
         insertEntry({hashOf(other.Folder(i), other.Name(i)), Count() - 1});
         if (auto record = other.records_.find(i); record != other.records_.end())
             records_[Count() - 1] = std::move(record->second);
@@ -216,7 +300,8 @@ void TFileList::Append(TFileList &&other)
 
 void TFileList::reset()
 {
-    std::deque<Slot>().swap(slots_);
+    std::vector<std::unique_ptr<Slot[]>>().swap(slotBlocks_);
+    count_ = 0;
     std::vector<IndexEntry>().swap(index_);
     indexed_ = 0;
     textIds_.clear();
@@ -235,7 +320,7 @@ bool TFileList::Remove(std::string_view folder, std::string_view name)
     if (at == npos)
         return false;
     const int slot = index_[at].slot;
-    slots_[slot].folder = emptied;
+    slotAt(slot).folder = emptied;
     records_.erase(slot);
     eraseEntry(at);
     return true;

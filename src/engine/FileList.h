@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -37,13 +38,14 @@ public:
     TFileList &operator=(const TFileList &) = delete;
 
     // Slots, emptied ones included.
-    int Count() const { return static_cast<int>(slots_.size()); }
-    // False for an emptied slot.
-    bool Listed(int index) const { return slots_.at(index).folder != emptied; }
+    int Count() const { return count_; }
+    // False for an emptied slot. Every index outside 0..Count()-1 throws
+    // std::out_of_range.
+    bool Listed(int index) const { return slotAt(index).folder != emptied; }
     // The values of a listed slot, valid while the list lives.
-    std::string_view Folder(int index) const { return texts_[slots_.at(index).folder]; }
-    std::string_view Name(int index) const { return {slots_.at(index).name, slots_.at(index).nameSize}; }
-    std::string_view Subfolder(int index) const { return texts_[slots_.at(index).subfolder]; }
+    std::string_view Folder(int index) const { return texts_[slotAt(index).folder]; }
+    std::string_view Name(int index) const { return {slotAt(index).name, slotAt(index).nameSize}; }
+    std::string_view Subfolder(int index) const { return texts_[slotAt(index).subfolder]; }
 
     // The record of a slot; nullptr for an emptied slot.
     TFileRecord *Records(int index) const;
@@ -82,13 +84,28 @@ private:
     };
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+    // Slots in blocks of this many: appending allocates once per block.
+    static constexpr int slotBlockBits = 12;
+    static constexpr int slotBlockSize = 1 << slotBlockBits;
+
+    const Slot &slotAt(int index) const;
+    Slot &slotAt(int index) { return const_cast<Slot &>(std::as_const(*this).slotAt(index)); }
     // Files come folder by folder: the hash of the last folder is kept.
     std::uint32_t hashOf(std::string_view folder, std::string_view name) const;
     bool holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder, std::string_view name) const;
-    // The index entry of the first listed record of the file; npos when none.
-    std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name) const;
-    int appendFile(std::string_view folder, std::string_view name, std::string_view subfolder,
-                   std::uint32_t hash);
+    // The index entry of the first listed record of the file, npos when none;
+    // free, when given, receives the free entry that ends the search, where a
+    // new entry for hash goes.
+    std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name,
+                          std::size_t *free = nullptr) const;
+    // Appends a slot for the file, not yet indexed; returns its number.
+    int appendSlot(std::string_view folder, std::string_view name, std::string_view subfolder);
+    int pushSlot(const Slot &slot);
+    // Room for one more entry at no more than half the table used; may move entries.
+    void reserveEntry();
+    void growIndex();
+    // Puts entry at the first free place from its home on; counts nothing.
+    void placeEntry(IndexEntry entry);
     // The id given last for one field (folder or subfolder) and its text.
     struct LastText {
         std::uint32_t id = emptied;
@@ -98,11 +115,13 @@ private:
     std::uint32_t textId(std::string_view text, LastText &last);
     const char *storeName(std::string_view name);
     void insertEntry(IndexEntry entry);
+    void indexNewSlot(int slot, std::uint32_t hash);
     void eraseEntry(std::size_t at);
     // Back to an empty list, its memory freed.
     void reset();
 
-    std::deque<Slot> slots_;
+    std::vector<std::unique_ptr<Slot[]>> slotBlocks_;
+    int count_ = 0;
     std::vector<IndexEntry> index_; // size a power of two, at most half used
     std::size_t indexed_ = 0;
     // Folders and subfolders, each distinct text once; a deque never moves

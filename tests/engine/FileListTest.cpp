@@ -170,6 +170,24 @@ TEST(FileList, RemovalsKeepEveryOtherFileFindable)
         ASSERT_EQ(list.Find(folder(i), name(i))->Values("Subfolder"), i % 3 == 0 ? "again" : "") << i;
 }
 
+// The index reads a name in words that overlap at its ends, so every length
+// takes its own way through the hash: a name of each length is found again
+// through a view of another buffer whose bytes go on differently after it.
+TEST(FileList, NamesOfEveryLengthAreFoundAgain)
+{
+    const std::string bytes = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    TFileList list;
+    for (std::size_t n = 0; n <= 40; ++n) {
+        list.AddFile("/in/", bytes.substr(0, n), "");
+        list.AddFile("/in/", bytes.substr(0, n) + "#", "");
+    }
+    for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string other = bytes.substr(0, n) + std::string(16, '!');
+        EXPECT_EQ(list.AddFile("/in/", std::string_view(other).substr(0, n), ""), static_cast<int>(2 * n)) << n;
+    }
+    EXPECT_EQ(list.Count(), 82);
+}
+
 TEST(FileList, RecordsStayInPlaceWhileTheListGrows)
 {
     TFileList list;
