@@ -119,7 +119,7 @@ int TThreadWithFileFilter::scanFiles(const std::string &path, const std::vector<
         }
         if (const TLogLevel level = ok ? LogSuccess : LogDetail; Logs(level))
             Log(level, fileLogLine(ok ? "Using " : "Dismissed ", path, entry.Name));
-        SetStepText(FileStep, std::to_string(++FileCount));
+        SetStepNumber(FileStep, ++FileCount);
     }
     return count;
 }

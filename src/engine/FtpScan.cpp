@@ -65,7 +65,7 @@ int TThreadWithFileFilter::DownloadFtpListing(FtpSession &session, const FtpList
         } else if (!ok) {
             Log(LogDetail, "Dismissed " + local + entry.Name);
         }
-        SetStepText(FileStep, std::to_string(++FileCount));
+        SetStepNumber(FileStep, ++FileCount);
     }
     return count;
 }

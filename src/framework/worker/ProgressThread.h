@@ -98,6 +98,13 @@ public:
     // Reported to the window; nothing without one.
     virtual void SetStepState(int step, TStepState state);
     virtual void SetStepText(int step, const std::string &text);
+    // SetStepText with a number, whose text is made only when a window
+    // receives it: a scan counts every file.
+    void SetStepNumber(int step, int number)
+    {
+        if (Reporting.Form)
+            SetStepText(step, std::to_string(number));
+    }
     // The rows firstFailed..lastFailed failed (with text as their text when
     // there is one); every later row up to lastStep that was never set is skipped.
     void FailSteps(int firstFailed, int lastFailed, int lastStep, const std::string &text);
