@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-bool writeAll(int fd, const std::string &bytes)
+bool writeAll(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -109,12 +109,12 @@ LogFileAppender::~LogFileAppender()
         ::close(fd_);
 }
 
-void LogFileAppender::Append(std::string line)
+void LogFileAppender::Append(std::string_view line)
 {
-    line += "\r\n";
     const std::lock_guard lock(mutex_);
-    waiting_.push_back(std::move(line));
-    if ((idle_ && waiting_.size() == 1) || waiting_.size() == WakeLines)
+    waiting_.bytes.append(line).append("\r\n");
+    waiting_.ends.push_back(waiting_.bytes.size());
+    if ((idle_ && waiting_.ends.size() == 1) || waiting_.ends.size() == WakeLines)
         handed_.notify_one();
 }
 
@@ -123,7 +123,7 @@ void LogFileAppender::Flush()
     std::unique_lock lock(mutex_);
     flush_ = true;
     handed_.notify_one();
-    written_.wait(lock, [this] { return waiting_.empty() && !writing_; });
+    written_.wait(lock, [this] { return waiting_.ends.empty() && !writing_; });
 }
 
 void LogFileAppender::Reopen()
@@ -136,24 +136,24 @@ void LogFileAppender::Reopen()
 
 void LogFileAppender::run()
 {
-    std::vector<std::string> lines;
+    Lines lines;
     std::unique_lock lock(mutex_);
     const auto urgent = [this] { return stopping_ || reopen_ || flush_; };
     for (;;) {
-        if (waiting_.empty() && !urgent()) {
+        if (waiting_.ends.empty() && !urgent()) {
             idle_ = true;
-            handed_.wait(lock, [&] { return !waiting_.empty() || urgent(); });
+            handed_.wait(lock, [&] { return !waiting_.ends.empty() || urgent(); });
             idle_ = false;
         }
         // The first line wakes the writer, which then gathers more for a moment.
-        handed_.wait_for(lock, LineDelay, [&] { return urgent() || waiting_.size() >= WakeLines; });
-        lines.swap(waiting_);
+        handed_.wait_for(lock, LineDelay, [&] { return urgent() || waiting_.ends.size() >= WakeLines; });
+        std::swap(lines, waiting_);
         writing_ = true;
         lock.unlock();
         writeTaken(lines);
         lock.lock();
         writing_ = false;
-        if (waiting_.empty()) {
+        if (waiting_.ends.empty()) {
             flush_ = false;
             if (reopen_) {
                 if (fd_ >= 0)
@@ -163,21 +163,24 @@ void LogFileAppender::run()
             }
         }
         written_.notify_all();
-        if (stopping_ && waiting_.empty())
+        if (stopping_ && waiting_.ends.empty())
             return;
     }
 }
 
-void LogFileAppender::writeTaken(std::vector<std::string> &lines)
+void LogFileAppender::writeTaken(Lines &lines)
 {
     // A failed write loses its line; the run goes on.
-    for (const std::string &line : lines) {
+    std::size_t start = 0;
+    for (const std::size_t end : lines.ends) {
         if (fd_ < 0)
             fd_ = openForAppending(fileName_);
         if (fd_ >= 0)
-            writeAll(fd_, line);
+            writeAll(fd_, std::string_view(lines.bytes).substr(start, end - start));
+        start = end;
     }
-    lines.clear();
+    lines.bytes.clear(); // the buffers keep their room for the next lines
+    lines.ends.clear();
 }
 
 bool TruncateTextFile(const std::string &fileName)

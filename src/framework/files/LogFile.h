@@ -36,18 +36,24 @@ public:
 
     const std::string &FileName() const { return fileName_; }
     // Hands line over to be written.
-    void Append(std::string line);
+    void Append(std::string_view line);
     void Flush();
     void Reopen();
 
 private:
+    // Lines one after the other in one buffer: handing a line over
+    // allocates nothing once the buffers have grown.
+    struct Lines {
+        std::string bytes;             // each line with its line end
+        std::vector<std::size_t> ends; // where each line ends in bytes
+    };
     void run();
-    void writeTaken(std::vector<std::string> &lines);
+    void writeTaken(Lines &lines);
 
     const std::string fileName_;
     std::mutex mutex_;
     std::condition_variable handed_, written_;
-    std::vector<std::string> waiting_; // lines with their line ends
+    Lines waiting_;
     bool writing_ = false;             // the writer holds lines taken from waiting_
     bool idle_ = false;                // the writer waits for a first line
     bool flush_ = false;
