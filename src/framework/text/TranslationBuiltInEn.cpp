@@ -1,5 +1,7 @@
 #include "framework/text/TranslationBuiltIn.h"
 
+#include <iterator>
+
 namespace qv {
 
 namespace {
@@ -217,6 +219,7 @@ void FillBuiltInEnglish(TTranslationTable &table)
         {"yes to all"},
         {"zip"},
     };
+    table.Reserve(table.Count() + std::size(rows));
     for (const Row &row : rows)
         table.Add(row.key, row.value ? row.value : row.key);
 }

@@ -1,5 +1,7 @@
 #include "framework/text/TranslationBuiltIn.h"
 
+#include <iterator>
+
 namespace qv {
 
 // Messages with a noun macro write "%d_object%" / "%d_field%" so that the
@@ -204,6 +206,7 @@ void FillBuiltInHungarian(TTranslationTable &table)
         {"yes to all", "mindre igen"},
         {"zip", "zip"},
     };
+    table.Reserve(table.Count() + std::size(rows));
     for (const auto &row : rows)
         table.Add(row[0], row[1]);
 }

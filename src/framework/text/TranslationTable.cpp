@@ -23,6 +23,12 @@ std::string Folded(std::string_view text)
 
 } // namespace
 
+void TTranslationTable::Reserve(std::size_t lines)
+{
+    lines_.reserve(lines);
+    firstLine_.reserve(lines);
+}
+
 void TTranslationTable::Add(std::string_view key, std::string_view value)
 {
     lines_.push_back({std::string(key), std::string(value)});

@@ -19,6 +19,8 @@ public:
         std::string value;
     };
 
+    // Room for lines lines in all, so a table filled at once grows once.
+    void Reserve(std::size_t lines);
     void Add(std::string_view key, std::string_view value);
     // Splits at the first "="; a line without one is a key with an empty value.
     void AddLine(std::string_view line);
