@@ -14,8 +14,9 @@ namespace {
 
 constexpr int BusyTimeoutMs = 10'000;
 
-// About 60 saved records: reading back a WAL this long when a process opens
-// the hive costs less than the flushes of a checkpoint, and a run saves one.
+// About thirty runs' results (a save writes two pages): reading back a WAL this
+// long when a process opens the hive alone costs less than the five flushes of
+// a checkpoint and the fresh WAL after it.
 constexpr off_t LongWalBytes = 256 * 1024;
 
 // The layout outside tools rely on; never change it.
