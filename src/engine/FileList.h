@@ -115,7 +115,6 @@ private:
     std::uint32_t textId(std::string_view text, LastText &last);
     const char *storeName(std::string_view name);
     void insertEntry(IndexEntry entry);
-    void indexNewSlot(int slot, std::uint32_t hash);
     void eraseEntry(std::size_t at);
     // Back to an empty list, its memory freed.
     void reset();
