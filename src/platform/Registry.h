@@ -47,9 +47,7 @@ struct RegistryValue {
 // cron) sees either all or nothing of it; a write waits up to 10 s for another
 // writer to finish. Every failure, reading or writing, raises qv::Exception with a
 // message that names the database file and the reason. One object may be used
-// from several threads at once. The latest saves may stay in the database's
-// WAL (the file's name with "-wal") after every connection is closed: a copy of
-// the hive is both files.
+// from several threads at once.
 class Registry {
 public:
     // Opens (creating when missing) the database file. A file that is not a

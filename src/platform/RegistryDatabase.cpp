@@ -14,11 +14,6 @@ namespace {
 
 constexpr int BusyTimeoutMs = 10'000;
 
-// About thirty runs' results (a save writes two pages): reading back a WAL this
-// long when a process opens the hive alone costs less than the five flushes of
-// a checkpoint and the fresh WAL after it.
-constexpr off_t LongWalBytes = 256 * 1024;
-
 // The layout outside tools rely on; never change it.
 constexpr const char *Schema = R"sql(
 BEGIN IMMEDIATE;
@@ -75,7 +70,6 @@ RegistryDatabase::RegistryDatabase(std::filesystem::path file) : file_(std::move
         // power loss, never the file.
         useWal();
         Exec("PRAGMA synchronous=NORMAL");
-        keepWalOnClose();
         createSchema();
     } catch (...) {
         close();
@@ -85,7 +79,6 @@ RegistryDatabase::RegistryDatabase(std::filesystem::path file) : file_(std::move
 
 RegistryDatabase::~RegistryDatabase()
 {
-    checkpointLongWal();
     close();
 }
 
@@ -144,30 +137,6 @@ void RegistryDatabase::useWal()
             Fail("Cannot open the registry database");
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-}
-
-// A checkpoint when the last connection closes costs a run four flushes: the
-// WAL and the database at the checkpoint, then a fresh WAL's header and its
-// folder at the next save. The WAL is left to the next process instead; it
-// holds whole commits only, and every reader (an outside sqlite3 too) reads it.
-void RegistryDatabase::keepWalOnClose()
-{
-    if (sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
-        Fail("Cannot open the registry database");
-}
-
-// A process that opens the hive alone reads the whole WAL back and takes none
-// of it as copied, so a WAL that is only checkpointed would be copied again by
-// every later save; emptied, it starts afresh. Without waiting: a reader or
-// writer elsewhere leaves it to a later close.
-void RegistryDatabase::checkpointLongWal()
-{
-    const char *wal = sqlite3_filename_wal(sqlite3_db_filename(db_, "main"));
-    struct stat st {};
-    if (!wal || stat(wal, &st) != 0 || st.st_size < LongWalBytes)
-        return;
-    sqlite3_busy_timeout(db_, 0);
-    sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 bool RegistryDatabase::hasSchema()

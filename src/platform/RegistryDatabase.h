@@ -34,8 +34,6 @@ private:
     void close();
     void checkIntact();
     void useWal();
-    void keepWalOnClose();
-    void checkpointLongWal();
     bool hasSchema();
     void createSchema();
 

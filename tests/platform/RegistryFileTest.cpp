@@ -59,57 +59,7 @@ TEST(RegistryFile, ReadsAHiveWrittenByAnOutsideTool)
               std::string::npos);
 }
 
-std::filesystem::path walOf(const std::filesystem::path &file)
-{
-    return file.string() + "-wal";
-}
-
-// Closing leaves the latest saves in registry.db-wal: an outside tool reads
-// them, and so does a copy of both files made while nothing has the hive open.
-TEST(RegistryFile, SavesLeftInTheWalAreSeenByOutsideToolsAndCopies)
-{
-    qvtest::TempDir dir;
-    const auto file = dir / "registry.db";
-    const std::string key = "SOFTWARE\\Tarnovell\\Quorvix\\Jobs\\ABCDEFGHIJKLMNOP";
-    {
-        Registry reg(file);
-        reg.ReplaceValues(key, {RegistryValue::String("Result", "Success")});
-    }
-    ASSERT_GT(std::filesystem::file_size(walOf(file)), 0u) << "the save should still be in the WAL";
-    const auto copy = dir / "backup/registry.db";
-    std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file(file, copy);
-    std::filesystem::copy_file(walOf(file), walOf(copy));
-
-    const std::string line = key + "|Result|1|53756363657373\n";
-    EXPECT_NE(runTool("dump", file).find(line), std::string::npos);
-    EXPECT_NE(runTool("dump", copy).find(line), std::string::npos);
-}
-
-// Every close leaves its saves in the WAL until the WAL has grown long; a
-// close then empties it into registry.db, so it stays short however many runs
-// open the hive one after another, and nothing is lost on the way.
-TEST(RegistryFile, ALongWalIsEmptiedIntoTheDatabaseOnClose)
-{
-    qvtest::TempDir dir;
-    const auto file = dir / "registry.db";
-    constexpr int Saves = 120;
-    int emptied = 0;
-    std::uintmax_t previous = 0;
-    for (int i = 0; i < Saves; ++i) {
-        Registry(file).ReplaceValues("Jobs\\K" + std::to_string(i), {RegistryValue::Binary("data1", std::string(3000, 'x'))});
-        const std::uintmax_t size = std::filesystem::file_size(walOf(file));
-        emptied += size < previous;
-        previous = size;
-    }
-    EXPECT_GE(emptied, 2);
-    Registry reg(file);
-    EXPECT_EQ(reg.SubKeyNames("Jobs").size(), std::size_t(Saves));
-    EXPECT_EQ(reg.ReadValue("Jobs\\K0", "data1")->data, std::string(3000, 'x'));
-}
-
-// A real hive spread over many pages, so damage can hit its tables; all of it
-// in registry.db, with no WAL beside it.
+// A real hive spread over many pages, so damage can hit its tables.
 std::string sampleHive(const std::filesystem::path &file)
 {
     {
@@ -117,7 +67,6 @@ std::string sampleHive(const std::filesystem::path &file)
         for (int i = 0; i < 200; ++i)
             reg.ReplaceValues("Jobs\\K" + std::to_string(i), {RegistryValue::Binary("data1", std::string(300, 'x'))});
     }
-    runTool("fold", file);
     return qvtest::readFile(file);
 }
 

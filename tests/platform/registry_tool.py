@@ -2,7 +2,6 @@
 
   registry_tool.py write DB   creates a small hive the way another program would
   registry_tool.py dump DB    prints every value as "path|name|type|hex of data"
-  registry_tool.py fold DB    moves what the WAL holds into DB and removes the WAL
 """
 import sqlite3
 import struct
@@ -55,11 +54,5 @@ def dump(db):
     con.close()
 
 
-def fold(db):
-    con = sqlite3.connect(db)
-    con.execute("PRAGMA wal_checkpoint(TRUNCATE)")
-    con.close()
-
-
 if __name__ == "__main__":
-    {"write": write, "dump": dump, "fold": fold}[sys.argv[1]](sys.argv[2])
+    {"write": write, "dump": dump}[sys.argv[1]](sys.argv[2])
