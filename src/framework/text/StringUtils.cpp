@@ -112,10 +112,40 @@ size_t CharacterCount(std::string_view s)
     return count;
 }
 
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+unsigned char asciiLower(char c)
+{
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+struct AsciiCaseLessHash {
+    size_t operator()(char c) const { return asciiLower(c); }
+};
+
+struct AsciiCaseLessEqual {
+    bool operator()(char a, char b) const { return asciiLower(a) == asciiLower(b); }
+};
+
 // Byte position where s ends with suffix (compared as in MatchedPrefixBytes),
 // npos when it does not.
 size_t SuffixStart(std::string_view s, std::string_view suffix)
 {
+    // Paths get their "/" this way for every file: an ASCII suffix against an
+    // ASCII tail is compared bytewise. That is exact, since a byte below 0x80
+    // is always a character of its own; a tail with any other byte takes the
+    // full road (the Kelvin sign folds to "k").
+    if (IsAscii(suffix)) {
+        if (suffix.size() > s.size())
+            return std::string_view::npos;
+        const std::string_view tail = s.substr(s.size() - suffix.size());
+        if (IsAscii(tail))
+            return std::equal(tail.begin(), tail.end(), suffix.begin(), suffix.end(), AsciiCaseLessEqual())
+                       ? s.size() - suffix.size() : std::string_view::npos;
+    }
     const size_t total = CharacterCount(s), wanted = CharacterCount(suffix);
     if (wanted > total)
         return std::string_view::npos;
@@ -166,19 +196,6 @@ int CountOccurrences(std::string_view s, std::string_view sub)
 }
 
 namespace {
-
-unsigned char asciiLower(char c)
-{
-    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-}
-
-struct AsciiCaseLessHash {
-    size_t operator()(char c) const { return asciiLower(c); }
-};
-
-struct AsciiCaseLessEqual {
-    bool operator()(char a, char b) const { return asciiLower(a) == asciiLower(b); }
-};
 
 // Where the next occurrence of find begins, from `from` on; npos when none.
 template <typename Searcher> size_t findFrom(std::string_view s, size_t from, const Searcher &searcher)
@@ -332,9 +349,13 @@ std::string RemovePrefix(std::string_view s, std::string_view prefix)
 
 std::string EnsureSuffix(std::string_view s, std::string_view suffix)
 {
-    if (SuffixStart(s, suffix) != std::string_view::npos)
-        return std::string(s);
-    return std::string(s) + std::string(suffix);
+    std::string result;
+    const bool has = SuffixStart(s, suffix) != std::string_view::npos;
+    result.reserve(s.size() + (has ? 0 : suffix.size()));
+    result.append(s);
+    if (!has)
+        result.append(suffix);
+    return result;
 }
 
 std::string RemoveSuffix(std::string_view s, std::string_view suffix)

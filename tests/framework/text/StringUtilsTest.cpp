@@ -196,6 +196,49 @@ TEST(StringUtils, AffixHelpersIgnoreLetterCase)
     EXPECT_EQ(RemovePrefix(raw, "/IN"), "/\xe9t\xe9/");
 }
 
+// Paths are made to end in "/" with these for every file a job handles, so
+// ASCII tails take a shortcut: the results must stay those of the letter-case
+// rules for any bytes, including names that are not UTF-8.
+TEST(StringUtils, SuffixHelpersGiveTheSameAnswerForAnyBytes)
+{
+    const std::string kelvin = "\xe2\x84\xaa", longS = "\xc5\xbf"; // fold to "k" and "s"
+    struct Case {
+        std::string s, suffix, ensured, removed;
+    } cases[] = {
+        {"/tmp", "/", "/tmp/", "/tmp"},
+        {"/tmp/", "/", "/tmp/", "/tmp"},
+        {"", "/", "/", ""},
+        {"abc", "", "abc", "abc"},
+        {"", "", "", ""},
+        {"x", "long suffix", "xlong suffix", "x"},
+        {"abc", "ABC", "abc", ""},
+        {"report.TXT", ".txt", "report.TXT", "report"},
+        {"report.txt", ".TXT", "report.txt", "report"},
+        {"report.txt", ".tx", "report.txt.tx", "report.txt"},
+        {"a[b]", "[B]", "a[b]", "a"},
+        {"a@", "`", "a@`", "a@"}, // "@" and "`" sit next to the letters but have no case
+        {"\xe9t\xe9.TXT", ".txt", "\xe9t\xe9.TXT", "\xe9t\xe9"},
+        {"/in/\xe9t\xe9/", "/", "/in/\xe9t\xe9/", "/in/\xe9t\xe9"},
+        {"\xc3/", "/", "\xc3/", "\xc3"},       // a lead byte without its follower
+        {"/in/\xc3", "/", "/in/\xc3/", "/in/\xc3"}, // a name cut inside a character
+        {"/in/\xe9", "\xe9", "/in/\xe9", "/in/"},
+        {"pac" + kelvin, "k", "pac" + kelvin, "pac"},
+        {"pac" + kelvin, "AC" + kelvin.substr(0, 1), "pac" + kelvin + "AC\xe2", "pac" + kelvin},
+        {"clas" + longS, "S", "clas" + longS, "clas"},
+        {"clas" + longS, "as", "clas" + longS + "as", "clas" + longS},
+        {"ÁRVÍZ", "víz", "ÁRVÍZ", "ÁR"},
+        {"árvíz", "VÍZ", "árvíz", "ár"},
+        {"árvíz", "z", "árvíz", "árví"},
+        {"ab", "é", "abé", "ab"},
+        {"é", "aé", "éaé", "é"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("\"" + c.s + "\" with \"" + c.suffix + "\"");
+        EXPECT_EQ(EnsureSuffix(c.s, c.suffix), c.ensured);
+        EXPECT_EQ(RemoveSuffix(c.s, c.suffix), c.removed);
+    }
+}
+
 TEST(StringUtils, SetFirstLetterCaseChangesOnlyTheFirstCharacter)
 {
     EXPECT_EQ(SetFirstLetterCase("élet ÉS", true), "Élet ÉS");
