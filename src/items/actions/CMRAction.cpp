@@ -20,12 +20,12 @@ namespace qv {
 namespace {
 
 // Up to and including the last "/".
-std::string folderPart(const std::string &path)
+std::string_view folderPart(std::string_view path)
 {
     return path.substr(0, path.rfind('/') + 1);
 }
 
-std::string namePart(const std::string &path)
+std::string_view namePart(std::string_view path)
 {
     return path.substr(path.rfind('/') + 1);
 }
@@ -33,7 +33,7 @@ std::string namePart(const std::string &path)
 // The file systems the masks were made for drop trailing dots from a name,
 // so "*.*" never gave README a dot of its own; here the dot would stay (and
 // make a 255-byte name too long). A source name ending in "." keeps its dots.
-std::string withoutAddedTrailingDots(std::string path, const std::string &sourceName)
+std::string withoutAddedTrailingDots(std::string path, std::string_view sourceName)
 {
     if (!sourceName.empty() && sourceName.back() == '.')
         return path;
@@ -54,12 +54,11 @@ ReplaceRule replaceRule(int overwrite)
 } // namespace
 
 struct TCMRActionThread::Operation {
-    std::string Done, Verb;
+    const char *Done, *Verb;
     std::string TargetText; // how the log line names the target
+    std::string Source;     // the file's full path now
     std::string NewPath;    // the file's full path once done
     bool Needed = true;     // false: the file already is where it should go
-    // Throws FileError; a copy that waits to replace its target comes back.
-    std::function<std::unique_ptr<FileReplacement>()> Attempt;
 };
 
 struct TCMRActionThread::FileTask {
@@ -163,23 +162,26 @@ void TCMRActionThread::ProcessFile(TFileRecord *record, const std::string &folde
                                    const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
 {
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
-    const std::string source = folder + name;
+    std::string source = folder + name;
     std::string error;
-    std::optional<std::string> newName = newNameOf(source, subfolder, error);
-    Operation operation = actionType() == TActionType::Move     ? moveOperation(folder, name, newName.value_or(""))
-                          : actionType() == TActionType::Rename ? renameOperation(folder, name, newName.value_or(""))
-                                                                : copyOperation(source, newName.value_or(""));
-    if (!newName)
-        operation.TargetText = Settings.Destination;
-    const bool toDo = newName && operation.Needed;
-    const auto task = std::make_shared<const FileTask>(
-        FileTask{record, folder, name, subfolder, std::move(newName), std::move(operation)});
+    std::optional<std::string> newName = newNameOf(source, name, subfolder, error);
+    const std::string noName;
+    const std::string &to = newName ? *newName : noName;
+    FileTask task{record, folder, name, subfolder, {},
+                  actionType() == TActionType::Move     ? moveOperation(std::move(source), folder, name, to)
+                  : actionType() == TActionType::Rename ? renameOperation(std::move(source), folder, name, to)
+                                                        : copyOperation(std::move(source), to)};
+    task.NewName = std::move(newName);
+    if (!task.NewName)
+        task.Op.TargetText = Settings.Destination;
+    const bool toDo = task.NewName && task.Op.Needed;
     if (actionType() == TActionType::Copy && !Standalone) {
-        copyAlongside(task, Outcome{error, nullptr}, toDo);
+        copyAlongside(std::make_shared<const FileTask>(std::move(task)), Outcome{error, nullptr}, toDo);
         return;
     }
-    Outcome outcome = toDo ? perform(task->Op) : Outcome{error, nullptr};
-    place(task, outcome);
+    // Nothing here waits for a batch: the outcome is told at once.
+    const Outcome outcome = toDo ? perform(task.Op) : Outcome{error, nullptr};
+    tellOutcome(task, outcome.Error);
 }
 
 void TCMRActionThread::copyAlongside(const std::shared_ptr<const FileTask> &task, Outcome known, bool toDo)
@@ -253,8 +255,8 @@ void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &erro
                      task.Folder + task.Name + " to " + operation.TargetText, error);
 }
 
-std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &subfolder,
-                                                       std::string &error) const
+std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &name,
+                                                       const std::string &subfolder, std::string &error) const
 {
     // An empty destination would name the root folder.
     if (Settings.Destination.empty() && actionType() != TActionType::Rename) {
@@ -269,7 +271,7 @@ std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source
         error = Translate("the destination doesn't fit the file name");
         return newName;
     }
-    return withoutAddedTrailingDots(*newName, namePart(source));
+    return withoutAddedTrailingDots(std::move(*newName), name);
 }
 
 void TCMRActionThread::showResult(TFileRecord &record, const std::optional<std::string> &newName,
@@ -292,88 +294,100 @@ void TCMRActionThread::keepListInStep(const std::string &folder, const std::stri
     AddNewFilePath(newPath, subfolder, &NewFiles);
 }
 
-TCMRActionThread::Operation TCMRActionThread::copyOperation(const std::string &source,
-                                                            const std::string &newName)
+TCMRActionThread::Operation TCMRActionThread::copyOperation(std::string source, const std::string &newName) const
 {
-    const ReplaceRule rule = replaceRule(Settings.Overwrite);
-    return {"Copied", "copy", newName, newName, newName != source, [this, source, newName, rule] {
-                std::unique_ptr<FileReplacement> waiting;
-                intoFolder(folderPart(newName), [&] {
-                    // A job's copy over an existing file waits for a batch; a
-                    // test run's goes in place at once.
-                    if (Standalone) {
-                        CopyFile(source, newName, rule);
-                        return;
-                    }
-                    // A recurring copy finds its targets there, a first one finds none:
-                    // each file is expected to be like the last.
-                    const bool expectTarget = rule == ReplaceRule::Never || lastTargetExisted_;
-                    waiting = CopyFileUnlessReplacing(source, newName, rule,
-                                                      expectTarget ? TargetGuess::Existing : TargetGuess::Missing);
-                    lastTargetExisted_ = waiting != nullptr;
-                });
-                return waiting;
-            }};
+    const bool needed = newName != source;
+    return {"Copied", "copy", newName, std::move(source), newName, needed};
 }
 
-TCMRActionThread::Operation TCMRActionThread::moveOperation(const std::string &folder, const std::string &name,
-                                                            const std::string &newName)
+TCMRActionThread::Operation TCMRActionThread::moveOperation(std::string source, const std::string &folder,
+                                                            const std::string &name, const std::string &newName) const
 {
-    const ReplaceRule rule = replaceRule(Settings.Overwrite);
-    const std::string newFolder = folderPart(newName);
-    return {"Moved", "move", newFolder, newFolder + name, newFolder != folder, [=, this] {
-                intoFolder(newFolder, [&] { MoveFile(folder + name, newFolder + name, rule); });
-                return std::unique_ptr<FileReplacement>();
-            }};
+    std::string newFolder(folderPart(newName));
+    std::string newPath = newFolder + name;
+    const bool needed = newFolder != folder;
+    return {"Moved", "move", std::move(newFolder), std::move(source), std::move(newPath), needed};
 }
 
-TCMRActionThread::Operation TCMRActionThread::renameOperation(const std::string &folder,
+TCMRActionThread::Operation TCMRActionThread::renameOperation(std::string source, const std::string &folder,
                                                               const std::string &name,
-                                                              const std::string &newName)
+                                                              const std::string &newName) const
 {
-    const ReplaceRule rule = replaceRule(Settings.Overwrite);
-    const std::string newFileName = namePart(newName);
-    return {"Renamed", "rename", newFileName, folder + newFileName, newFileName != name, [=] {
-                MoveFile(folder + name, folder + newFileName, rule);
-                return std::unique_ptr<FileReplacement>();
-            }};
+    std::string newFileName(namePart(newName));
+    std::string newPath = folder + newFileName;
+    const bool needed = newFileName != name;
+    return {"Renamed", "rename", std::move(newFileName), std::move(source), std::move(newPath), needed};
 }
 
-void TCMRActionThread::intoFolder(const std::string &folder, const std::function<void()> &operation)
+template <typename Work> void TCMRActionThread::intoFolder(std::string_view folder, const Work &work)
 {
     {
         // Held while the folder is made: a copy into it waits until it is there.
         const std::lock_guard lock(folderMutex_);
         if (!madeFolders_.contains(folder)) {
-            CreateDirectories(folder);
-            madeFolders_.insert(folder);
+            CreateDirectories(std::string(folder));
+            madeFolders_.emplace(folder);
         }
     }
     try {
-        operation();
+        work();
     } catch (const FileError &e) {
-        if (e.Code() != ENOENT || DirectoryExists(folder))
+        if (e.Code() != ENOENT || DirectoryExists(std::string(folder)))
             throw;
         // Removed since: made again.
-        CreateDirectories(folder);
-        operation();
+        CreateDirectories(std::string(folder));
+        work();
     }
+}
+
+std::unique_ptr<FileReplacement> TCMRActionThread::attempt(const Operation &operation)
+{
+    const ReplaceRule rule = replaceRule(Settings.Overwrite);
+    if (actionType() == TActionType::Rename) {
+        MoveFile(operation.Source, operation.NewPath, rule);
+        return nullptr;
+    }
+    std::unique_ptr<FileReplacement> waiting;
+    intoFolder(folderPart(operation.NewPath), [&] {
+        if (actionType() == TActionType::Move)
+            MoveFile(operation.Source, operation.NewPath, rule);
+        else
+            waiting = copy(operation.Source, operation.NewPath, rule);
+    });
+    return waiting;
+}
+
+std::unique_ptr<FileReplacement> TCMRActionThread::copy(const std::string &source, const std::string &target,
+                                                        ReplaceRule rule)
+{
+    // A job's copy over an existing file waits for a batch; a test run's goes
+    // in place at once.
+    if (Standalone) {
+        CopyFile(source, target, rule);
+        return nullptr;
+    }
+    // A recurring copy finds its targets there, a first one finds none: each
+    // file is expected to be like the last.
+    const bool expectTarget = rule == ReplaceRule::Never || lastTargetExisted_;
+    std::unique_ptr<FileReplacement> waiting =
+        CopyFileUnlessReplacing(source, target, rule, expectTarget ? TargetGuess::Existing : TargetGuess::Missing);
+    lastTargetExisted_ = waiting != nullptr;
+    return waiting;
 }
 
 TCMRActionThread::Outcome TCMRActionThread::perform(const Operation &operation)
 {
     std::unique_ptr<FileReplacement> waiting;
-    const int error = RetryIfBusy(
-        Settings.RetryCount,
-        [&] {
-            try {
-                waiting = operation.Attempt();
-                return 0;
-            } catch (const FileError &e) {
-                return e.Code();
-            }
-        },
-        [this] { Delay(Settings.RetryDelay); });
+    const auto once = [&] {
+        try {
+            waiting = attempt(operation);
+            return 0;
+        } catch (const FileError &e) {
+            return e.Code();
+        }
+    };
+    // Held by reference: nothing is allocated for it per file.
+    const int error = RetryIfBusy(Settings.RetryCount, std::cref(once), [this] { Delay(Settings.RetryDelay); });
     return {error == 0 ? "" : SystemErrorText(error), std::move(waiting)};
 }
 

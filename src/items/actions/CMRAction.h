@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace qv {
@@ -73,8 +74,8 @@ public:
 private:
     TActionType actionType() const { return TActionType(ItemType); }
     // The file's new full path; nothing, and error set, when there is none.
-    std::optional<std::string> newNameOf(const std::string &source, const std::string &subfolder,
-                                         std::string &error) const;
+    std::optional<std::string> newNameOf(const std::string &source, const std::string &name,
+                                         const std::string &subfolder, std::string &error) const;
     // A test run's record: where the file goes, and where it went (newPath,
     // empty when it stayed).
     void showResult(TFileRecord &record, const std::optional<std::string> &newName,
@@ -100,19 +101,28 @@ private:
     void place(const std::shared_ptr<const FileTask> &task, Outcome &outcome);
     // A job's copy, worked on at once with others.
     void copyAlongside(const std::shared_ptr<const FileTask> &task, Outcome known, bool toDo);
-    Operation copyOperation(const std::string &source, const std::string &newName);
-    Operation moveOperation(const std::string &folder, const std::string &name, const std::string &newName);
-    Operation renameOperation(const std::string &folder, const std::string &name,
-                              const std::string &newName);
+    Operation copyOperation(std::string source, const std::string &newName) const;
+    Operation moveOperation(std::string source, const std::string &folder, const std::string &name,
+                            const std::string &newName) const;
+    Operation renameOperation(std::string source, const std::string &folder, const std::string &name,
+                              const std::string &newName) const;
     // Runs the operation under the retry rule.
     Outcome perform(const Operation &operation);
-    // Runs operation with folder existing, made with its parents when missing.
-    void intoFolder(const std::string &folder, const std::function<void()> &operation);
+    // One attempt at the operation; throws FileError. A copy that waits to
+    // replace its target comes back.
+    std::unique_ptr<FileReplacement> attempt(const Operation &operation);
+    std::unique_ptr<FileReplacement> copy(const std::string &source, const std::string &target, ReplaceRule rule);
+    // Runs work with folder existing, made with its parents when missing.
+    template <typename Work> void intoFolder(std::string_view folder, const Work &work);
     void makeNamePattern();
 
     // Each target folder is made sure of once, by whichever copy needs it first.
     std::mutex folderMutex_;
-    std::unordered_set<std::string> madeFolders_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_set<std::string, TextHash, std::equal_to<>> madeFolders_;
     // A job's copies over existing files go in place a batch at a time; the
     // outcome of every file is told in order, after those before it.
     ReplacementBatch replacements_;
