@@ -115,6 +115,7 @@ void TActionThread::walkFileList()
         const std::string subfolder(FileList->Subfolder(i));
         std::string path = folder;
         path += FileList->Name(i);
+        WaitForWorkOn(path);
         const std::optional<DirEntry> entry = currentEntry(path, fields);
         if (!entry || !entry->IsFile()) {
             // Gone since it was listed (an earlier action moved or deleted it).

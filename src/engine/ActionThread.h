@@ -37,6 +37,10 @@ public:
     // base sets the record's FullFilename; each action does its work after.
     virtual void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                              const std::string &subfolder, std::int64_t size, TDateTime date, int attr);
+    // Before the walk looks at a listed file on disk: an action whose work on
+    // earlier files may still be under way finishes what would make or change
+    // this one, so it finds the file as if they had run one after the other.
+    virtual void WaitForWorkOn(const std::string & /*path*/) {}
     // A file the action leaves alone (gone since it was listed, or not
     // passing the filter): its "Dismissed" line. An action that tells the
     // outcomes of files later tells it in its turn, after theirs.

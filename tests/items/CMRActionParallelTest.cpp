@@ -141,6 +141,54 @@ TEST_F(ParallelCopyTest, CopiesToOneTargetKeepTheirOrder)
     }
 }
 
+// A listed file that an earlier copy of the same action makes, or replaces,
+// is looked at once that copy is in place, as when the files go one after the
+// other: it is copied with its new content, neither dismissed as missing nor
+// copied with its old content.
+TEST_F(ParallelCopyTest, AFileThatAnEarlierCopyMakesIsCopiedWithItsNewContent)
+{
+    for (const bool replaced : {false, true}) {
+        std::vector<std::string> firstList;
+        std::map<std::string, std::string> firstFiles;
+        for (const int threads : {1, ManyThreads}) {
+            SCOPED_TRACE(std::string(replaced ? "replaced" : "made") + ", threads " + std::to_string(threads));
+            fs::remove_all(dir.path());
+            TFileList list;
+            Lines expected;
+            for (int i = 0; i < 6; ++i) {
+                const std::string name = nameOf(i), source = inPath + "x/" + name, made = outPath + "x/" + name;
+                qvtest::writeFile(source, "new " + std::to_string(i));
+                if (replaced)
+                    qvtest::writeFile(made, "old");
+                list.Add(inPath + "x/", name, "x");
+                list.Add(outPath + "x/", name, "y"); // listed before the copy above makes it
+                expected.emplace_back(LogSuccess, "Copied " + source + " to " + made);
+                expected.emplace_back(LogSuccess, "Copied " + made + " to " + outPath + "y/" + name);
+            }
+            ActionRun run(list, {"Type=0", "Path=" + outPath, "Overwrite=1"});
+            run.worker.CopyThreads = threads;
+            // Slow copies: they are still under way when the walk reaches the files they make.
+            const ScopedCopyInterruption slow([&](const std::string &source) {
+                if (source.starts_with(inPath))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            });
+            run.worker.Execute();
+            EXPECT_EQ(run.view.lines, expected);
+            std::map<std::string, std::string> copiedAgain;
+            for (int i = 0; i < 6; ++i)
+                copiedAgain[nameOf(i)] = "new " + std::to_string(i);
+            EXPECT_EQ(qvtest::fileTree(dir / "Out" / "y"), copiedAgain);
+            if (threads == 1) {
+                firstList = listed(list);
+                firstFiles = qvtest::fileTree(dir.path());
+            } else {
+                EXPECT_EQ(listed(list), firstList);
+                EXPECT_EQ(qvtest::fileTree(dir.path()), firstFiles);
+            }
+        }
+    }
+}
+
 // An abort starts no further copy and waits for those under way: every file
 // at a target is whole and has its line, and nothing changes after the run.
 TEST_F(ParallelCopyTest, AnAbortLeavesEveryCopyWholeAndLoggedAndNoCopyRunning)

@@ -152,7 +152,7 @@ void TCMRActionThread::Execute()
         ~EndCopies()
         {
             action.copies_.reset(); // waits for the copies under way
-            action.targetsUnderWay_.clear();
+            action.unplacedTargets_.clear();
         }
     } endCopies{*this};
     TActionThread::Execute();
@@ -188,26 +188,32 @@ void TCMRActionThread::copyAlongside(const std::shared_ptr<const FileTask> &task
 {
     if (!copies_)
         copies_ = std::make_unique<TOrderedWork<Outcome>>(CopyThreads, CopyWindow);
-    const auto tell = [this, task](Outcome &outcome) {
-        targetsUnderWay_.erase(task->Op.NewPath);
-        if (outcome.Performed)
-            place(task, outcome);
-    };
     if (!toDo) {
-        copies_->AddDone(std::move(known), tell);
+        copies_->AddDone(std::move(known), [this, task](Outcome &outcome) { place(task, outcome, false); });
         return;
     }
     // Copies to one target keep their order: the later one replaces the earlier.
-    if (!targetsUnderWay_.insert(task->Op.NewPath).second) {
+    if (unplacedTargets_[task->Op.NewPath]++ > 0)
         copies_->Finish();
-        targetsUnderWay_.insert(task->Op.NewPath);
-    }
     copies_->Add(
         [this, task] {
             // Aborted: files not yet started are left alone.
             return Terminated() ? Outcome{{}, nullptr, false} : perform(task->Op);
         },
-        tell);
+        [this, task](Outcome &outcome) {
+            if (outcome.Performed)
+                place(task, outcome, true);
+            else
+                placed(task->Op.NewPath);
+        });
+}
+
+void TCMRActionThread::WaitForWorkOn(const std::string &path)
+{
+    if (!unplacedTargets_.empty() && unplacedTargets_.contains(path)) {
+        copies_->Finish();
+        replacements_.Flush();
+    }
 }
 
 void TCMRActionThread::Dismiss(const std::string &path)
@@ -223,14 +229,23 @@ void TCMRActionThread::Dismiss(const std::string &path)
     });
 }
 
-void TCMRActionThread::place(const std::shared_ptr<const FileTask> &task, Outcome &outcome)
+void TCMRActionThread::place(const std::shared_ptr<const FileTask> &task, Outcome &outcome, bool performed)
 {
     // A copy over an existing file may wait for its batch: the outcome is
     // told once it is in place.
     replacements_.Add(std::move(outcome.Waiting), replaceRule(Settings.Overwrite),
-                      [this, task, error = std::move(outcome.Error)](int placeError) {
+                      [this, task, performed, error = std::move(outcome.Error)](int placeError) {
+                          if (performed)
+                              placed(task->Op.NewPath);
                           tellOutcome(*task, placeError ? SystemErrorText(placeError) : error);
                       });
+}
+
+void TCMRActionThread::placed(const std::string &target)
+{
+    const auto found = unplacedTargets_.find(target);
+    if (found != unplacedTargets_.end() && --found->second == 0)
+        unplacedTargets_.erase(found);
 }
 
 void TCMRActionThread::FilesDone()

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qv {
@@ -39,8 +40,9 @@ struct TCMRSettings {
 // A job's copies run on CopyThreads threads at once, a bounded window of files
 // under way; every file's outcome (its log line, the list, the error) is told
 // on the action's thread in list order, as if they ran one after the other.
-// Two files copied to one target are copied one after the other. An abort
-// starts no further copy and waits for those under way.
+// Two files copied to one target are copied one after the other; a listed
+// file that an earlier copy makes or replaces is looked at once that copy is
+// in place. An abort starts no further copy and waits for those under way.
 class TCMRActionThread : public TActionThread {
 public:
     using TActionThread::TActionThread;
@@ -63,6 +65,9 @@ public:
     unsigned ProcessFields() const override { return ListNames; }
     // In its turn after the outcomes of the files before it.
     void Dismiss(const std::string &path) override;
+    // A file that a copy before it makes or replaces waits until every copy
+    // under way is in place.
+    void WaitForWorkOn(const std::string &path) override;
     // Waits for the copies under way, puts those still waiting in place and
     // tells their outcome.
     void FilesDone() override;
@@ -96,9 +101,11 @@ private:
     };
     // The outcome of one file: the record or the list, the log line.
     void tellOutcome(const FileTask &task, const std::string &error);
-    // Puts what the operation left waiting in place (at once or with its
-    // batch), then tells the file's outcome.
-    void place(const std::shared_ptr<const FileTask> &task, Outcome &outcome);
+    // Puts what the copy left waiting in place (at once or with its batch),
+    // then tells the file's outcome; a performed copy's target is then no
+    // longer unplaced.
+    void place(const std::shared_ptr<const FileTask> &task, Outcome &outcome, bool performed);
+    void placed(const std::string &target);
     // A job's copy, worked on at once with others.
     void copyAlongside(const std::shared_ptr<const FileTask> &task, Outcome known, bool toDo);
     Operation copyOperation(std::string source, const std::string &newName) const;
@@ -128,9 +135,10 @@ private:
     ReplacementBatch replacements_;
     // Whether the last copy found its target there: the next one probably does too.
     std::atomic<bool> lastTargetExisted_{false};
-    // The targets of the copies under way, which a second copy to one of
-    // them waits for.
-    std::unordered_set<std::string> targetsUnderWay_;
+    // The targets of the copies under way or waiting for their batch, with
+    // how many copies go to each: a second copy to one of them, and the walk
+    // reaching one of them, wait.
+    std::unordered_map<std::string, int, TextHash, std::equal_to<>> unplacedTargets_;
     // Last: destroyed first, so no copy runs on when the rest goes.
     std::unique_ptr<TOrderedWork<Outcome>> copies_;
 };
