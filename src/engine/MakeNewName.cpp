@@ -11,106 +11,154 @@ namespace qv {
 namespace {
 
 // Up to and including the last "/"; empty when there is none.
-std::string folderPart(const std::string &path)
+std::string_view folderPart(std::string_view path)
 {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
-std::string fileNamePart(const std::string &path)
+std::string_view fileNamePart(std::string_view path)
 {
     const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::string withoutTrailingSlash(std::string path)
+std::string_view withoutTrailingSlash(std::string_view path)
 {
     if (!path.empty() && path.back() == '/')
-        path.pop_back();
+        path.remove_suffix(1);
     return path;
 }
 
 // A name split into its base and its extension (the extension with its ".").
 struct NameParts {
-    std::string base, extension;
+    std::string_view base, extension;
 };
 
-NameParts splitExtension(const std::string &fileName)
+NameParts splitExtension(std::string_view fileName)
 {
     const size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot == 0)
+    if (dot == std::string_view::npos || dot == 0)
         return {fileName, ""};
     return {fileName.substr(0, dot), fileName.substr(dot)};
 }
 
-std::string withoutLeadingDot(const std::string &extension)
+std::string_view withoutLeadingDot(std::string_view extension)
 {
     return extension.empty() || extension[0] != '.' ? extension : extension.substr(1);
 }
 
-// One piece of the new name from the matching pieces of the masks and the name.
-std::optional<std::string> newPiece(const std::string &sourceMask, const std::string &targetMask,
-                                    const std::string &actual, bool caseSensitive)
+std::string_view orStar(std::string_view piece)
 {
-    if (std::count(targetMask.begin(), targetMask.end(), '*') <= 1 &&
-        targetMask.find('?') == std::string::npos) {
-        std::string piece = targetMask;
-        if (const size_t star = piece.find('*'); star != std::string::npos)
-            piece.replace(star, 1, actual);
-        return piece;
-    }
-    int count = 0;
-    std::string piece = WildcardReplace(sourceMask, targetMask, actual, caseSensitive, true, false, count);
-    if (count == 0)
-        return std::nullopt;
-    return piece;
-}
-
-std::optional<std::string> newNameByMasks(const std::string &sourceMask, std::string targetMask,
-                                          const std::string &sourceName, bool caseSensitive, bool folderTarget)
-{
-    if (folderTarget && splitExtension(fileNamePart(targetMask)).extension.empty())
-        targetMask = EnsureSuffix(targetMask, "/");
-    const NameParts targetName = splitExtension(fileNamePart(targetMask));
-    const NameParts sourceMaskName = splitExtension(fileNamePart(sourceMask));
-    const NameParts source = splitExtension(fileNamePart(sourceName));
-
-    std::string targetFolder = folderPart(targetMask);
-    const auto folder = newPiece(withoutTrailingSlash(folderPart(sourceMask)),
-                                 withoutTrailingSlash(targetFolder.empty() ? "*" : targetFolder),
-                                 withoutTrailingSlash(folderPart(sourceName)), caseSensitive);
-    const auto base = newPiece(sourceMaskName.base, targetName.base.empty() ? "*" : targetName.base,
-                               source.base, caseSensitive);
-    const auto extension = newPiece(withoutLeadingDot(sourceMaskName.extension),
-                                    withoutLeadingDot(targetName.extension.empty() ? "*" : targetName.extension),
-                                    withoutLeadingDot(source.extension), caseSensitive);
-    if (!folder || !base || !extension)
-        return std::nullopt;
-    // An extension that the masks left empty still gets its dot ("README.").
-    return EnsureSuffix(*folder, "/") + *base + (extension->starts_with('.') ? "" : ".") + *extension;
+    return piece.empty() ? "*" : piece;
 }
 
 } // namespace
+
+NewNameMaker::Piece::Piece(std::string sourceMask, std::string targetMask)
+    : SourceMask(std::move(sourceMask)), TargetMask(std::move(targetMask))
+{
+    Simple = std::count(TargetMask.begin(), TargetMask.end(), '*') <= 1 && TargetMask.find('?') == std::string::npos;
+    Star = TargetMask.find('*');
+}
+
+bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, bool caseSensitive) const
+{
+    if (Simple) {
+        if (Star == std::string::npos) {
+            out += TargetMask;
+        } else {
+            out.append(TargetMask, 0, Star);
+            out += actual;
+            out.append(TargetMask, Star + 1);
+        }
+        return true;
+    }
+    int count = 0;
+    const std::string piece =
+        WildcardReplace(SourceMask, TargetMask, std::string(actual), caseSensitive, true, false, count);
+    if (count == 0)
+        return false;
+    out += piece;
+    return true;
+}
+
+NewNameMaker::NewNameMaker(const std::string &sourceMask, const std::string &targetMask, bool caseSensitive,
+                           bool isRegex, bool folderTarget)
+    : sourceMask_(sourceMask), targetMask_(targetMask), caseSensitive_(caseSensitive), isRegex_(isRegex)
+{
+    if (isRegex)
+        return;
+    if (folderTarget && splitExtension(fileNamePart(targetMask_)).extension.empty())
+        targetMask_ = EnsureSuffix(targetMask_, "/");
+    const NameParts targetName = splitExtension(fileNamePart(targetMask_));
+    const NameParts sourceMaskName = splitExtension(fileNamePart(sourceMask_));
+    folder_.emplace(std::string(withoutTrailingSlash(folderPart(sourceMask_))),
+                    std::string(withoutTrailingSlash(orStar(folderPart(targetMask_)))));
+    base_.emplace(std::string(sourceMaskName.base), std::string(orStar(targetName.base)));
+    extension_.emplace(std::string(withoutLeadingDot(sourceMaskName.extension)),
+                       std::string(withoutLeadingDot(orStar(targetName.extension))));
+}
+
+bool NewNameMaker::newFolder(std::string_view sourceFolder)
+{
+    if (haveLastFolder_ && sourceFolder == lastSourceFolder_)
+        return lastFolderFits_;
+    lastSourceFolder_ = sourceFolder;
+    lastNewFolder_.clear();
+    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder, caseSensitive_);
+    if (!lastNewFolder_.ends_with('/'))
+        lastNewFolder_ += '/';
+    haveLastFolder_ = true;
+    return lastFolderFits_;
+}
+
+std::optional<std::string> NewNameMaker::byMasks(std::string_view sourceName)
+{
+    if (!newFolder(withoutTrailingSlash(folderPart(sourceName))))
+        return std::nullopt;
+    const NameParts source = splitExtension(fileNamePart(sourceName));
+    std::string newName = lastNewFolder_;
+    if (!base_->AppendTo(newName, source.base, caseSensitive_))
+        return std::nullopt;
+    const size_t extensionStart = newName.size();
+    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension), caseSensitive_))
+        return std::nullopt;
+    // An extension that the masks left empty still gets its dot ("README.").
+    if (newName.size() == extensionStart || newName[extensionStart] != '.')
+        newName.insert(extensionStart, 1, '.');
+    return newName;
+}
+
+std::optional<std::string> NewNameMaker::Make(std::string_view sourceName, std::string_view subfolder)
+{
+    std::optional<std::string> newName;
+    if (isRegex_) {
+        int count = 0;
+        newName = RegExReplace(sourceMask_, std::string(sourceName), targetMask_, count, !caseSensitive_, false);
+        if (count == 0)
+            return std::nullopt;
+    } else {
+        newName = byMasks(sourceName);
+        if (!newName)
+            return std::nullopt;
+    }
+    const std::string_view newFolder = folderPart(*newName);
+    if (subfolder.empty() || newFolder == folderPart(sourceName))
+        return newName;
+    std::string withSubfolder(newFolder);
+    withSubfolder += subfolder;
+    if (!subfolder.ends_with('/'))
+        withSubfolder += '/';
+    withSubfolder += fileNamePart(*newName);
+    return withSubfolder;
+}
 
 std::optional<std::string> MakeNewName(const std::string &sourceMask, const std::string &targetMask,
                                        const std::string &sourceName, const std::string &subfolder,
                                        bool caseSensitive, bool isRegex, bool folderTarget)
 {
-    std::optional<std::string> newName;
-    if (isRegex) {
-        int count = 0;
-        newName = RegExReplace(sourceMask, sourceName, targetMask, count, !caseSensitive, false);
-        if (count == 0)
-            return std::nullopt;
-    } else {
-        newName = newNameByMasks(sourceMask, targetMask, sourceName, caseSensitive, folderTarget);
-        if (!newName)
-            return std::nullopt;
-    }
-    const std::string newFolder = folderPart(*newName);
-    if (subfolder.empty() || newFolder == folderPart(sourceName))
-        return newName;
-    return newFolder + EnsureSuffix(subfolder, "/") + fileNamePart(*newName);
+    return NewNameMaker(sourceMask, targetMask, caseSensitive, isRegex, folderTarget).Make(sourceName, subfolder);
 }
 
 } // namespace qv

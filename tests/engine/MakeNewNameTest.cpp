@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -67,5 +68,32 @@ INSTANTIATE_TEST_SUITE_P(RegularExpressions, MakeNewNameTable, testing::Values(
     NewNameCase{"o", "0", "/in/foo.txt", "", false, true, false, "/in/f00.txt"},
     NewNameCase{"^/in/", "/out/", "/in/report.txt", "a", false, true, true, "/out/a/report.txt"},
     NewNameCase{"(", "x", "/in/report.txt", "", false, true, false, std::nullopt}));
+
+// One maker for many files remembers the last folder: each file, in whatever
+// folder order, gets what a maker of its own gives it.
+TEST(NewNameMaker, ManyFilesGetWhatEachGetsAlone)
+{
+    struct Masks {
+        const char *sourceMask, *targetMask;
+        bool caseSensitive, isRegex, folderTarget;
+    };
+    const std::vector<Masks> masks{{"*.txt", "/out/*.bak", false, false, true},
+                                   {"*.txt", "*_old.*", false, false, false},
+                                   {"r?port-*.txt", "*_?.txt", false, false, false},
+                                   {"/in/*/*.txt", "/out/*/x/*.txt", false, false, true},
+                                   {"/IN/*.txt", "/out/*?/*.txt", true, false, true},
+                                   {"^/in/(.*)\\.txt$", "/out/$1.bak", false, true, true}};
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"/in/report.txt", ""},        {"/in/report-2024.txt", "sub"}, {"/in/a/report.txt", ""},
+        {"/in/a/b.txt", "sub/x/"},     {"/in/report.txt", "s"},         {"/IN/report-1.txt", ""},
+        {"/in/README", ""},            {"/report.txt", ""},            {"/in/a/report-2.txt", "t"}};
+    for (const Masks &m : masks) {
+        NewNameMaker maker(m.sourceMask, m.targetMask, m.caseSensitive, m.isRegex, m.folderTarget);
+        for (const auto &[name, subfolder] : files)
+            EXPECT_EQ(maker.Make(name, subfolder), MakeNewName(m.sourceMask, m.targetMask, name, subfolder,
+                                                               m.caseSensitive, m.isRegex, m.folderTarget))
+                << m.sourceMask << " -> " << m.targetMask << " on " << name;
+    }
+}
 
 } // namespace

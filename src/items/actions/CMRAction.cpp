@@ -2,7 +2,6 @@
 
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
-#include "engine/MakeNewName.h"
 #include "framework/text/Translation.h"
 #include "framework/text/Wildcard.h"
 #include "items/ItemValues.h"
@@ -103,6 +102,7 @@ void TCMRActionThread::Init()
     TActionThread::Init();
     Settings = TCMRSettings();
     NamePattern.clear();
+    newNames_.reset();
 }
 
 void TCMRActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -134,6 +134,7 @@ void TCMRActionThread::makeNamePattern()
     const bool maskIsRegex = FlagValue(Filter, "FilterFilenameRegex");
     const std::string mask = Filter.Values("FilterFilename");
     NamePattern.clear();
+    newNames_.reset();
     if (!Settings.DestinationIsRegex) {
         if (maskEnabled && !maskIsRegex)
             NamePattern = mask;
@@ -271,17 +272,17 @@ void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &erro
 }
 
 std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &name,
-                                                       const std::string &subfolder, std::string &error) const
+                                                       const std::string &subfolder, std::string &error)
 {
     // An empty destination would name the root folder.
     if (Settings.Destination.empty() && actionType() != TActionType::Rename) {
         error = Translate("the destination is empty");
         return std::nullopt;
     }
-    std::optional<std::string> newName =
-        MakeNewName(NamePattern, Settings.Destination, source, subfolder,
-                    FlagValue(Filter, "FilterFilenameCaseSensitive"), Settings.DestinationIsRegex,
-                    actionType() != TActionType::Rename);
+    if (!newNames_)
+        newNames_.emplace(NamePattern, Settings.Destination, FlagValue(Filter, "FilterFilenameCaseSensitive"),
+                          Settings.DestinationIsRegex, actionType() != TActionType::Rename);
+    std::optional<std::string> newName = newNames_->Make(source, subfolder);
     if (!newName) {
         error = Translate("the destination doesn't fit the file name");
         return newName;

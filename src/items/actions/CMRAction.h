@@ -2,6 +2,7 @@
 
 #include "engine/ActionThread.h"
 #include "engine/ItemTypes.h"
+#include "engine/MakeNewName.h"
 #include "framework/worker/OrderedWork.h"
 #include "platform/ReplacementBatch.h"
 
@@ -80,7 +81,7 @@ private:
     TActionType actionType() const { return TActionType(ItemType); }
     // The file's new full path; nothing, and error set, when there is none.
     std::optional<std::string> newNameOf(const std::string &source, const std::string &name,
-                                         const std::string &subfolder, std::string &error) const;
+                                         const std::string &subfolder, std::string &error);
     // A test run's record: where the file goes, and where it went (newPath,
     // empty when it stayed).
     void showResult(TFileRecord &record, const std::optional<std::string> &newName,
@@ -123,6 +124,8 @@ private:
     template <typename Work> void intoFolder(std::string_view folder, const Work &work);
     void makeNamePattern();
 
+    // Made from Settings and NamePattern by the first file of a run.
+    std::optional<NewNameMaker> newNames_;
     // Each target folder is made sure of once, by whichever copy needs it first.
     std::mutex folderMutex_;
     struct TextHash {
