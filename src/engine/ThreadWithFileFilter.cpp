@@ -24,6 +24,15 @@ std::string sizeText(std::int64_t size)
     return text;
 }
 
+// Runs use on folder with a "/" at its end, copied only when it has none.
+template <typename Use> decltype(auto) withSlash(std::string_view folder, const Use &use)
+{
+    if (folder.ends_with('/'))
+        return use(folder);
+    const std::string slashed = EnsureSuffix(folder, "/");
+    return use(std::string_view(slashed));
+}
+
 } // namespace
 
 void TThreadWithFileFilter::Setup(const std::string &folder, const TStringList &filterValues,
@@ -41,8 +50,8 @@ TFileRecord *TThreadWithFileFilter::FindFileRecord(const TFileList *list, const 
     return list ? list->Find(folder, name) : nullptr;
 }
 
-TFileRecord *TThreadWithFileFilter::AddFileRecord(const std::string &folder, const std::string &name,
-                                                  const std::string &subfolder, std::int64_t size, TDateTime date,
+TFileRecord *TThreadWithFileFilter::AddFileRecord(std::string_view folder, std::string_view name,
+                                                  std::string_view subfolder, std::int64_t size, TDateTime date,
                                                   int attr, TFileList *list)
 {
     if (!list) {
@@ -56,7 +65,7 @@ TFileRecord *TThreadWithFileFilter::AddFileRecord(const std::string &folder, con
         return nullptr;
     TFileRecord &record = list->Add(folder, name, subfolder);
     if (Standalone) {
-        record.SetValue("FullFilename", folder + name);
+        record.SetValue("FullFilename", std::string(folder).append(name));
         if (size >= 0)
             record.SetValue("Size", sizeText(size));
         if (!IsNullDate(date))
@@ -67,7 +76,7 @@ TFileRecord *TThreadWithFileFilter::AddFileRecord(const std::string &folder, con
     return &record;
 }
 
-void TThreadWithFileFilter::ListFile(const std::string &folder, const std::string &name, const std::string &subfolder,
+void TThreadWithFileFilter::ListFile(std::string_view folder, std::string_view name, std::string_view subfolder,
                                      std::int64_t size, TDateTime date, int attr, TFileList *list)
 {
     if (Standalone)
@@ -85,24 +94,25 @@ TFileRecord *TThreadWithFileFilter::AddExistingFile(const std::string &folder, c
     return AddFileRecord(fullFolder, entry.Name, "", entry.Size, FileDateOrNull(entry.Time), entry.Attr);
 }
 
-void TThreadWithFileFilter::AddNewFile(const std::string &folder, const std::string &name,
-                                       const std::string &subfolder, TFileList *list)
+void TThreadWithFileFilter::AddNewFile(std::string_view folder, std::string_view name, std::string_view subfolder,
+                                       TFileList *list)
 {
-    ListFile(EnsureSuffix(folder, "/"), name, subfolder, 0, 0, 0, list);
+    withSlash(folder, [&](std::string_view fullFolder) { ListFile(fullFolder, name, subfolder, 0, 0, 0, list); });
 }
 
-void TThreadWithFileFilter::AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list)
+void TThreadWithFileFilter::AddNewFilePath(std::string_view path, std::string_view subfolder, TFileList *list)
 {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
+    if (slash == std::string_view::npos)
         AddNewFile("", path, subfolder, list);
     else
         AddNewFile(path.substr(0, slash + 1), path.substr(slash + 1), subfolder, list);
 }
 
-bool TThreadWithFileFilter::RemoveFileRecord(const std::string &folder, const std::string &name)
+bool TThreadWithFileFilter::RemoveFileRecord(std::string_view folder, std::string_view name)
 {
-    return FileList && FileList->Remove(EnsureSuffix(folder, "/"), name);
+    return FileList &&
+           withSlash(folder, [&](std::string_view fullFolder) { return FileList->Remove(fullFolder, name); });
 }
 
 TDateTime TThreadWithFileFilter::FileDateOrNull(std::int32_t packed)

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -71,20 +72,19 @@ public:
     // (a job's worker before the job handed it one). In a test run the record
     // also gets FullFilename and, when known, Size (>= 0), Date (not NullDate)
     // and Attributes (>= 0) for display.
-    TFileRecord *AddFileRecord(const std::string &folder, const std::string &name, const std::string &subfolder,
+    TFileRecord *AddFileRecord(std::string_view folder, std::string_view name, std::string_view subfolder,
                                std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr);
     // AddFileRecord for the many files of a scan: a job's list keeps the file
     // without making a record of it.
-    void ListFile(const std::string &folder, const std::string &name, const std::string &subfolder,
-                  std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr);
+    void ListFile(std::string_view folder, std::string_view name, std::string_view subfolder, std::int64_t size,
+                  TDateTime date, int attr, TFileList *list = nullptr);
     // Adds the file folder/name as the disk has it; nullptr when it is no file.
     TFileRecord *AddExistingFile(const std::string &folder, const std::string &name);
     // Lists a file an action made (job runs: no display values).
-    void AddNewFile(const std::string &folder, const std::string &name, const std::string &subfolder,
-                    TFileList *list);
-    void AddNewFilePath(const std::string &path, const std::string &subfolder, TFileList *list);
+    void AddNewFile(std::string_view folder, std::string_view name, std::string_view subfolder, TFileList *list);
+    void AddNewFilePath(std::string_view path, std::string_view subfolder, TFileList *list);
     // Empties the slot of the file in FileList; false when it is not listed.
-    bool RemoveFileRecord(const std::string &folder, const std::string &name);
+    bool RemoveFileRecord(std::string_view folder, std::string_view name);
 
     // The scans of the sources (FolderScan.cpp).
 
