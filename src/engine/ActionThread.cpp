@@ -106,15 +106,18 @@ void TActionThread::walkFileList()
     // Each listed file is looked at again, for no more than the filter tests
     // and the action uses: one stat when that is no attribute.
     const unsigned fields = ScanFields(true, true) | ProcessFields();
+    // The date is made only for an action that reads it: the filter tests the raw time.
+    const bool datesRead = (ProcessFields() & ListDetails) != 0;
     const TPreparedFileFilter filter(Filter, true, true, true);
+    // Copies, as processing the file may remove its record; kept from file to
+    // file, so their room is allocated once.
+    std::string folder, subfolder, path;
     for (int i = 0; FileList && i < FileList->Count() && !Terminated(); ++i) {
         if (!FileList->Listed(i))
             continue;
-        // Copies: processing the file may remove its record.
-        const std::string folder(FileList->Folder(i));
-        const std::string subfolder(FileList->Subfolder(i));
-        std::string path = folder;
-        path += FileList->Name(i);
+        folder = FileList->Folder(i);
+        subfolder = FileList->Subfolder(i);
+        path.assign(folder).append(FileList->Name(i));
         WaitForWorkOn(path);
         const std::optional<DirEntry> entry = currentEntry(path, fields);
         if (!entry || !entry->IsFile()) {
@@ -123,8 +126,8 @@ void TActionThread::walkFileList()
             continue;
         }
         if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr))
-            ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size, FileDateOrNull(entry->Time),
-                        entry->Attr);
+            ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size,
+                        datesRead ? FileDateOrNull(entry->Time) : NullDate, entry->Attr);
         else
             Dismiss(folder + entry->Name);
     }
@@ -158,9 +161,9 @@ void TActionThread::scanFolder(const std::string &folder, const std::string &sub
         } else {
             Dismiss(path + entry.Name);
         }
-        SetStepText(FileStep, std::to_string(++FileCount));
+        SetStepNumber(FileStep, ++FileCount);
     }
-    SetStepText(FolderStep, std::to_string(++folderCount_));
+    SetStepNumber(FolderStep, ++folderCount_);
     // Listed again: the files just processed may have made new folders, or
     // removed this one with its last file.
     if (!IncludeSubfolders || !DirectoryExists(path))

@@ -118,7 +118,11 @@ std::optional<std::string> NewNameMaker::byMasks(std::string_view sourceName)
     if (!newFolder(withoutTrailingSlash(folderPart(sourceName))))
         return std::nullopt;
     const NameParts source = splitExtension(fileNamePart(sourceName));
-    std::string newName = lastNewFolder_;
+    std::string newName;
+    // Room for the masks' text, the source name and the extension's dot: one allocation.
+    newName.reserve(lastNewFolder_.size() + base_->TargetMask.size() + extension_->TargetMask.size() +
+                    sourceName.size() + 1);
+    newName = lastNewFolder_;
     if (!base_->AppendTo(newName, source.base, caseSensitive_))
         return std::nullopt;
     const size_t extensionStart = newName.size();

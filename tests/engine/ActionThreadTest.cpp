@@ -52,6 +52,7 @@ public:
         bool withRecord;
         std::string folder, name, subfolder;
         std::int64_t size;
+        TDateTime date;
         int attr;
     };
 
@@ -82,7 +83,7 @@ public:
                      const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override
     {
         TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
-        calls.push_back({record != nullptr, folder, name, subfolder, size, attr});
+        calls.push_back({record != nullptr, folder, name, subfolder, size, date, attr});
         if (name == failOn)
             throw Exception("disk gone");
         if (makeNewFiles)
@@ -173,6 +174,20 @@ TEST_F(ActionRun, TheWalkReadsStoredAttributesForTheFilterAndForTheAction)
         action.Execute();
         EXPECT_EQ(action.names(), c.processed);
         EXPECT_EQ(action.calls.back().attr, faSysFile);
+    }
+}
+
+// The file's date is worked out only for an action that reads it.
+TEST_F(ActionRun, TheDateIsMadeOnlyForAnActionThatReadsIt)
+{
+    for (const unsigned fields : {unsigned(ListAll), unsigned(ListNames)}) {
+        SCOPED_TRACE(fields);
+        RecordingAction action(&job);
+        action.fields = fields;
+        action.FileList = &list;
+        action.Execute();
+        ASSERT_FALSE(action.calls.empty());
+        EXPECT_EQ(IsNullDate(action.calls[0].date), fields == ListNames);
     }
 }
 
