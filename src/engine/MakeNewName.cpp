@@ -2,7 +2,6 @@
 
 #include "framework/text/StringUtils.h"
 #include "framework/text/Wildcard.h"
-#include "regex/Regex.h"
 
 #include <algorithm>
 
@@ -55,14 +54,16 @@ std::string_view orStar(std::string_view piece)
 
 } // namespace
 
-NewNameMaker::Piece::Piece(std::string sourceMask, std::string targetMask)
+NewNameMaker::Piece::Piece(std::string sourceMask, std::string targetMask, bool caseSensitive)
     : SourceMask(std::move(sourceMask)), TargetMask(std::move(targetMask))
 {
     Simple = std::count(TargetMask.begin(), TargetMask.end(), '*') <= 1 && TargetMask.find('?') == std::string::npos;
     Star = TargetMask.find('*');
+    if (!Simple)
+        Replacer.emplace(SourceMask, TargetMask, caseSensitive, true, false);
 }
 
-bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, bool caseSensitive) const
+bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual)
 {
     if (Simple) {
         if (Star == std::string::npos) {
@@ -75,8 +76,7 @@ bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, bo
         return true;
     }
     int count = 0;
-    const std::string piece =
-        WildcardReplace(SourceMask, TargetMask, std::string(actual), caseSensitive, true, false, count);
+    const std::string piece = Replacer->Replace(actual, count);
     if (count == 0)
         return false;
     out += piece;
@@ -85,19 +85,21 @@ bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, bo
 
 NewNameMaker::NewNameMaker(const std::string &sourceMask, const std::string &targetMask, bool caseSensitive,
                            bool isRegex, bool folderTarget)
-    : sourceMask_(sourceMask), targetMask_(targetMask), caseSensitive_(caseSensitive), isRegex_(isRegex)
 {
-    if (isRegex)
+    if (isRegex) {
+        regex_.emplace(sourceMask, targetMask, !caseSensitive, false);
         return;
-    if (folderTarget && splitExtension(fileNamePart(targetMask_)).extension.empty())
-        targetMask_ = EnsureSuffix(targetMask_, "/");
-    const NameParts targetName = splitExtension(fileNamePart(targetMask_));
-    const NameParts sourceMaskName = splitExtension(fileNamePart(sourceMask_));
-    folder_.emplace(std::string(withoutTrailingSlash(folderPart(sourceMask_))),
-                    std::string(withoutTrailingSlash(orStar(folderPart(targetMask_)))));
-    base_.emplace(std::string(sourceMaskName.base), std::string(orStar(targetName.base)));
+    }
+    std::string target = targetMask;
+    if (folderTarget && splitExtension(fileNamePart(target)).extension.empty())
+        target = EnsureSuffix(target, "/");
+    const NameParts targetName = splitExtension(fileNamePart(target));
+    const NameParts sourceMaskName = splitExtension(fileNamePart(sourceMask));
+    folder_.emplace(std::string(withoutTrailingSlash(folderPart(sourceMask))),
+                    std::string(withoutTrailingSlash(orStar(folderPart(target)))), caseSensitive);
+    base_.emplace(std::string(sourceMaskName.base), std::string(orStar(targetName.base)), caseSensitive);
     extension_.emplace(std::string(withoutLeadingDot(sourceMaskName.extension)),
-                       std::string(withoutLeadingDot(orStar(targetName.extension))));
+                       std::string(withoutLeadingDot(orStar(targetName.extension))), caseSensitive);
 }
 
 bool NewNameMaker::newFolder(std::string_view sourceFolder)
@@ -106,7 +108,7 @@ bool NewNameMaker::newFolder(std::string_view sourceFolder)
         return lastFolderFits_;
     lastSourceFolder_ = sourceFolder;
     lastNewFolder_.clear();
-    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder, caseSensitive_);
+    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder);
     if (!lastNewFolder_.ends_with('/'))
         lastNewFolder_ += '/';
     haveLastFolder_ = true;
@@ -123,10 +125,10 @@ std::optional<std::string> NewNameMaker::byMasks(std::string_view sourceName)
     newName.reserve(lastNewFolder_.size() + base_->TargetMask.size() + extension_->TargetMask.size() +
                     sourceName.size() + 1);
     newName = lastNewFolder_;
-    if (!base_->AppendTo(newName, source.base, caseSensitive_))
+    if (!base_->AppendTo(newName, source.base))
         return std::nullopt;
     const size_t extensionStart = newName.size();
-    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension), caseSensitive_))
+    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension)))
         return std::nullopt;
     // An extension that the masks left empty still gets its dot ("README.").
     if (newName.size() == extensionStart || newName[extensionStart] != '.')
@@ -137,9 +139,9 @@ std::optional<std::string> NewNameMaker::byMasks(std::string_view sourceName)
 std::optional<std::string> NewNameMaker::Make(std::string_view sourceName, std::string_view subfolder)
 {
     std::optional<std::string> newName;
-    if (isRegex_) {
+    if (regex_) {
         int count = 0;
-        newName = RegExReplace(sourceMask_, std::string(sourceName), targetMask_, count, !caseSensitive_, false);
+        newName = regex_->Replace(sourceName, count);
         if (count == 0)
             return std::nullopt;
     } else {

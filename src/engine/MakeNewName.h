@@ -1,5 +1,8 @@
 #pragma once
 
+#include "framework/text/Wildcard.h"
+#include "regex/Regex.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +25,9 @@ namespace qv {
 // A subfolder is put between the new folder and the new name when the new
 // folder is not the source's own.
 //
-// The masks are taken apart once, here, not for every file; the new folder is
-// remembered for the last source folder (a scan gives a folder's files in a row).
+// The masks are taken apart, and their patterns compiled, once, here, not for
+// every file; the new folder is remembered for the last source folder (a scan
+// gives a folder's files in a row). One thread at a time makes names with it.
 class NewNameMaker {
 public:
     NewNameMaker(const std::string &sourceMask, const std::string &targetMask, bool caseSensitive, bool isRegex,
@@ -39,19 +43,21 @@ private:
         // The target takes the whole source piece (at its "*" when it has one).
         bool Simple = false;
         size_t Star = std::string::npos;
+        // The masks as a pattern, when the piece is not simple.
+        std::optional<WildcardReplacer> Replacer;
 
-        Piece(std::string sourceMask, std::string targetMask);
+        Piece(std::string sourceMask, std::string targetMask, bool caseSensitive);
         // Appends the new piece for the source piece actual; false when the masks do not fit it.
-        bool AppendTo(std::string &out, std::string_view actual, bool caseSensitive) const;
+        bool AppendTo(std::string &out, std::string_view actual);
     };
 
     std::optional<std::string> byMasks(std::string_view sourceName);
     // The new folder of sourceFolder (without its "/"), ending in "/"; false when the masks do not fit it.
     bool newFolder(std::string_view sourceFolder);
 
-    std::string sourceMask_, targetMask_;
-    bool caseSensitive_, isRegex_;
     std::optional<Piece> folder_, base_, extension_;
+    // The regular expression and its template, with isRegex.
+    std::optional<RegExReplacer> regex_;
     // The last source folder asked for and what it became.
     std::string lastSourceFolder_, lastNewFolder_;
     bool lastFolderFits_ = false, haveLastFolder_ = false;

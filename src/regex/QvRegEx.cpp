@@ -212,9 +212,10 @@ void TQvRegEx::SetFormatPattern(const std::string &pattern)
     }
 }
 
-void TQvRegEx::SetSubject(const std::string &subject)
+void TQvRegEx::SetSubject(std::string_view subject)
 {
-    subject_ = subject;
+    // Assigned, not copied anew: a replacer reuses the room from subject to subject.
+    subject_.assign(subject);
     lastResult_ = regexresult::NoMatch;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -81,7 +82,7 @@ public:
     void SetFormatPattern(const std::string &pattern);
 
     const std::string &Subject() const { return subject_; }
-    void SetSubject(const std::string &subject);
+    void SetSubject(std::string_view subject);
 
     static std::string Version();
     int LastResult() const { return lastResult_; }

@@ -62,18 +62,32 @@ bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject)
     return RegExMatch(pattern, subject, true);
 }
 
+RegExReplacer::RegExReplacer(const std::string &pattern, const std::string &replacement, bool caseLess,
+                             bool unGreedy)
+    : regex_(std::make_unique<TQvRegExReplace>())
+{
+    regex_->SetCompileOptionBits(compileBits(caseLess, unGreedy));
+    // An invalid pattern leaves nothing compiled, and Replace then replaces nothing.
+    regex_->SetMatchPattern(pattern);
+    regex_->SetFormatPattern(replacement);
+}
+
+RegExReplacer::RegExReplacer(RegExReplacer &&) noexcept = default;
+RegExReplacer &RegExReplacer::operator=(RegExReplacer &&) noexcept = default;
+RegExReplacer::~RegExReplacer() = default;
+
+std::string RegExReplacer::Replace(std::string_view subject, int &count)
+{
+    regex_->SetSubject(subject);
+    std::string result;
+    count = regex_->Replace(result, 0, -1);
+    return result;
+}
+
 std::string RegExReplace(const std::string &pattern, const std::string &subject,
                          const std::string &replacement, int &count, bool caseLess, bool unGreedy)
 {
-    count = 0;
-    TQvRegExReplace regex;
-    regex.SetCompileOptionBits(compileBits(caseLess, unGreedy));
-    regex.SetMatchPattern(pattern);
-    regex.SetFormatPattern(replacement);
-    regex.SetSubject(subject);
-    std::string result;
-    count = regex.Replace(result, 0, -1);
-    return result;
+    return RegExReplacer(pattern, replacement, caseLess, unGreedy).Replace(subject, count);
 }
 
 } // namespace qv

@@ -7,6 +7,7 @@
 namespace qv {
 
 struct CompiledPattern;
+class TQvRegExReplace;
 
 // The matching and replacing that the rest of the program uses. Patterns are
 // compiled case-less (unless said otherwise) with "." matching line breaks too.
@@ -28,6 +29,25 @@ public:
 
 private:
     std::shared_ptr<const CompiledPattern> compiled_;
+};
+
+// One pattern and replacement template compiled once for many subjects, as
+// RegExReplace compiles them: a rename with a regular-expression destination
+// makes every file's new name with the same pattern. It keeps match state from
+// call to call, so one thread at a time uses it; give each thread its own.
+class RegExReplacer {
+public:
+    RegExReplacer(const std::string &pattern, const std::string &replacement, bool caseLess, bool unGreedy);
+    RegExReplacer(RegExReplacer &&) noexcept;
+    RegExReplacer &operator=(RegExReplacer &&) noexcept;
+    ~RegExReplacer();
+
+    // The answer RegExReplace(pattern, subject, replacement, count, caseLess,
+    // unGreedy) gives; nothing of one subject is carried to the next.
+    std::string Replace(std::string_view subject, int &count);
+
+private:
+    std::unique_ptr<TQvRegExReplace> regex_;
 };
 
 // Replaces every match of the pattern by the expansion of the replacement

@@ -82,7 +82,9 @@ TEST(NewNameMaker, ManyFilesGetWhatEachGetsAlone)
                                    {"r?port-*.txt", "*_?.txt", false, false, false},
                                    {"/in/*/*.txt", "/out/*/x/*.txt", false, false, true},
                                    {"/IN/*.txt", "/out/*?/*.txt", true, false, true},
-                                   {"^/in/(.*)\\.txt$", "/out/$1.bak", false, true, true}};
+                                   {"^/in/(.*)\\.txt$", "/out/$1.bak", false, true, true},
+                                   // groups that take part for one file and not the next
+                                   {"^/in/(r\\w*)?(-\\d+)?\\.txt$", "/out/[$1][$2]", false, true, true}};
     const std::vector<std::pair<std::string, std::string>> files{
         {"/in/report.txt", ""},        {"/in/report-2024.txt", "sub"}, {"/in/a/report.txt", ""},
         {"/in/a/b.txt", "sub/x/"},     {"/in/report.txt", "s"},         {"/IN/report-1.txt", ""},

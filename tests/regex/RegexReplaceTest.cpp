@@ -19,12 +19,17 @@ struct ReplaceCase {
     int count;
 };
 
+// Every case holds for RegExReplace and for a RegExReplacer compiled once.
 void expectReplace(const ReplaceCase &c, bool caseLess = true, bool unGreedy = false)
 {
     int count = -99;
     EXPECT_EQ(RegExReplace(c.pattern, c.subject, c.replacement, count, caseLess, unGreedy), c.expected)
         << c.pattern << " / " << c.replacement;
     EXPECT_EQ(count, c.count) << c.pattern << " / " << c.replacement;
+    RegExReplacer replacer(c.pattern, c.replacement, caseLess, unGreedy);
+    count = -99;
+    EXPECT_EQ(replacer.Replace(c.subject, count), c.expected) << "replacer: " << c.pattern << " / " << c.replacement;
+    EXPECT_EQ(count, c.count) << "replacer: " << c.pattern << " / " << c.replacement;
 }
 
 TEST(RegExReplace, TemplateEscapes)
@@ -83,6 +88,8 @@ TEST(RegExReplace, GlobalReplaceCounts)
         {"", "ab", "-", "-a-b-", 3},
         {"a.b", "a\nb", "-", "-", 1}, // "." takes line breaks
         {"\\bcat\\b", "cat concat cat", "dog", "dog concat dog", 2},
+        {"\xC3\xA9", "caf\xC3\xA9 \xC3\xA9t\xC3\xA9", "e", "cafe ete", 3},
+        {"f(.)", "\xC3\xA9" "f\xC3\xA9", "<$1>", "\xC3\xA9<\xC3>\xA9", 1}, // bytes, not characters
     };
     for (const ReplaceCase &c : cases)
         expectReplace(c);
@@ -94,6 +101,42 @@ TEST(RegExReplace, CaseAndGreediness)
     expectReplace({"B", "abB", "-", "ab-", 1}, false);
     expectReplace({"<.*>", "<a><b>", "[$0]", "[<a><b>]", 1}, true, false);
     expectReplace({"<.*>", "<a><b>", "[$0]", "[<a>][<b>]", 2}, true, true);
+}
+
+TEST(RegExReplacer, CarriesNothingFromOneSubjectToTheNext)
+{
+    // Each subject after the first also shows what the one before might leave:
+    // a match after none, none after one, a shorter subject after a longer one,
+    // a group that took part before and not now.
+    struct Step {
+        std::string subject, expected;
+        int count;
+    } steps[] = {
+        {"plain.txt", "", 0},
+        {"a-b.txt", "[a|b].txt", 1},
+        {"nothing here", "", 0},
+        {"long-name-with-many-dashes", "[long|name]-[with|many]-dashes", 2},
+        {"x-y", "[x|y]", 1},
+        {"", "", 0},
+        {"q-", "[q|]", 1},
+        {"A-B", "[A|B]", 1},
+    };
+    RegExReplacer replacer("(\\w+)-(\\w*)", "[$1|$2]", true, false);
+    for (const Step &step : steps) {
+        int count = -99;
+        EXPECT_EQ(replacer.Replace(step.subject, count), step.expected) << step.subject;
+        EXPECT_EQ(count, step.count) << step.subject;
+    }
+}
+
+TEST(RegExReplacer, InvalidPatternReplacesNothingForAnySubject)
+{
+    RegExReplacer replacer("(", "-", true, false);
+    for (const char *subject : {"(", "a(b", ""}) {
+        int count = -99;
+        EXPECT_EQ(replacer.Replace(subject, count), "") << subject;
+        EXPECT_EQ(count, 0) << subject;
+    }
 }
 
 TEST(RegExReplace, VariableHandlerDecides)

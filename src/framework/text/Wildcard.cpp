@@ -112,13 +112,29 @@ bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSe
     return RegExMatch(isRegex ? mask : WildcardMatchRegEx(mask), text, !caseSensitive);
 }
 
+namespace {
+
+RegExReplacer maskReplacer(const std::string &sourceMask, const std::string &newMask, bool caseSensitive,
+                           bool anchored, bool greedy)
+{
+    const std::string mask = sourceMask.empty() ? "*" : sourceMask;
+    return RegExReplacer(WildcardToRegEx(mask, anchored), replacementTemplate(newMask, numberWildcards(mask)),
+                         !caseSensitive, !greedy);
+}
+
+} // namespace
+
+WildcardReplacer::WildcardReplacer(const std::string &sourceMask, const std::string &newMask, bool caseSensitive,
+                                   bool anchored, bool greedy)
+    : replacer_(maskReplacer(sourceMask, newMask, caseSensitive, anchored, greedy))
+{
+}
+
 std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
                             const std::string &subject, bool caseSensitive, bool anchored, bool greedy,
                             int &count)
 {
-    const std::string mask = sourceMask.empty() ? "*" : sourceMask;
-    return RegExReplace(WildcardToRegEx(mask, anchored), subject,
-                        replacementTemplate(newMask, numberWildcards(mask)), count, !caseSensitive, !greedy);
+    return WildcardReplacer(sourceMask, newMask, caseSensitive, anchored, greedy).Replace(subject, count);
 }
 
 } // namespace qv

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "regex/Regex.h"
+
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -27,5 +30,19 @@ bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSe
 std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
                             const std::string &subject, bool caseSensitive, bool anchored, bool greedy,
                             int &count);
+
+// WildcardReplace with the masks turned into a pattern once, for many subjects:
+// a rename's masks serve every file. One thread at a time, as RegExReplacer.
+class WildcardReplacer {
+public:
+    WildcardReplacer(const std::string &sourceMask, const std::string &newMask, bool caseSensitive, bool anchored,
+                     bool greedy);
+
+    // The answer WildcardReplace gives for subject with these masks.
+    std::string Replace(std::string_view subject, int &count) { return replacer_.Replace(subject, count); }
+
+private:
+    RegExReplacer replacer_;
+};
 
 } // namespace qv

@@ -36,6 +36,8 @@ void TTextActionThread::Init()
 {
     TActionThread::Init();
     Settings = TTextSettings();
+    wildcards_.reset();
+    regex_.reset();
 }
 
 void TTextActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -57,6 +59,8 @@ void TTextActionThread::Setup(const std::string &folder, const TStringList &filt
     Settings.Replace = settings.MatchType == RegularExpression
                            ? ExpandConstantsInTemplate(settings.Replace, constants)
                            : ExpandConstants(settings.Replace, constants);
+    wildcards_.reset();
+    regex_.reset();
 }
 
 void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
@@ -77,7 +81,7 @@ void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &fold
     ReportFileResult(record, ok, "Done " + std::to_string(count), "do", "replacements in " + path, error);
 }
 
-std::string TTextActionThread::replaceIn(const std::string &path, int &count) const
+std::string TTextActionThread::replaceIn(const std::string &path, int &count)
 {
     const std::string bytes = ReadFileBytes(path);
     TextFileEncoding encoding = teNone;
@@ -95,7 +99,21 @@ std::string TTextActionThread::replaceIn(const std::string &path, int &count) co
     return "";
 }
 
-std::string TTextActionThread::Replaced(const std::string &text, int &count) const
+WildcardReplacer &TTextActionThread::wildcardReplacer()
+{
+    if (!wildcards_)
+        wildcards_.emplace(Settings.Find, Settings.Replace, Settings.CaseSensitive, false, false);
+    return *wildcards_;
+}
+
+RegExReplacer &TTextActionThread::regExReplacer()
+{
+    if (!regex_)
+        regex_.emplace(Settings.Find, Settings.Replace, !Settings.CaseSensitive, false);
+    return *regex_;
+}
+
+std::string TTextActionThread::Replaced(const std::string &text, int &count)
 {
     count = 0;
     // An empty mask or pattern would match between every two characters.
@@ -105,9 +123,9 @@ std::string TTextActionThread::Replaced(const std::string &text, int &count) con
     if (Settings.MatchType == PlainText)
         result = ReplaceText(text, Settings.Find, Settings.Replace, Settings.CaseSensitive, count);
     else if (Settings.MatchType == Wildcards)
-        result = WildcardReplace(Settings.Find, Settings.Replace, text, Settings.CaseSensitive, false, false, count);
+        result = wildcardReplacer().Replace(text, count);
     else if (Settings.MatchType == RegularExpression)
-        result = RegExReplace(Settings.Find, text, Settings.Replace, count, !Settings.CaseSensitive, false);
+        result = regExReplacer().Replace(text, count);
     return count > 0 ? result : text;
 }
 

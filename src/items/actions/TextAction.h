@@ -1,6 +1,10 @@
 #pragma once
 
 #include "engine/ActionThread.h"
+#include "framework/text/Wildcard.h"
+#include "regex/Regex.h"
+
+#include <optional>
 
 #include <string>
 
@@ -40,13 +44,20 @@ public:
                bool keepRootFolder, const TTextSettings &settings);
 
     // The text with every match replaced; count is the number of matches.
-    std::string Replaced(const std::string &text, int &count) const;
+    std::string Replaced(const std::string &text, int &count);
 
 private:
     // Makes the replacements in one file; the error text when that cannot be
     // done without damage, and the file then stays as it was. Throws
     // FileError.
-    std::string replaceIn(const std::string &path, int &count) const;
+    std::string replaceIn(const std::string &path, int &count);
+
+    // The mask or pattern of Settings, compiled at its first use and kept for
+    // every file until the settings are set again.
+    WildcardReplacer &wildcardReplacer();
+    RegExReplacer &regExReplacer();
+    std::optional<WildcardReplacer> wildcards_;
+    std::optional<RegExReplacer> regex_;
 };
 
 } // namespace qv
