@@ -98,6 +98,33 @@ TEST(TextAction, ModesCaseAndEncodings)
     }
 }
 
+// One action's pattern serves every file, each file getting what it would get
+// alone, and settings loaded again replace the pattern kept from the last ones.
+TEST(TextAction, OnePatternServesEveryFileUntilTheSettingsChange)
+{
+    qvtest::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    const std::vector<std::pair<std::string, std::string>> files{{"a.txt", "id 1"}, {"b.txt", "none"},
+                                                                 {"c.txt", "id 22 id 3"}};
+    TFileList list;
+    for (const auto &[name, content] : files) {
+        qvtest::writeFile(dir / name, content);
+        list.Add(folder, name, "");
+    }
+    ActionRun run(list, {"Type=9", "Path=id (\\d+)", "PathReplace=<$1>", "PathMatchType=3"});
+    run.worker.Execute();
+    EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "<1>");
+    EXPECT_EQ(qvtest::readFile(dir / "b.txt"), "none");
+    EXPECT_EQ(qvtest::readFile(dir / "c.txt"), "<22> <3>");
+
+    run.worker.LoadFromValues({"Type=9", "Path=<(\\d+)>", "PathReplace=[$1]", "PathMatchType=3"}, {});
+    run.worker.FileList = &list;
+    run.worker.Execute();
+    EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "[1]");
+    EXPECT_EQ(qvtest::readFile(dir / "b.txt"), "none");
+    EXPECT_EQ(qvtest::readFile(dir / "c.txt"), "[22] [3]");
+}
+
 // Nothing to replace: the file is not written at all.
 TEST(TextAction, AFileWithoutAMatchIsLeftAsItWas)
 {
