@@ -141,7 +141,7 @@ std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
             continue;
         DirEntry entry;
         entry.Name = d->d_name;
-        if (describe(entry, ignoreKinds ? DT_UNKNOWN : d->d_type, dirFd, dir, fields, pathBuffer))
+        if (describe(entry, ignoreKinds ? static_cast<unsigned char>(DT_UNKNOWN) : d->d_type, dirFd, dir, fields, pathBuffer))
             entries.push_back(std::move(entry));
     }
     sortByName(entries);

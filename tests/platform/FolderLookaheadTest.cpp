@@ -217,8 +217,9 @@ TEST(FolderLookahead, LeftHalfwayItLeavesNoThreadBehind)
         FolderLookahead walk(tree.path().string(), "", textFilesOutsideSub3());
         for (int i = 0; i < taken; ++i)
             ASSERT_NE(walk.Next(), nullptr);
-        if (taken == 1)
+        if (taken == 1) {
             EXPECT_EQ(threadCount(), before + 8) << "started with the first subfolders";
+        }
     }
     EXPECT_EQ(threadCount(), before);
 
