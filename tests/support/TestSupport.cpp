@@ -100,6 +100,16 @@ std::map<std::string, std::string> fileTree(const std::filesystem::path &folder)
     return files;
 }
 
+std::string failureOf(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const std::exception &e) {
+        return e.what();
+    }
+    return "";
+}
+
 bool asUnprivilegedUser(const std::function<bool()> &check)
 {
     if (geteuid() != 0)

@@ -46,6 +46,9 @@ std::string readFile(const std::filesystem::path &file);
 // content. A missing folder has none.
 std::map<std::string, std::string> fileTree(const std::filesystem::path &folder);
 
+// The message of the exception work throws; empty when it throws none.
+std::string failureOf(const std::function<void()> &work);
+
 // The result of check run without root's rights, so that permission bits
 // count: in a child process as the user nobody (65534) when this process is
 // root, else right here. Files it needs must be reachable by that user.

@@ -16,16 +16,6 @@ namespace {
 
 const std::string Missing = "libquorvix-missing.so.0";
 
-std::string failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const Exception &e) {
-        return e.what();
-    }
-    return "";
-}
-
 TMailMessage withAttachment(const std::filesystem::path &file)
 {
     TMailMessage message;
@@ -48,9 +38,9 @@ TEST(GMimeLibrary, WithoutGMimeMessagesFailWithTheReasonAndNoFileIsWritten)
         "Cannot load " + Missing + ": " + Missing + ": cannot open shared object file: No such file or directory";
     ScopedLibraryFileName missing(GMimeLibrary(), Missing);
 
-    EXPECT_EQ(failureOf([&] { ParseMailMessage(raw, saved.path()); }), reason);
-    EXPECT_EQ(failureOf([&] { FormatMailMessage(withAttachment(dir / "report.csv")); }), reason);
-    EXPECT_EQ(failureOf([] { ParseAddressList("ops@example.com"); }), reason);
+    EXPECT_EQ(qvtest::failureOf([&] { ParseMailMessage(raw, saved.path()); }), reason);
+    EXPECT_EQ(qvtest::failureOf([&] { FormatMailMessage(withAttachment(dir / "report.csv")); }), reason);
+    EXPECT_EQ(qvtest::failureOf([] { ParseAddressList("ops@example.com"); }), reason);
     EXPECT_TRUE(std::filesystem::is_empty(saved.path()));
 }
 

@@ -30,16 +30,6 @@ size_t receive(char *data, size_t size, size_t count, void *to)
     return size * count;
 }
 
-std::string failureOf(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const Exception &e) {
-        return e.what();
-    }
-    return "";
-}
-
 } // namespace
 
 // Every kind of argument the variadic two pass on (a long, a string, a data
@@ -87,8 +77,8 @@ TEST(CurlLibrary, WithoutLibcurlEveryCurlSessionFailsWithTheReasonAndChangesNoth
         "Cannot load " + Missing + ": " + Missing + ": cannot open shared object file: No such file or directory";
     ScopedLibraryFileName missing(CurlLibrary(), Missing);
 
-    EXPECT_EQ(failureOf([&] { HttpDownload("http://127.0.0.1:9/report.csv", target); }), reason);
-    EXPECT_EQ(failureOf([] { FtpSession session(FtpLogin{"127.0.0.1:9", "bob", "s3cret"}); }), reason);
+    EXPECT_EQ(qvtest::failureOf([&] { HttpDownload("http://127.0.0.1:9/report.csv", target); }), reason);
+    EXPECT_EQ(qvtest::failureOf([] { FtpSession session(FtpLogin{"127.0.0.1:9", "bob", "s3cret"}); }), reason);
     EXPECT_THROW(curl_easy_init(), LibraryLoadError);
     EXPECT_EQ(qvtest::readFile(target), "old");
 }
