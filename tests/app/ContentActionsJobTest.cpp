@@ -13,7 +13,6 @@
 #include <fstream>
 #include <optional>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -118,20 +117,14 @@ TEST_F(ContentActionsJob, AKilledEncryptionLeavesTheOldOrTheNewContentWhole)
     qvtest::storeJob(JobA, {"Name=Big"},
                      {TStringList{"Type=0", "Path=" + dir.path().string(), "Filename=big.bin"}},
                      {TStringList{"Type=12", "Password=pw", "AutoExtension=0"}});
-    const std::unique_ptr<QProcess> process = qvtest::startQuorvix({JobA});
-    const pid_t pid = static_cast<pid_t>(process->processId());
     // Killed once a quarter of the new content is written.
-    bool seen = false;
-    for (int i = 0; i < 20000 && process->state() != QProcess::NotRunning; ++i) {
-        const std::optional<off_t> written = sizeBeingWritten(pid, dir.path().string(), file);
-        if (written && *written >= size / 4) {
-            kill(pid, SIGKILL);
-            seen = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    process->waitForFinished(30000);
+    const bool seen = qvtest::killQuorvixWhen(
+        {JobA},
+        [&](pid_t pid) {
+            const std::optional<off_t> written = sizeBeingWritten(pid, dir.path().string(), file);
+            return written && *written >= size / 4;
+        },
+        std::chrono::milliseconds(1));
     EXPECT_TRUE(seen) << "the encryption ended before it could be killed";
 
     std::string encryptedBlock(qv::CryptBlockSize, '\0');

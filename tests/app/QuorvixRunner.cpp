@@ -10,11 +10,13 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 namespace qvtest {
 
@@ -36,6 +38,25 @@ std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args)
     if (!process->waitForStarted(30000))
         throw std::runtime_error("quorvix did not start");
     return process;
+}
+
+bool killQuorvixWhen(const std::vector<std::string> &args, const std::function<bool(pid_t)> &ready,
+                     std::chrono::microseconds every)
+{
+    const std::unique_ptr<QProcess> process = startQuorvix(args);
+    const auto pid = static_cast<pid_t>(process->processId());
+    bool killed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+        if (ready(pid)) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        std::this_thread::sleep_for(every);
+    }
+    process->waitForFinished(30000);
+    return killed;
 }
 
 ProgramResult runQuorvix(const std::vector<std::string> &args)

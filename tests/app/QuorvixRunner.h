@@ -4,6 +4,10 @@
 
 #include <QProcess>
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +31,12 @@ ProgramResult runQuorvix(const std::vector<std::string> &args);
 void runJob(const std::string &key);
 // Starts the program as runQuorvix does without waiting for it to end.
 std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args);
+
+// Starts the program with args and kills it (SIGKILL) as soon as ready(pid)
+// says so, looking every `every` for at most a minute; then waits for it to
+// end. False when the run ended before ready said so.
+bool killQuorvixWhen(const std::vector<std::string> &args, const std::function<bool(pid_t)> &ready,
+                     std::chrono::microseconds every = std::chrono::microseconds(200));
 
 // Every shared library the dynamic loader loaded for one run of the program
 // with args, at start or later, as glibc's loader reports them (file names).

@@ -8,12 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -85,20 +82,9 @@ TEST_F(ReplacingCopyJob, AKilledRunLeavesEveryTargetOldOrNew)
         qvtest::writeFile(dir / "Out" / nameOf(i), oldContent);
     }
     storeCopyJob("1");
-    const std::unique_ptr<QProcess> process = qvtest::startQuorvix({Job});
-    const pid_t pid = static_cast<pid_t>(process->processId());
     // Killed once the first batch is in place.
-    bool killed = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
-        if (fs::file_size(dir / "Out" / nameOf(0)) == newContent.size()) {
-            kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    process->waitForFinished(30000);
+    const bool killed = qvtest::killQuorvixWhen(
+        {Job}, [&](pid_t) { return fs::file_size(dir / "Out" / nameOf(0)) == newContent.size(); });
     EXPECT_TRUE(killed) << "the run ended before it could be killed";
 
     int renewed = 0;
@@ -131,19 +117,7 @@ TEST_F(ReplacingCopyJob, AKilledRunOfFreshCopiesLeavesEveryTargetWholeOrAbsent)
     for (int i = 0; i < files; ++i)
         qvtest::writeFile(dir / "In" / nameOf(i), content);
     storeCopyJob("1");
-    const std::unique_ptr<QProcess> process = qvtest::startQuorvix({Job});
-    const pid_t pid = static_cast<pid_t>(process->processId());
-    bool killed = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
-        if (fs::exists(dir / "Out" / nameOf(100))) {
-            kill(pid, SIGKILL);
-            killed = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    process->waitForFinished(30000);
+    const bool killed = qvtest::killQuorvixWhen({Job}, [&](pid_t) { return fs::exists(dir / "Out" / nameOf(100)); });
     EXPECT_TRUE(killed) << "the run ended before it could be killed";
 
     int copied = 0;
