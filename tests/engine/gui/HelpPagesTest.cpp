@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,11 @@ TEST(HelpPages, ThePagesBesideTheProgramComeBeforeTheDataFolder)
     };
     for (const auto &c : cases)
         EXPECT_EQ(FindHelpPage(c.context, searched), c.expected) << "context " << c.context;
+}
+
+// F1 and "View file" go through the desktop's own services, which hand pages and
+// files to xdg-open: without it every help page says no program could open it.
+TEST(HelpPages, TheDesktopsOpenerIsInstalled)
+{
+    EXPECT_FALSE(QStandardPaths::findExecutable("xdg-open").isEmpty()) << "scripts/setup installs xdg-utils";
 }
