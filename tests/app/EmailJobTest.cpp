@@ -9,8 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -74,6 +80,120 @@ TEST(EmailJob, MailSourceFeedsACopyActionAndAMailAction)
     EXPECT_EQ(imap.messageFlags(), (std::vector<std::string>{"S"}));
     ASSERT_EQ(smtp.messages().size(), 1u);
     EXPECT_NE(smtp.messages()[0].data.find("report.csv"), std::string::npos);
+}
+
+// A received message as Python's own mail parser reads it.
+struct ParsedPart {
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string fileName;
+    std::string content;
+};
+struct ParsedMail {
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<ParsedPart> parts;
+};
+
+std::vector<std::pair<std::string, std::string>> headersOf(const QJsonValue &value)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const QJsonValue &header : value.toArray())
+        out.emplace_back(header[0].toString().toStdString(), header[1].toString().toStdString());
+    return out;
+}
+
+ParsedMail parsedByPython(const std::string &raw)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {QUORVIX_TESTS_DIR "/app/mail_parts.py"});
+    python.write(QByteArray::fromStdString(raw));
+    python.closeWriteChannel();
+    python.waitForFinished(30000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonObject top = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    ParsedMail mail{headersOf(top.value("headers")), {}};
+    for (const QJsonValue &part : top.value("parts").toArray())
+        mail.parts.push_back({headersOf(part["headers"]), part["filename"].toString().toStdString(),
+                              QByteArray::fromBase64(part["content"].toString().toLatin1()).toStdString()});
+    return mail;
+}
+
+void storeSendingAccount(const qvtest::SmtpServer &smtp)
+{
+    qvtest::storeEmailAccount(Account, {"Name=Office", "ServerType=1", "OutgoingServer=" + smtp.address(),
+                                        "SenderEmailAddress=jobs@example.org"});
+}
+
+// File names are the sender's to choose: none may add a header, split a part
+// or reach a reader raw, and each file arrives whole under its name, control
+// characters shown as "_".
+TEST(EmailJob, HostileFileNamesArriveAsTheirOwnAttachments)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start());
+    storeSendingAccount(smtp);
+    qvtest::TempDir dir;
+    const struct {
+        std::string file, received;
+    } names[] = {
+        {"line\nBcc: evil@example.net\nSubject: second.txt", "line_Bcc: evil@example.net_Subject: second.txt"},
+        {"carriage\rreturn.txt", "carriage_return.txt"},
+        {"esc\x1b[31mred\x7f.txt", "esc_[31mred_.txt"},
+        {"tab\there.txt", "tab_here.txt"},
+        {"Übersicht März.txt", "Übersicht März.txt"},
+        {"quote\" and; semi=.txt", "quote\" and; semi=.txt"},
+    };
+    std::map<std::string, std::string> sent;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const std::string content = "content " + std::to_string(i) + "\r\n.\n";
+        qvtest::writeFile(dir / "In" / names[i].file, content);
+        sent[names[i].received] = content;
+    }
+    qvtest::storeJob(Job, {"Name=Mail out"}, {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
+                     {TStringList{"Type=10", "Account=" + Account, "To=ops@example.com", "Subject=Files"}});
+    qvtest::runJob(Job);
+    EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"), "Success");
+
+    ASSERT_EQ(smtp.messages().size(), 1u);
+    const std::string raw = smtp.messages()[0].data;
+    EXPECT_EQ(raw.find('\x1b'), std::string::npos) << "ESC sent raw";
+    EXPECT_EQ(raw.find('\x7f'), std::string::npos) << "DEL sent raw";
+    const ParsedMail mail = parsedByPython(raw);
+    std::map<std::string, std::string> received;
+    for (const ParsedPart &part : mail.parts) {
+        for (const auto &[name, value] : part.headers)
+            EXPECT_TRUE(name.rfind("Content-", 0) == 0) << "part header " << name << ": " << value;
+        if (!part.fileName.empty())
+            received[part.fileName] = part.content;
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(std::count_if(mail.headers.begin(), mail.headers.end(), [](const auto &h) { return h.first == "Subject"; }),
+              1);
+}
+
+// The address parser reads a line break as a separator, so the text as
+// stored is what must be refused, before anything is sent.
+TEST(EmailJob, ALineBreakInARecipientFieldSendsNothing)
+{
+    qvtest::SmtpServer smtp;
+    QVTEST_START_SERVER(smtp.start());
+    storeSendingAccount(smtp);
+    const std::vector<std::string> cases[] = {
+        {"To=to1@example.org\r\nRCPT TO:<evil@example.net>"},
+        {"To=ops@example.com", "CC=cc@example.org\nRCPT TO:<evil@example.net>"},
+        {"To=ops@example.com", "BCC=bcc@example.org\rRCPT TO:<evil@example.net>"},
+        {"To=ops@example.com", std::string("BCC=bcc@example.org\0evil@example.net", 36)},
+    };
+    for (const auto &fields : cases) {
+        SCOPED_TRACE(fields.back());
+        TStringList action{"Type=10", "Account=" + Account};
+        for (const std::string &field : fields)
+            action.Add(field);
+        qvtest::storeJob(Job, {"Name=Mail out"}, {}, {action});
+        qvtest::runJob(Job);
+        EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"),
+                  "The recipient address must not contain line breaks or NUL characters.");
+    }
+    EXPECT_TRUE(smtp.messages().empty());
 }
 
 } // namespace

@@ -88,8 +88,20 @@ void addMailbox(GMimeMessage *message, GMimeAddressType type, const TMailAddress
     internet_address_list_add(g_mime_message_get_addresses(message, type), address.get());
 }
 
-void setFileName(GMimePart *part, const std::string &name)
+// GMime encodes a short name (RFC 2231) only when it holds non-ASCII bytes and
+// writes ASCII control characters raw into the quoted value, where a line
+// break ends the header and starts another. They become "_".
+std::string withoutControlCharacters(std::string name)
 {
+    for (char &c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '_';
+    return name;
+}
+
+void setFileName(GMimePart *part, const std::string &fileName)
+{
+    const std::string name = withoutControlCharacters(fileName);
     g_mime_part_set_filename(part, name.c_str());
     GMimeObject *object = GMIME_OBJECT(part);
     g_mime_param_set_charset(

@@ -8,6 +8,7 @@
 #include "items/ItemValues.h"
 #include "items/accounts/EmailAccount.h"
 #include "platform/Exception.h"
+#include "platform/net/ProtocolText.h"
 
 namespace qv {
 
@@ -46,6 +47,7 @@ void TEmailActionThread::Init()
     accountKey_.clear();
     accountName_.clear();
     RecipientsText.clear();
+    recipientFields_ = {};
     Message = {};
 }
 
@@ -64,9 +66,11 @@ void TEmailActionThread::Setup(const std::string &folder, const TStringList &fil
     TActionThread::Setup(folder, filterValues, constants, false, itemType, includeSubfolders, keepFolderStructure,
                          keepRootFolder);
     Account = ExpandConstants(settings.Account, constants);
-    Message.To = ParseAddressList(ExpandConstants(settings.To, constants));
-    Message.CC = ParseAddressList(ExpandConstants(settings.CC, constants));
-    Message.BCC = ParseAddressList(ExpandConstants(settings.BCC, constants));
+    recipientFields_ = {ExpandConstants(settings.To, constants), ExpandConstants(settings.CC, constants),
+                        ExpandConstants(settings.BCC, constants)};
+    Message.To = ParseAddressList(recipientFields_[0]);
+    Message.CC = ParseAddressList(recipientFields_[1]);
+    Message.BCC = ParseAddressList(recipientFields_[2]);
     Message.Subject = ExpandConstants(settings.Subject, constants);
     Message.Body = ExpandConstants(settings.Body, constants);
     RecipientsText = addressesText(Message.To);
@@ -125,6 +129,10 @@ void TEmailActionThread::AfterRun(bool success)
 
 void TEmailActionThread::send()
 {
+    // The parser reads "a@x\r\nRCPT TO:<b@y>" as two addresses: the field as
+    // typed is checked, not what was parsed from it.
+    for (const std::string &field : recipientFields_)
+        RefuseLineBreaks("recipient address", field);
     TSmtpWatch watch;
     watch.Abort = [this] { CheckAborted(); };
     // The account is read again: it may have changed or gone since the walk began.

@@ -3,6 +3,7 @@
 #include "engine/ActionThread.h"
 #include "framework/mail/MailMessage.h"
 
+#include <array>
 #include <string>
 
 namespace qv {
@@ -67,6 +68,8 @@ private:
 
     std::string accountKey_;
     std::string accountName_;
+    // To, CC and BCC as set up, constants expanded.
+    std::array<std::string, 3> recipientFields_;
 };
 
 } // namespace qv
