@@ -43,7 +43,39 @@ std::shared_ptr<TaskScheduler> programScheduler()
     }
 }
 
+TItemKinds programKinds()
+{
+    TItemKinds kinds;
+    AddItemKinds(kinds);
+    return kinds;
+}
+
+// What the job editor reaches: the program's item kinds, editors and
+// constants dialog, and the account kinds its lists show names from. Fills
+// editors.
+TJobEditorServices editorServices(const TItemKinds &kinds, TItemEditors &editors, TEmailAccount &email,
+                                  TFtpAccount &ftp)
+{
+    AddItemEditors(editors);
+    TJobEditorServices services;
+    services.Kinds = &kinds;
+    services.EditConstantValues = &TfrmCustomConstants::EditConstantValues;
+    services.EditItem = [&editors](TItemKind kind, int type, QWidget *jobForm, TStringList &values, int index,
+                                   bool duplicate) { return editors.Edit(kind, type, jobForm, values, index, duplicate); };
+    services.Accounts = {&email, &ftp};
+    return services;
+}
+
 } // namespace
+
+TWindowedProgram::TWindowedProgram()
+    : kinds_(programKinds()), emailAccounts_(&EmailAccountFormClass()), ftpAccounts_(&FtpAccountFormClass()),
+      jobForm_(JobFormClass(editorServices(kinds_, editors_, emailAccounts_, ftpAccounts_))),
+      window_(kinds_, programScheduler())
+{
+    window_.Jobs().EditFormClass = &jobForm_;
+    AttachAccountLists(window_);
+}
 
 int RunWindowed(int &argc, char **argv)
 {
@@ -56,24 +88,10 @@ int RunWindowed(int &argc, char **argv)
     qInstallMessageHandler(standard);
     QApplication::setApplicationName("Quorvix");
 
-    TItemKinds kinds;
-    AddItemKinds(kinds);
-    std::optional<TfrmQuorVixMain> window;
-    if (!RunShowingErrors([&] { window.emplace(kinds, programScheduler()); }))
+    std::optional<TWindowedProgram> program;
+    if (!RunShowingErrors([&] { program.emplace(); }))
         return 1;
-    TJobEditorServices editorServices;
-    editorServices.Kinds = &kinds;
-    editorServices.EditConstantValues = &TfrmCustomConstants::EditConstantValues;
-    TItemEditors editors;
-    AddItemEditors(editors);
-    editorServices.EditItem = [&editors](TItemKind kind, int type, QWidget *jobForm, TStringList &values, int index,
-                                         bool duplicate) {
-        return editors.Edit(kind, type, jobForm, values, index, duplicate);
-    };
-    const TFormClass jobForm = JobFormClass(editorServices);
-    window->Jobs().EditFormClass = &jobForm;
-    AttachAccountLists(*window);
-    window->show();
+    program->Window().show();
     return QApplication::exec();
 }
 
