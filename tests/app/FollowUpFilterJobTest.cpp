@@ -98,9 +98,8 @@ TEST_F(FollowUpFilterJob, DatesThenADateFilter)
     runChangeThenFind({"Type=5", "DateType=1", "DateDate=" + dayNumber, "DateTime=0.25"},
                       {"FilterFileDateToEnabled=1", "FilterFileDateToType=1", "FilterFileDateToDay=" + dayNumber,
                        "FilterFileDateToTime=0.5"});
-    const std::string note = " (creation date not set: not supported)";
-    EXPECT_EQ(actionLines(Change), (Lines{"Changed date of  " + in + "/a1.txt" + note,
-                                          "Changed date of  " + in + "/a2.txt" + note, "Dismissed " + in + "/b.txt"}));
+    EXPECT_EQ(actionLines(Change), (Lines{"Changed date of  " + in + "/a1.txt", "Changed date of  " + in + "/a2.txt",
+                                          "Dismissed " + in + "/b.txt"}));
     EXPECT_EQ(copied(), (Lines{"a1.txt", "a2.txt"}));
 }
 

@@ -95,7 +95,7 @@ TEST_F(DateActionTest, AFixedDateIsLocalTimeOnThatDate)
         files.Add(dir.path().string() + "/", "a.txt", "");
         DateRun run(files, {"Type=5", "DateType=1", "DateDate=" + c.date, "DateTime=" + c.time});
         run.worker.Execute();
-        EXPECT_EQ(run.view.lines, (LevelLines{{1, "Changed date of  " + path + CreationNote}}));
+        EXPECT_EQ(run.view.lines, (LevelLines{{1, "Changed date of  " + path}}));
         const FileTimes times = GetFileTimes(path);
         EXPECT_EQ(times.Modified.tv_sec, c.utc);
         EXPECT_EQ(times.Modified.tv_nsec, 0);
@@ -111,7 +111,7 @@ TEST_F(DateActionTest, AShiftMovesEachTimeByExactSeconds)
     const std::string path = listedFile("a.txt", afterChange, afterChange + 3600);
     DateRun run(list, {"Type=5", "DateType=3", "DateShiftDays=1", "DateShiftDirection=-1", "DateDays=x"});
     run.worker.Execute();
-    EXPECT_EQ(run.view.lineTexts(), Lines{"Changed date of  " + path + CreationNote});
+    EXPECT_EQ(run.view.lineTexts(), Lines{"Changed date of  " + path});
     const FileTimes times = GetFileTimes(path);
     EXPECT_EQ(times.Modified.tv_sec, afterChange - 86400);
     EXPECT_EQ(times.Modified.tv_nsec, 250) << "to the nanosecond";
@@ -151,9 +151,10 @@ TEST_F(DateActionTest, OnlyTheTickedTimesChange)
     const Case cases[] = {
         {{"DateCreation=0", "DateAccess=0"}, fixedUtc, old, {{1, "Changed date of  %s"}}},
         {{"DateCreation=0", "DateModification=0"}, old, fixedUtc, {{1, "Changed date of  %s"}}},
-        {{"DateAccess=0"}, fixedUtc, old, {{1, "Changed date of  %s" + CreationNote}}},
+        {{"DateCreation=1", "DateAccess=0"}, fixedUtc, old, {{1, "Changed date of  %s" + CreationNote}}},
+        {{"DateAccess=0"}, fixedUtc, old, {{1, "Changed date of  %s"}}},
         // Creation alone cannot be done here, and is never claimed.
-        {{"DateModification=0", "DateAccess=0"},
+        {{"DateCreation=1", "DateModification=0", "DateAccess=0"},
          old,
          old,
          {{2, "Failed to change date of %s creation date not set: not supported"}}},
@@ -229,7 +230,8 @@ TEST(DateSettings, ValuesThatDoNotConvert)
 TEST(DateSettings, StoredValuesAndDefaults)
 {
     const TDateSettings none = TDateSettings::FromValues({});
-    EXPECT_TRUE(none.Creation && none.Modification && none.Access);
+    EXPECT_FALSE(none.Creation) << "a new item leaves it off: it cannot be set here";
+    EXPECT_TRUE(none.Modification && none.Access);
     EXPECT_EQ(none.Type, "1");
     EXPECT_EQ(none.Direction, "-1");
     EXPECT_EQ(none.ShiftDirection, "-1");

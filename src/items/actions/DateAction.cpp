@@ -17,11 +17,11 @@ namespace {
 
 using Clock = std::chrono::system_clock;
 
-// A flag whose value was never stored is on, as the editor's default is.
-bool flagOnByDefault(const TStringList &values, std::string_view name)
+// A flag whose value was never stored takes the editor's default for a new item.
+bool flagOr(const TStringList &values, std::string_view name, bool fallback)
 {
     const std::string value = values.Values(name);
-    return value.empty() || value == "1";
+    return value.empty() ? fallback : value == "1";
 }
 
 std::string valueOr(const TStringList &values, std::string_view name, const std::string &fallback)
@@ -91,9 +91,9 @@ timespec shifted(timespec time, std::int64_t seconds)
 TDateSettings TDateSettings::FromValues(const TStringList &values)
 {
     TDateSettings settings;
-    settings.Creation = flagOnByDefault(values, "DateCreation");
-    settings.Modification = flagOnByDefault(values, "DateModification");
-    settings.Access = flagOnByDefault(values, "DateAccess");
+    settings.Creation = flagOr(values, "DateCreation", settings.Creation);
+    settings.Modification = flagOr(values, "DateModification", settings.Modification);
+    settings.Access = flagOr(values, "DateAccess", settings.Access);
     settings.Type = valueOr(values, "DateType", "1");
     settings.Date = values.Values("DateDate");
     settings.Time = values.Values("DateTime");

@@ -10,8 +10,9 @@ namespace qv {
 
 // The date action's own values, as stored with the item.
 struct TDateSettings {
-    // Which of the file's times to set.
-    bool Creation = true;
+    // Which of the file's times to set. Creation is off unless chosen: it
+    // cannot be set here, and every file's log line would say so.
+    bool Creation = false;
     bool Modification = true;
     bool Access = true;
     // "1" a fixed date and time, "2" relative to now, "3" a shift of each of

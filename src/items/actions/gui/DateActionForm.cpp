@@ -167,7 +167,7 @@ void TfrmDateAction::InitForm()
 void TfrmDateAction::LoadFromValues(const TStringList &values)
 {
     TActionForm::LoadFromValues(values);
-    static const std::map<std::string, std::string> defaults = {{"DateCreation", "1"},
+    static const std::map<std::string, std::string> defaults = {{"DateCreation", "0"},
                                                                {"DateModification", "1"},
                                                                {"DateAccess", "1"},
                                                                {"DateDirection", "-1"},

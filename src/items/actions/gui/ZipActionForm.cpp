@@ -104,7 +104,10 @@ void TfrmZipAction::btnZipFileClick()
     const QFileInfo current(QString::fromStdString(GetControlValue(_col_ZipFile)));
     QFileDialog dialog(this, QString::fromStdString(Translate("Zip file")), current.path());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The archive need not exist yet: the action creates it.
+    // The action writes the archive, so the name need not exist yet; an existing
+    // one may be chosen to append to, and nothing is replaced by choosing it.
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({QString::fromStdString(Translate("Zip files")) + " (*.zip *.ZIP)",
                            QString::fromStdString(Translate("Any file (*.*)")).replace("*.*", "*")});

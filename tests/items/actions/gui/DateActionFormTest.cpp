@@ -26,7 +26,7 @@ const std::vector<std::string> Fields = {"DateCreation", "DateModification", "Da
 
 TEST(DateActionForm, StoredValuesGoThroughTheDialogUnchanged)
 {
-    const TStringList stored{"Type=5",          "DateCreation=0",       "DateModification=1", "DateAccess=0",
+    const TStringList stored{"Type=5",          "DateCreation=1",       "DateModification=1", "DateAccess=0",
                              "DateDate=45123",  "DateTime=0.75",        "DateDays=3",         "DateHours=4",
                              "DateDirection=1", "DateShiftDays=2",      "DateShiftHours=0",   "DateShiftDirection=-1",
                              "DateType=2",      "FilterFilenameEnabled=1"};
@@ -53,12 +53,14 @@ TEST(DateActionForm, ANewItemGetsTheDefaults)
         values, TActionType::Dates,
         [](TfrmDateAction &form) {
             EXPECT_EQ(form._col_Date->date(), QDate::currentDate());
+            // Linux cannot set it: ticked, every run would log that it was not set.
+            EXPECT_FALSE(form._col_DateCreation->isChecked());
             form._col_Date->setDate(QDate(2024, 1, 31));
             form._col_Time->setTime(QTime(6, 0));
             form.SaveButton->click();
         },
         -1));
-    EXPECT_EQ(values, (TStringList{"Type=5", "DateCreation=1", "DateModification=1", "DateAccess=1", "DateDate=45322",
+    EXPECT_EQ(values, (TStringList{"Type=5", "DateCreation=0", "DateModification=1", "DateAccess=1", "DateDate=45322",
                                    "DateTime=0.25", "DateDirection=-1", "DateShiftDirection=-1", "DateType=1"}));
 }
 

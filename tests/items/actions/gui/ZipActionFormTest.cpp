@@ -6,9 +6,11 @@
 #include "items/actions/gui/ZipActionForm.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,31 @@ TEST(ZipActionForm, BrowseOffersZipFilesFromTheCurrentFolder)
     EXPECT_EQ(folder, dir.path().string());
     EXPECT_EQ(filter, "Zip files (*.zip *.ZIP)");
     EXPECT_EQ(form->_col_ZipFile->text().toStdString(), (dir / "new.zip").string());
+}
+
+// The archive is written by the action: the dialog saves under a name that may
+// not exist yet, or chooses an existing archive to append to without asking to
+// replace it.
+TEST(ZipActionForm, BrowseTakesANewOrAnExistingArchiveName)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "old.zip", "");
+    for (const char *name : {"new.zip", "old.zip"}) {
+        auto form = qvtest::shownForm<TfrmZipAction>(TActionType::Zip, {"Path=" + (dir / "other.zip").string()});
+        std::string button;
+        auto watch = qvtest::OnModal(qvtest::isA<QFileDialog>(), [&](QWidget *w) {
+            auto *dialog = static_cast<QFileDialog *>(w);
+            auto *box = dialog->findChild<QDialogButtonBox *>();
+            button = box->buttons().isEmpty() ? "" : box->buttons().first()->text().toStdString();
+            auto *edit = dialog->findChild<QLineEdit *>("fileNameEdit");
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        form->btnZipFile->click();
+        EXPECT_EQ(button, "&Save") << name;
+        EXPECT_EQ(form->_col_ZipFile->text().toStdString(), (dir / name).string());
+    }
 }
 
 TEST(ZipActionForm, TestWritesTheArchiveAndShowsItsName)
