@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <sys/xattr.h>
 
 namespace qv {
@@ -32,7 +33,7 @@ void writeStored(const std::string &path, int bits)
 {
     const std::string value = std::to_string(bits);
     int error = InjectedFileFault(FileFault::WriteAttributes);
-    if (!error && setxattr(path.c_str(), AttributesXattrName, value.data(), value.size(), 0) != 0)
+    if (!error && lsetxattr(path.c_str(), AttributesXattrName, value.data(), value.size(), 0) != 0)
         error = errno;
     if (error)
         ThrowFileError(error, "Cannot set the attributes of", path);
@@ -40,8 +41,15 @@ void writeStored(const std::string &path, int bits)
 
 void changeMode(const std::string &path, mode_t mode)
 {
-    if (chmod(path.c_str(), mode) != 0)
+    // A link swapped in since the look at the file is refused (EOPNOTSUPP), never followed.
+    if (fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0)
         ThrowFileError(errno, "Cannot set the attributes of", path);
+}
+
+int storedAttributesOfEntry(const std::string &path)
+{
+    char value[16];
+    return parseStored(value, lgetxattr(path.c_str(), AttributesXattrName, value, sizeof value));
 }
 
 } // namespace
@@ -75,15 +83,17 @@ int GetFileAttributes(const std::string &path)
 void SetFileAttributes(const std::string &path, int attributes)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0)
+    if (lstat(path.c_str(), &st) != 0)
         ThrowFileError(errno, "Cannot set the attributes of", path);
+    if (S_ISLNK(st.st_mode))
+        ThrowFileError(SymbolicLinkError, "Cannot set the attributes of", path);
     const mode_t oldMode = st.st_mode & 07777;
     const bool folder = S_ISDIR(st.st_mode);
     const mode_t newMode = folder                          ? oldMode
                            : (attributes & faReadOnly) ? (oldMode & ~mode_t(0222))
                            : (oldMode & S_IWUSR)       ? oldMode
                                                        : (oldMode | S_IWUSR);
-    const int stored = StoredAttributes(path.c_str());
+    const int stored = storedAttributesOfEntry(path);
     const int wanted = attributes & storedBits;
     // A file that never had bits written reads as archive only: leave it
     // alone then, so such files work on file systems without xattrs.
@@ -99,7 +109,7 @@ void SetFileAttributes(const std::string &path, int attributes)
             writeStored(path, wanted);
     } catch (const FileError &) {
         if (!folder && writableMode != oldMode)
-            chmod(path.c_str(), oldMode);
+            fchmodat(AT_FDCWD, path.c_str(), oldMode, AT_SYMLINK_NOFOLLOW);
         throw;
     }
     if (newMode != oldMode || (writeBits && !folder && writableMode != oldMode))

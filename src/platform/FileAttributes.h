@@ -36,7 +36,8 @@ int GetFileAttributes(const std::string &path);
 // is never applied to a folder; clearing it adds the owner write bit. Throws
 // FileError, and then leaves the file as it was; where the file system keeps
 // no user extended attributes, changing archive, system or hidden fails with
-// the system's error.
+// the system's error. A symbolic link is never followed: it fails with
+// SymbolicLinkError and the file it points to stays as it was.
 void SetFileAttributes(const std::string &path, int attributes);
 
 // The stored bits of one file copied to another open file; a target file

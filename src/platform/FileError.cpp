@@ -12,6 +12,8 @@ std::string SystemErrorText(int code)
 {
     if (code == SourceChangedError)
         return "The file changed while it was copied";
+    if (code == SymbolicLinkError)
+        return "The file is a symbolic link";
     char buffer[256];
     // GNU strerror_r: returns the text, which may or may not live in buffer.
     return strerror_r(code, buffer, sizeof buffer);

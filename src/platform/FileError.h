@@ -10,6 +10,9 @@ namespace qv {
 // changed while it was copied, so the copy holds neither its old content nor
 // its new one.
 constexpr int SourceChangedError = 0x10000;
+// A symbolic link where a file is to be changed in place: the change would
+// reach whatever file the link points to, wherever that is.
+constexpr int SymbolicLinkError = 0x10001;
 
 // The system's text for an errno value ("No such file or directory"), or the
 // layer's text for its own code.

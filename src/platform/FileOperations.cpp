@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -33,6 +34,7 @@ public:
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
     int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_;
@@ -80,6 +82,23 @@ size_t readFull(int fd, char *data, size_t size, const std::string &path)
         done += static_cast<size_t>(n);
     }
     return done;
+}
+
+// The rest of a file expected to hold size bytes; it may have grown, or say 0
+// (/proc).
+std::string readToEnd(int fd, off_t size, const std::string &path)
+{
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(bytes.size() + 65536);
+        done += readFull(fd, bytes.data() + done, bytes.size() - done, path);
+        if (done < bytes.size())
+            break;
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 // Copies every byte with the kernel's fastest path the file systems allow:
@@ -403,18 +422,7 @@ std::string ReadFileBytes(const std::string &path)
 {
     struct stat st;
     const Fd fd = openSource(path, st);
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    for (;;) {
-        if (done == bytes.size())
-            bytes.resize(bytes.size() + 65536); // the file may have grown, or st_size is 0 (/proc)
-        done += readFull(fd.get(), bytes.data() + done, bytes.size() - done, path);
-        if (done < bytes.size())
-            break;
-    }
-    bytes.resize(done);
-    return bytes;
+    return readToEnd(fd.get(), st.st_size, path);
 }
 
 namespace {
@@ -460,26 +468,67 @@ void WriteFileBytes(const std::string &path, std::string_view bytes)
     out.Commit(ReplaceRule::UnlessReadOnly);
 }
 
-void TransformFile(const std::string &path, size_t blockSize, const std::function<void(char *, size_t)> &transform)
+InPlaceRewrite::InPlaceRewrite(std::string path) : path_(std::move(path))
 {
-    const std::string target = writeTarget(path);
+    // Non-blocking so that a pipe in place of a file cannot hang the caller.
+    Fd fd(open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
-    const Fd in = openSource(target, st);
-    CheckReplaceRule(target, st, ReplaceRule::UnlessReadOnly);
-    FileReplacement out(target);
-    keepIdentity(in.get(), st, out);
-    // Many blocks per read: a block may be as small as the cipher's 1 KiB.
-    const size_t blocksPerRead = std::max<size_t>(1, (size_t(1) << 20) / blockSize);
-    std::string buffer(blocksPerRead * blockSize, '\0');
-    for (;;) {
-        const size_t count = readFull(in.get(), buffer.data(), buffer.size(), target);
-        for (size_t offset = 0; offset < count; offset += blockSize)
-            transform(buffer.data() + offset, std::min(blockSize, count - offset));
-        out.Write(std::string_view(buffer.data(), count));
-        if (count < buffer.size())
-            break;
+    if (fd.get() < 0) {
+        const int error = errno;
+        const bool link = error == ELOOP && lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        ThrowFileError(link ? SymbolicLinkError : error, "Cannot open file", path_);
     }
-    out.Commit(ReplaceRule::UnlessReadOnly);
+    if (fstat(fd.get(), &st) != 0)
+        ThrowFileError(errno, "Cannot open file", path_);
+    if (!S_ISREG(st.st_mode))
+        ThrowFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open file", path_);
+    CheckReplaceRule(path_, st, ReplaceRule::UnlessReadOnly);
+    size_ = st.st_size;
+    fd_ = fd.release();
+}
+
+InPlaceRewrite::~InPlaceRewrite()
+{
+    close(fd_);
+}
+
+size_t InPlaceRewrite::Read(char *data, size_t size)
+{
+    return readFull(fd_, data, size, path_);
+}
+
+std::string InPlaceRewrite::ReadAll()
+{
+    return readToEnd(fd_, size_, path_);
+}
+
+std::unique_ptr<FileReplacement> InPlaceRewrite::NewContent(const std::string &target) const
+{
+    struct stat st;
+    if (fstat(fd_, &st) != 0)
+        ThrowFileError(errno, "Cannot open file", path_);
+    auto content = std::make_unique<FileReplacement>(target);
+    keepIdentity(fd_, st, *content);
+    return content;
+}
+
+ReplaceRule RewriteRule(const FileReplacement &content, const std::string &path)
+{
+    return content.Target() == path ? ReplaceRule::UnlessReadOnly : ReplaceRule::Always;
+}
+
+void PlaceRewrite(FileReplacement &content, const std::string &path)
+{
+    // Durable before it takes any name: the old name may go right after.
+    content.Sync();
+    content.Commit(RewriteRule(content, path));
+    RemoveRewrittenName(content, path);
+}
+
+void RemoveRewrittenName(const FileReplacement &content, const std::string &path)
+{
+    if (content.Target() != path && unlink(path.c_str()) != 0)
+        ThrowFileError(errno, "Cannot remove the old name", path);
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 #include "platform/FileReplacement.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,11 +59,44 @@ std::string ReadFileBytes(const std::string &path);
 // refused (EACCES); a replaced file keeps its permission bits and attributes,
 // and a symbolic link is written through to its target.
 void WriteFileBytes(const std::string &path, std::string_view bytes);
-// Rewrites a file's content as WriteFileBytes does, streamed: transform is
-// given the content in consecutive blocks of blockSize bytes (the last may be
-// shorter) and changes each in place. The file keeps its size. When transform
-// throws, the file is left as it was.
-void TransformFile(const std::string &path, size_t blockSize,
-                   const std::function<void(char *block, size_t size)> &transform);
+// A regular file about to get new content in place (text replace,
+// encryption). It is opened without following a symbolic link: a link fails
+// with SymbolicLinkError and the file it points to stays as it was (a link
+// swapped in later is replaced itself, never written through). A read-only
+// file is refused (EACCES), a folder (EISDIR) or device (EINVAL) too. Throws
+// FileError.
+class InPlaceRewrite {
+public:
+    explicit InPlaceRewrite(std::string path);
+    ~InPlaceRewrite();
+    InPlaceRewrite(const InPlaceRewrite &) = delete;
+    InPlaceRewrite &operator=(const InPlaceRewrite &) = delete;
+
+    const std::string &Path() const { return path_; }
+    std::int64_t Size() const { return size_; }
+    // Reads on until size bytes or the end; the count read.
+    size_t Read(char *data, size_t size);
+    std::string ReadAll();
+    // A file for the new content, under target (Path, or a new name beside
+    // it), with this file's owner, permission bits and attributes; put in
+    // place by PlaceRewrite, or by a ReplacementBatch followed by
+    // RemoveRewrittenName.
+    std::unique_ptr<FileReplacement> NewContent(const std::string &target) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+};
+
+// The rule a rewrite's new content is put in place under: over the file
+// itself only while it is writable; a new name replaces whatever has it.
+ReplaceRule RewriteRule(const FileReplacement &content, const std::string &path);
+// Puts the new content of the file at path in place, made durable first:
+// over the file itself, or under its new name, after which the old name goes.
+// A kill at any moment leaves the old file, the new one, or both, each whole.
+void PlaceRewrite(FileReplacement &content, const std::string &path);
+// After new content went in place under a new name: the file's old name goes.
+void RemoveRewrittenName(const FileReplacement &content, const std::string &path);
 
 } // namespace qv

@@ -66,7 +66,11 @@ void SetFileTimes(const std::string &path, std::optional<timespec> modified, std
 {
     const timespec omit{0, UTIME_OMIT};
     const timespec times[2] = {accessed.value_or(omit), modified.value_or(omit)};
-    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        ThrowFileError(SymbolicLinkError, "Cannot set the times of", path);
+    // A link swapped in since the look gets its own times, never its target's.
+    if (utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
         ThrowFileError(errno, "Cannot set the times of", path);
 }
 

@@ -29,7 +29,8 @@ struct FileTimes {
 FileTimes GetFileTimes(const std::string &path);
 
 // Sets the modification and/or access time of path; an empty one is left as
-// it is. A creation time cannot be set on Linux. Throws FileError.
+// it is. A creation time cannot be set on Linux. A symbolic link is never
+// followed: it fails with SymbolicLinkError. Throws FileError.
 void SetFileTimes(const std::string &path, std::optional<timespec> modified, std::optional<timespec> accessed);
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "QuorvixRunner.h"
 
 #include "engine/JobRun.h"
+#include "platform/FileAttributes.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -22,12 +24,13 @@ namespace fs = std::filesystem;
 
 const std::string CopyJob = "HOSTILECOPYAAAAA";
 const std::string RenameJob = "HOSTILERENAMEAAA";
+const std::string InPlaceJob = "HOSTILEINPLACEAA";
 
 class HostileFiles : public ::testing::Test {
 protected:
     HostileFiles()
     {
-        for (const std::string &key : {CopyJob, RenameJob})
+        for (const std::string &key : {CopyJob, RenameJob, InPlaceJob})
             fs::remove(qv::GetLogFileName(key));
     }
 
@@ -166,6 +169,74 @@ TEST_F(HostileFiles, ControlCharactersInNamesAreLoggedEscaped)
                                      "",
                                  }));
     EXPECT_EQ(qvtest::readFile(dir / "Out/new\nline.txt"), "1") << "the file itself keeps its name";
+}
+
+// What a file outside the scanned folder looks like to someone who checks
+// it was left alone.
+struct FileState {
+    std::string content;
+    mode_t mode = 0;
+    timespec modified{};
+    std::string storedAttributes;
+
+    bool operator==(const FileState &other) const
+    {
+        return content == other.content && mode == other.mode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && storedAttributes == other.storedAttributes;
+    }
+};
+
+FileState stateOf(const fs::path &file)
+{
+    FileState state;
+    state.content = qvtest::readFile(file);
+    struct stat st {};
+    EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+    state.mode = st.st_mode & 07777;
+    state.modified = st.st_mtim;
+    char value[16];
+    const ssize_t length = getxattr(file.c_str(), qv::AttributesXattrName, value, sizeof value);
+    if (length > 0)
+        state.storedAttributes.assign(value, static_cast<size_t>(length));
+    return state;
+}
+
+// A link in a scanned folder to a file outside it: an action that changes
+// files in place fails that file, saying it is a link, and leaves the file it
+// points to as it was, while a plain file beside it is changed.
+TEST_F(HostileFiles, InPlaceActionsDoNotChangeAFileThroughALink)
+{
+    const struct {
+        const char *name;
+        TStringList action;
+        const char *failed;
+    } cases[] = {
+        {"attributes", {"Type=4", "AttributeHidden=1", "AttributeReadonly=1"}, "change attributes of"},
+        {"dates", {"Type=5", "DateType=1", "DateDate=36526", "DateTime=0.5", "DateCreation=0"}, "change date of"},
+        {"text", {"Type=9", "Path=secret", "PathReplace=public", "PathMatchType=1"}, "do replacements in"},
+        {"encrypt", {"Type=12", "Password=pw"}, "encrypt"},
+        {"decrypt", {"Type=13", "Password=pw"}, "decrypt"},
+    };
+    const fs::path victim = dir / "outside/victim.txt";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "In");
+        fs::remove_all(dir / "outside");
+        fs::remove(qv::GetLogFileName(InPlaceJob));
+        qvtest::writeFile(victim, "secret data");
+        qvtest::writeFile(dir / "In/plain.txt", "secret data");
+        fs::create_symlink("../outside/victim.txt", dir / "In/lnk.txt");
+        const FileState before = stateOf(victim);
+        qvtest::storeJob(InPlaceJob, {"Name=In place"}, {TStringList{"Type=1", "Path=" + in}}, {c.action});
+        run(InPlaceJob);
+
+        EXPECT_TRUE(stateOf(victim) == before) << "the file outside was changed";
+        EXPECT_TRUE(fs::is_symlink(dir / "In/lnk.txt"));
+        EXPECT_TRUE(logHas(InPlaceJob, "ERROR! Failed to " + std::string(c.failed) + " " + in +
+                                           "/lnk.txt The file is a symbolic link"))
+            << qvtest::readFile(qv::GetLogFileName(InPlaceJob));
+        EXPECT_FALSE(logHas(InPlaceJob, "ERROR! Failed to " + std::string(c.failed) + " " + in + "/plain.txt"));
+    }
 }
 
 } // namespace

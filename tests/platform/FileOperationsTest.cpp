@@ -472,64 +472,83 @@ TEST(FileOperations, WriteFileBytesIsAtomicAndKeepsTheFile)
     EXPECT_EQ(namesIn(dir.path()), (Names{"data.bin", "link"}));
 }
 
-TEST(FileOperations, TransformFileStreamsBlocksAndKeepsTheFile)
+// New content for path read and written through an InPlaceRewrite, put in
+// place under target.
+void rewrite(const std::string &path, const std::string &target, const std::string &content)
+{
+    InPlaceRewrite file(path);
+    const std::unique_ptr<FileReplacement> out = file.NewContent(target);
+    out->Write(content + file.ReadAll());
+    PlaceRewrite(*out, path);
+}
+
+TEST(FileOperations, AnInPlaceRewriteKeepsTheFile)
 {
     qvtest::TempDir dir;
     const std::string file = dir / "data.bin";
-    // More than one read of the layer's buffer, ending in a short block.
-    std::string bytes(3 * 1024 * 1024 + 5, '\0');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(i * 7);
+    // More than the first guess of a read.
+    const std::string bytes(3 * 65536 + 5, 'b');
     qvtest::writeFile(file, bytes);
     chmod(file.c_str(), 0640);
     SetFileAttributes(file, faSysFile);
-
-    std::vector<size_t> sizes;
-    TransformFile(file, 1024, [&](char *block, size_t size) {
-        sizes.push_back(size);
-        for (size_t i = 0; i < size; ++i)
-            block[i] = static_cast<char>(~block[i]);
-    });
-    ASSERT_EQ(sizes.size(), 3u * 1024 + 1);
-    EXPECT_EQ(std::count(sizes.begin(), sizes.end() - 1, 1024u), 3 * 1024);
-    EXPECT_EQ(sizes.back(), 5u);
-    std::string expected = bytes;
-    for (char &c : expected)
-        c = static_cast<char>(~c);
-    EXPECT_EQ(ReadFileBytes(file), expected);
+    rewrite(file, file, "new ");
+    EXPECT_EQ(ReadFileBytes(file), "new " + bytes);
     EXPECT_EQ(modeOf(file), 0640u);
     EXPECT_EQ(GetFileAttributes(file), faSysFile);
 
-    qvtest::writeFile(dir / "small", "abc");
-    std::filesystem::create_symlink(dir / "small", dir / "link");
-    TransformFile(dir / "link", 2, [](char *block, size_t size) { block[0] = static_cast<char>(size + '0'); });
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
-    EXPECT_EQ(ReadFileBytes(dir / "small"), "2b1");
+    // Under a new name, replacing a read-only file of that name.
+    const std::string renamed = dir / "data.bin.qvx";
+    qvtest::writeFile(renamed, "old");
+    chmod(renamed.c_str(), 0444);
+    rewrite(file, renamed, "more ");
+    EXPECT_EQ(ReadFileBytes(renamed), "more new " + bytes);
+    EXPECT_EQ(modeOf(renamed), 0640u);
+    EXPECT_EQ(namesIn(dir.path()), (Names{"data.bin.qvx"}));
 }
 
-TEST(FileOperations, AFailedTransformLeavesTheFileAsItWas)
+TEST(FileOperations, AnInPlaceRewriteNeverFollowsALink)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "outside", "abc");
+    std::filesystem::create_symlink(dir / "outside", dir / "link");
+    EXPECT_EQ(errorOf([&] { rewrite(dir / "link", dir / "link", "x"); }), SymbolicLinkError);
+    EXPECT_EQ(SystemErrorText(SymbolicLinkError), "The file is a symbolic link");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
+    EXPECT_EQ(ReadFileBytes(dir / "outside"), "abc");
+
+    // A link swapped in after the file was opened is replaced itself.
+    qvtest::writeFile(dir / "file", "def");
+    InPlaceRewrite file(dir / "file");
+    const std::unique_ptr<FileReplacement> out = file.NewContent(dir / "file");
+    out->Write("new");
+    std::filesystem::remove(dir / "file");
+    std::filesystem::create_symlink(dir / "outside", dir / "file");
+    PlaceRewrite(*out, dir / "file");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "file"));
+    EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
+    EXPECT_EQ(ReadFileBytes(dir / "outside"), "abc");
+}
+
+TEST(FileOperations, AFailedRewriteLeavesTheFileAsItWas)
 {
     qvtest::TempDir dir;
     const std::string file = dir / "data.txt";
     qvtest::writeFile(file, std::string(5000, 'a'));
-    int blocks = 0;
-    EXPECT_THROW(TransformFile(file, 1024,
-                               [&](char *block, size_t) {
-                                   block[0] = 'b';
-                                   if (++blocks == 3)
-                                       throw std::runtime_error("stop");
-                               }),
-                 std::runtime_error);
+    {
+        InPlaceRewrite unfinished(file);
+        unfinished.NewContent(file)->Write("b");
+    }
     {
         ScopedFileFault fault(FileFault::Sync, EIO);
-        EXPECT_EQ(errorOf([&] { TransformFile(file, 1024, [](char *block, size_t) { block[0] = 'b'; }); }), EIO);
+        EXPECT_EQ(errorOf([&] { rewrite(file, file, "b"); }), EIO);
+        EXPECT_EQ(errorOf([&] { rewrite(file, dir / "renamed", "b"); }), EIO);
     }
     EXPECT_EQ(ReadFileBytes(file), std::string(5000, 'a'));
 
     chmod(file.c_str(), 0444);
-    EXPECT_EQ(errorOf([&] { TransformFile(file, 1024, [](char *, size_t) {}); }), EACCES);
-    EXPECT_EQ(errorOf([&] { TransformFile(dir / "missing", 1024, [](char *, size_t) {}); }), ENOENT);
-    EXPECT_EQ(errorOf([&] { TransformFile(dir.path(), 1024, [](char *, size_t) {}); }), EISDIR);
+    EXPECT_EQ(errorOf([&] { InPlaceRewrite{file}; }), EACCES);
+    EXPECT_EQ(errorOf([&] { InPlaceRewrite{dir / "missing"}; }), ENOENT);
+    EXPECT_EQ(errorOf([&] { InPlaceRewrite{dir.path()}; }), EISDIR);
     EXPECT_EQ(namesIn(dir.path()), (Names{"data.txt"}));
 }
 

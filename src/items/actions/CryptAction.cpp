@@ -3,7 +3,6 @@
 #include "engine/CustomConstants.h"
 #include "engine/FileFilter.h"
 #include "engine/ItemTypes.h"
-#include "framework/files/FileUtils.h"
 #include "framework/store/NibbleCipher.h"
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
@@ -100,20 +99,35 @@ std::string TCryptActionThread::transform(const std::string &folder, const std::
     if (newName.empty())
         return Translate("no name would be left without the extension");
     try {
-        const bool encipher = encrypting();
-        TransformFile(folder + name, CryptBlockSize, [&](char *block, size_t size) {
-            CheckAborted();
-            CipherFileBlock(block, size, Settings.Password, encipher);
-        });
+        InPlaceRewrite file(folder + name);
+        // Written under the new name from the start: the old name goes only
+        // once the new file is whole, so no state a run leaves can be
+        // transformed twice.
+        const std::unique_ptr<FileReplacement> content = file.NewContent(folder + newName);
+        cipherInto(file, *content);
+        PlaceRewrite(*content, file.Path());
     } catch (const FileError &e) {
         return e.SystemText();
     }
-    if (newName == name)
-        return "";
-    if (!ForceMoveFile(folder + name, folder + newName))
-        return LastErrorText();
-    renamed = true;
+    renamed = newName != name;
     return "";
+}
+
+void TCryptActionThread::cipherInto(InPlaceRewrite &file, FileReplacement &content)
+{
+    const bool encipher = encrypting();
+    // Many blocks per read: a block is only 1 KiB.
+    std::string buffer(1024 * CryptBlockSize, '\0');
+    for (;;) {
+        const size_t count = file.Read(buffer.data(), buffer.size());
+        CheckAborted();
+        for (size_t offset = 0; offset < count; offset += CryptBlockSize)
+            CipherFileBlock(buffer.data() + offset, std::min(CryptBlockSize, count - offset), Settings.Password,
+                            encipher);
+        content.Write(std::string_view(buffer.data(), count));
+        if (count < buffer.size())
+            return;
+    }
 }
 
 void TCryptActionThread::keepListInStep(const std::string &folder, const std::string &name,

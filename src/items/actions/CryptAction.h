@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ActionThread.h"
+#include "platform/FileOperations.h"
 
 #include <cstddef>
 #include <string>
@@ -29,8 +30,9 @@ struct TCryptSettings {
 
 // Action types 12 (encrypt) and 13 (decrypt): rewrites each file that passes
 // the filter with the cipher and, with AutoExtension, renames it. The new
-// content is written beside the file and put in place whole, so an
-// interrupted run leaves the old content or the new one, never a mix.
+// content is written beside the file and put in place whole under the new
+// name before the old name goes, so an interrupted run leaves the old file,
+// the new one or both, never a mix and never content transformed twice.
 class TCryptActionThread : public TActionThread {
 public:
     using TActionThread::TActionThread;
@@ -51,10 +53,12 @@ private:
     bool encrypting() const;
     // The file's name once done; empty when there would be no name left.
     std::string newNameOf(const std::string &name) const;
-    // Rewrites the file and renames it to newName; the error text, empty on
-    // success. renamed tells whether the name changed.
+    // Rewrites the file under newName; the error text, empty on success.
+    // renamed tells whether the name changed.
     std::string transform(const std::string &folder, const std::string &name, const std::string &newName,
                           bool &renamed);
+    // Streams the file's content through the cipher into content.
+    void cipherInto(InPlaceRewrite &file, FileReplacement &content);
     // A job's list after a rename: the old name's record and that of a file
     // the new name replaced go, the new name's record comes.
     void keepListInStep(const std::string &folder, const std::string &name, const std::string &subfolder,

@@ -83,7 +83,8 @@ void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &fold
 
 std::string TTextActionThread::replaceIn(const std::string &path, int &count)
 {
-    const std::string bytes = ReadFileBytes(path);
+    InPlaceRewrite file(path);
+    const std::string bytes = file.ReadAll();
     TextFileEncoding encoding = teNone;
     std::string text;
     DecodeTextFile(bytes, encoding, text);
@@ -95,7 +96,9 @@ std::string TTextActionThread::replaceIn(const std::string &path, int &count)
         count = 0;
         return Translate("the file's UTF-16 text is damaged and cannot be written back unchanged");
     }
-    WriteFileBytes(path, EncodeTextFile(newText, encoding));
+    const std::unique_ptr<FileReplacement> content = file.NewContent(path);
+    content->Write(EncodeTextFile(newText, encoding));
+    PlaceRewrite(*content, path);
     return "";
 }
 
