@@ -317,6 +317,23 @@ TEST_P(EmailSourceTest, AttachmentNamesNeverLeaveTheDownloadFolder)
     EXPECT_GE(mtimeOf(down / "undated.txt"), before);
 }
 
+TEST_P(EmailSourceTest, SavedAttachmentsGetTheModeOfAnyNewFile)
+{
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("one", {named("a.txt")}));
+
+    for (const mode_t mask : {022, 027, 077}) {
+        fs::remove_all(down);
+        const mode_t old = ::umask(mask);
+        const auto r = run(values());
+        ::umask(old);
+        EXPECT_EQ(r->error, "");
+        struct stat st {};
+        ASSERT_EQ(::stat((down / "a.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+    }
+}
+
 TEST_P(EmailSourceTest, DeleteSourceRemovesOnlyMessagesWhoseFilesWereKept)
 {
     QVTEST_START_SERVER(why);

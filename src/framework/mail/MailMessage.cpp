@@ -5,6 +5,7 @@
 
 #include <gmime/gmime.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -240,6 +241,9 @@ void writeTo(const TMailMessage &message, GMimeStream *stream)
 
 // ---- parsing ----
 
+// Numbers the attachment files of this process, whatever folder they go to.
+std::atomic<unsigned long> fileCounter{0};
+
 // Attachment files written so far; removed again unless the parse completes.
 class SavedFiles {
 public:
@@ -266,8 +270,14 @@ struct Parser {
     {
         if (folder.empty())
             throw Exception("No folder given for the message's attachments.");
-        std::string name = (folder / "qvmail-XXXXXX").string();
-        const int fd = mkstemp(name.data());
+        // Created as any new file is, under the umask: the file is moved into
+        // the download folder as it is and must not arrive owner-only.
+        std::string name;
+        int fd = -1;
+        do {
+            name = (folder / ("qvmail-" + std::to_string(++fileCounter))).string();
+            fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EEXIST);
         if (fd < 0)
             throw Exception("Cannot create file \"" + name + "\". " + std::strerror(errno));
         saved.add(name);

@@ -67,11 +67,14 @@ void Pop3Session::SelectMailbox(const std::string &name, bool)
 int Pop3Session::MessageCount()
 {
     const std::string reply = command("STAT");
+    // Digits only: a negative count must not pass for an empty mailbox.
+    const std::string count = reply.substr(0, reply.find_first_not_of("0123456789"));
     try {
-        return std::stoi(reply);
-    } catch (const std::exception &) {
-        throw Exception("The POP3 server's message count \"" + reply + "\" is no number.");
+        if (!count.empty())
+            return std::stoi(count);
+    } catch (const std::out_of_range &) {
     }
+    throw Exception("The POP3 server's message count \"" + reply + "\" is no number.");
 }
 
 MailHeader Pop3Session::Header(int number)

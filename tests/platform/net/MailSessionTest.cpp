@@ -2,17 +2,13 @@
 
 #include "platform/Exception.h"
 #include "support/NetServerDovecot.h"
+#include "support/NetServerScriptedMail.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <map>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace qv;
 using Protocol = qvtest::DovecotServer::Protocol;
@@ -255,65 +251,6 @@ TEST(ImapSession, AnExaminedMailboxIsReadWithoutMarkingAnything)
     EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{""}));
 }
 
-namespace {
-
-// An IMAP server on a loopback port that greets, answers each command with the
-// untagged lines given for its verb and OK, and serves one connection.
-class ScriptedImapPeer {
-public:
-    explicit ScriptedImapPeer(std::map<std::string, std::string> untagged) : untagged_(std::move(untagged))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            throw std::runtime_error("no loopback port for the scripted peer");
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedImapPeer()
-    {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    void serve()
-    {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        send(fd, "* OK ready\r\n");
-        std::string pending;
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-            pending.append(buffer, std::size_t(got));
-            for (std::size_t end; (end = pending.find("\r\n")) != std::string::npos; pending.erase(0, end + 2)) {
-                const std::string line = pending.substr(0, end);
-                const std::string tag = line.substr(0, line.find(' '));
-                const std::string rest = line.substr(tag.size() + 1);
-                const auto found = untagged_.find(rest.substr(0, rest.find(' ')));
-                send(fd, (found == untagged_.end() ? "" : found->second) + tag + " OK done\r\n");
-            }
-        }
-        ::close(fd);
-    }
-    static void send(int fd, const std::string &text) { [[maybe_unused]] auto sent = ::write(fd, text.data(), text.size()); }
-
-    std::map<std::string, std::string> untagged_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-} // namespace
-
 TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
 {
     struct Case {
@@ -333,7 +270,7 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
          "Message 1 no longer exists on the server."},
     };
     for (const Case &c : cases) {
-        ScriptedImapPeer peer(c.untagged);
+        qvtest::ScriptedMailServer peer({.protocol = qvtest::ScriptedMailServer::Protocol::Imap, .script = c.untagged});
         try {
             auto session = OpenMailSession(MailProtocol::Imap, {peer.address(), "bob", "s3cret"});
             session->SelectMailbox("INBOX");
@@ -343,4 +280,20 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(Pop3Session, AMessageCountThatIsNoCountIsAProtocolError)
+{
+    for (const std::string reply : {"-1 0", "x 0", "", "99999999999 0"}) {
+        qvtest::ScriptedMailServer peer({.script = {{"STAT", "+OK " + reply + "\r\n"}}});
+        auto session = OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"});
+        try {
+            const int count = session->MessageCount();
+            ADD_FAILURE() << "\"" << reply << "\" read as " << count << " messages";
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), ("The POP3 server's message count \"" + reply + "\" is no number.").c_str());
+        }
+    }
+    qvtest::ScriptedMailServer peer({.script = {{"STAT", "+OK 2 340\r\n"}}});
+    EXPECT_EQ(OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"})->MessageCount(), 2);
 }
