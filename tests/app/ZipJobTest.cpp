@@ -112,4 +112,44 @@ TEST(ZipJob, AZippedTreeUnzippedByTheFollowUpJobComesBackEqual)
     }
 }
 
+// The process's current folder for one scope: a run started by cron has the
+// data folder as its own.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path &folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(previous_); }
+
+private:
+    fs::path previous_;
+};
+
+// An archive without a name is refused before anything is written, whether
+// files came or not, instead of becoming ".zip" in the current folder.
+TEST(ZipJob, AnArchiveWithoutANameIsRefused)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "In/a.txt", "a");
+    fs::create_directories(dir / "Out");
+    const struct {
+        std::string path, mask;
+    } cases[] = {
+        {"", "*"},
+        {"", "*.none"},
+        {(dir / "Out").string() + "/", "*"},
+        {"%const_Nothing%", "*"}, // an unknown constant is empty
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path + " " + c.mask);
+        qvtest::storeJob(ZipJob, {"Name=Zip"},
+                         {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
+                         {TStringList{"Type=6", "Path=" + c.path, "FilterFilenameEnabled=1", "FilterFilename=" + c.mask}});
+        const CurrentFolder cwd(dir / "Out");
+        const qvtest::ProgramResult result = qvtest::runQuorvix({ZipJob});
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(qvtest::loadJob(ZipJob).Values("LastExecutionResult"), "the zip file name is empty");
+        EXPECT_TRUE(fs::is_empty(dir / "Out"));
+        EXPECT_EQ(qvtest::readFile(dir / "In/a.txt"), "a");
+    }
+}
+
 } // namespace

@@ -47,7 +47,7 @@ void TZipActionThread::Init()
     TActionThread::Init();
     zip_ = std::make_unique<TZipFile>();
     ZipName.clear();
-    loadError_.clear();
+    archiveError_.clear();
 }
 
 void TZipActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -65,7 +65,14 @@ void TZipActionThread::Setup(const std::string &folder, const TStringList &filte
 {
     TActionThread::Setup(folder, filterValues, constants, deleteSource, itemType, includeSubfolders,
                          keepFolderStructure, keepRootFolder);
-    ZipName = WithZipExtension(ExpandConstants(path, constants));
+    ZipName = ExpandConstants(path, constants);
+    if (ZipName.empty() || ZipName.back() == '/') {
+        // ".zip" would land in whatever the current folder is: the data folder
+        // under cron.
+        archiveError_ = Translate("the zip file name is empty");
+        return;
+    }
+    ZipName = WithZipExtension(ZipName);
     zip_->SpoolBeside(ZipName);
     if (!append || !FileExists(ZipName))
         return;
@@ -73,9 +80,9 @@ void TZipActionThread::Setup(const std::string &folder, const TStringList &filte
     // it would overwrite it with an archive of the new files only.
     try {
         if (!zip_->LoadFromFile(ZipName))
-            loadError_ = Translate("Not a valid zip file");
+            archiveError_ = Translate("Not a valid zip file");
     } catch (const std::exception &e) {
-        loadError_ = e.what();
+        archiveError_ = e.what();
     }
 }
 
@@ -83,8 +90,8 @@ void TZipActionThread::ProcessFile(TFileRecord *record, const std::string &folde
                                    const std::string &subfolder, std::int64_t size, TDateTime date, int attr)
 {
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
-    if (!loadError_.empty())
-        throw Exception(loadError_);
+    if (!archiveError_.empty())
+        throw Exception(archiveError_);
     if (record)
         record->SetValue("ZipFile", ZipName);
     // A file that cannot be read ends the action: the archive is not written.
@@ -112,8 +119,8 @@ void TZipActionThread::AfterRun(bool success)
 
 void TZipActionThread::saveArchive()
 {
-    if (!loadError_.empty())
-        throw Exception(loadError_);
+    if (!archiveError_.empty())
+        throw Exception(archiveError_);
     zip_->SaveToFile(ZipName);
     if (!Standalone)
         AddNewFilePath(ZipName, "", &NewFiles);

@@ -42,8 +42,9 @@ private:
     void saveArchive();
 
     std::unique_ptr<TZipFile> zip_;
-    // Why the archive to append to cannot be used; nothing is written then.
-    std::string loadError_;
+    // Why no archive can be written (it has no name, or the archive to
+    // append to cannot be used); nothing is written then.
+    std::string archiveError_;
 };
 
 } // namespace qv
