@@ -122,6 +122,8 @@ QWidget *TfrmJob::createGeneralPage()
     auto *layout = new QVBoxLayout(page);
     edtName = named(new QLineEdit, "_col_Name");
     memDescription = named(new QPlainTextEdit, "_col_Description");
+    // Tab moves on, as from every other field; a description needs no tabs.
+    memDescription->setTabChangesFocus(true);
     layout->addWidget(labelFor(edtName, "&Name"));
     layout->addWidget(edtName);
     layout->addWidget(labelFor(memDescription, "&Description"));

@@ -136,6 +136,20 @@ bool isEditControl(const QWidget *control)
            qobject_cast<const TValueListEditor *>(control);
 }
 
+// The last control that Tab reaches in window before the bar's controls,
+// wherever in the chain those were made; nullptr when there is none.
+QWidget *lastInTabOrder(QWidget *window, const TControlList &left, const TControlList &right)
+{
+    const auto inBar = [&](QWidget *widget) {
+        return std::find(left.begin(), left.end(), widget) != left.end() ||
+               std::find(right.begin(), right.end(), widget) != right.end();
+    };
+    for (QWidget *w = window->previousInFocusChain(); w && w != window; w = w->previousInFocusChain())
+        if (w->window() == window && w->focusPolicy() != Qt::NoFocus && !inBar(w))
+            return w;
+    return nullptr;
+}
+
 void greyTitle(QGroupBox *group)
 {
     QPalette palette = group->palette();
@@ -174,7 +188,9 @@ void TBoundForm::layOutButtonBar(QSize common)
     QBoxLayout *layout = row ? static_cast<QBoxLayout *>(new QHBoxLayout(bar)) : new QVBoxLayout(bar);
     layout->setContentsMargins(kGap, kGap, kGap, kGap);
     layout->setSpacing(kGap);
-    QWidget *previous = nullptr;
+    // Tab runs through the window's fields first: a button made before them
+    // (a Test button made with the form) would otherwise come between.
+    QWidget *previous = lastInTabOrder(window_, LeftBarControls, RightBarControls);
     const auto place = [&](QWidget *control) {
         control->setMinimumSize(common);
         layout->addWidget(control);

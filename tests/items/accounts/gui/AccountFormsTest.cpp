@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 
@@ -266,4 +267,36 @@ TEST_F(AccountWindows, TheTestButtonIsOffOnlyInViewModeAndDoesNothingForFlickr)
     ScopedPrompts prompts;
     static_cast<TAccountForm &>(*form).TestButton()->click();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A user types each field, Tab between them, and Enter to save.
+TEST_F(AccountWindows, TabRunsThroughTheFieldsInReadingOrderBeforeTheButtons)
+{
+    struct Case {
+        std::function<TAccountKind &(Kinds &)> kind;
+        std::vector<std::pair<std::string, std::string>> typed; // field, text, in Tab order
+    };
+    const std::vector<Case> cases = {
+        {[](Kinds &k) -> TAccountKind & { return k.email; },
+         {{"Name", "Home"}, {"IncomingServer", "pop.example.com"}, {"IncomingUsername", "bob"},
+          {"IncomingPassword", "s3cret"}}},
+        {[](Kinds &k) -> TAccountKind & { return k.ftp; },
+         {{"Name", "Uploads"}, {"Host", "ftp.example.com"}, {"Username", "bob"}, {"Password", "s3cret"}}},
+        {[](Kinds &k) -> TAccountKind & { return k.flickr; },
+         {{"Name", "Photos"}, {"Username", "bob"}, {"Password", "s3cret"}}},
+    };
+    for (const Case &c : cases) {
+        TAccountKind &kind = c.kind(kinds);
+        auto form = openDialog(kind, "");
+        for (size_t i = 0; i < c.typed.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(c.typed[i].second));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(form->result(), ModalOk) << c.typed[0].second;
+        Values stored = readRecord(kind.Key, form->Id);
+        for (const auto &[field, text] : c.typed)
+            EXPECT_EQ(stored[field], text) << c.typed[0].second;
+    }
 }
