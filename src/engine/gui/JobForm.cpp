@@ -241,7 +241,11 @@ void TfrmJob::showEvent(QShowEvent *event)
 
 void TfrmJob::onActivation()
 {
-    pgcJob->setTabVisible(pgcJob->indexOf(tshSchedule), jobs().IsTaskSchedulerAvailable());
+    // Hidden alone, the page would still come up with Ctrl+Tab.
+    const int schedule = pgcJob->indexOf(tshSchedule);
+    const bool available = jobs().IsTaskSchedulerAvailable();
+    pgcJob->setTabVisible(schedule, available);
+    pgcJob->setTabEnabled(schedule, available);
     FocusControlOnForm(edtName);
     CollectCustomConstants();
 }

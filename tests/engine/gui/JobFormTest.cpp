@@ -664,3 +664,36 @@ TEST_F(JobEditor, F1OpensTheHelpPageOfThePageInFront)
                                            {"file", (DataFolder() / "help/4.html").string()}}));
     std::filesystem::remove_all(DataFolder() / "help");
 }
+
+TEST_F(JobEditor, TabLeavesTheDescriptionAsItLeavesEveryOtherField)
+{
+    auto form = open();
+    ASSERT_TRUE(qvtest::showActive(*form));
+    QTest::keyClicks(QApplication::focusWidget(), "Nightly");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "Copies the day's files");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form->edtName->text().toStdString(), "Nightly");
+    EXPECT_EQ(form->memDescription->toPlainText().toStdString(), "Copies the day's files");
+    EXPECT_NE(QApplication::focusWidget(), form->memDescription);
+}
+
+TEST_F(JobEditor, WithoutASchedulerNoKeyBringsUpTheSchedulePage)
+{
+    TJob unscheduled;
+    TfrmJob form{TJobEditorServices{}};
+    form.Descriptor = &unscheduled;
+    ASSERT_TRUE(qvtest::showActive(form));
+    std::vector<QWidget *> pages;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        pages.push_back(form.pgcJob->currentWidget());
+    }
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        pages.push_back(form.pgcJob->currentWidget());
+    }
+    EXPECT_EQ(pages, (std::vector<QWidget *>{form.tshSources, form.tshActions, form.tshAdvanced, form.tshGeneral,
+                                             form.tshSources, form.tshGeneral, form.tshAdvanced, form.tshActions,
+                                             form.tshSources, form.tshGeneral}));
+}
