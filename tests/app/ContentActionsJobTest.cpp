@@ -137,4 +137,75 @@ TEST_F(ContentActionsJob, AKilledEncryptionLeavesTheOldOrTheNewContentWhole)
     EXPECT_EQ(names, Lines{"big.bin"}) << "the unfinished new content was left behind";
 }
 
+// The distinct plain content of the i-th file of a kill trial.
+std::string plainContent(int i)
+{
+    std::string content(3000 + i, '\0');
+    for (size_t k = 0; k < content.size(); ++k)
+        content[k] = static_cast<char>(k * 31 + i);
+    return content;
+}
+
+std::string ciphered(std::string bytes, bool encipher)
+{
+    for (size_t at = 0; at < bytes.size(); at += qv::CryptBlockSize)
+        qv::CipherFileBlock(bytes.data() + at, std::min(qv::CryptBlockSize, bytes.size() - at), "pw", encipher);
+    return bytes;
+}
+
+size_t namesEndingIn(const fs::path &folder, const std::string &suffix)
+{
+    size_t count = 0;
+    for (const auto &entry : fs::directory_iterator(folder))
+        count += entry.path().filename().string().ends_with(suffix);
+    return count;
+}
+
+// Encryption and decryption that rename the files, killed at many moments and
+// run again, as the next scheduled run would: whatever is left, one
+// decryption gives the original bytes back, and every file has its new name.
+TEST_F(ContentActionsJob, AKilledRenamingEncryptionRunAgainTransformsEachFileOnce)
+{
+    constexpr int files = 40;
+    const struct {
+        const char *what;
+        bool encrypt;
+    } cases[] = {{"encrypt", true}, {"decrypt", false}};
+    for (const auto &c : cases) {
+        const std::string from = c.encrypt ? ".txt" : ".txt.qvx";
+        const std::string to = c.encrypt ? ".txt.qvx" : ".txt";
+        int killed = 0;
+        for (int trial = 0; trial < 8; ++trial) {
+            SCOPED_TRACE(std::string(c.what) + " trial " + std::to_string(trial));
+            fs::remove_all(in);
+            for (int i = 0; i < files; ++i)
+                qvtest::writeFile(in + "/f" + std::to_string(10 + i) + from,
+                                  c.encrypt ? plainContent(i) : ciphered(plainContent(i), true));
+            qvtest::storeJob(JobA, {"Name=Crypt"},
+                             {TStringList{"Type=1", "Path=" + in, "FilterFilenameEnabled=1",
+                                          "FilterFilename=*" + from}},
+                             {TStringList{c.encrypt ? "Type=12" : "Type=13", "Password=pw"}});
+            // Killed a little later in each trial after a few files are done,
+            // so the kills fall at different moments of a file's work.
+            const size_t done = 1 + static_cast<size_t>(trial) * 4;
+            std::optional<std::chrono::steady_clock::time_point> doneAt;
+            killed += qvtest::killQuorvixWhen({JobA}, [&](pid_t) {
+                if (!doneAt && (c.encrypt ? namesEndingIn(in, to) >= done : namesEndingIn(in, ".qvx") <= files - done))
+                    doneAt = std::chrono::steady_clock::now();
+                return doneAt && std::chrono::steady_clock::now() - *doneAt >= trial * std::chrono::microseconds(300);
+            });
+            qvtest::runJob(JobA);
+
+            EXPECT_EQ(namesEndingIn(in, ""), static_cast<size_t>(files));
+            for (int i = 0; i < files; ++i) {
+                const std::string file = in + "/f" + std::to_string(10 + i) + to;
+                ASSERT_TRUE(fs::exists(file)) << file;
+                const std::string content = qvtest::readFile(file);
+                EXPECT_EQ(c.encrypt ? ciphered(content, false) : content, plainContent(i)) << file;
+            }
+        }
+        EXPECT_GT(killed, 0) << c.what << ": every run ended before it could be killed";
+    }
+}
+
 } // namespace
