@@ -64,7 +64,9 @@ uint32_t engineNewline(uint32_t bits)
     case NewLineCrLf:
         return PCRE2_NEWLINE_CRLF;
     default:
-        return PCRE2_NEWLINE_ANYCRLF;
+        // The pattern's own code under the default convention serves subjects
+        // without CR LF; those with it take a variant compiled for CR LF.
+        return PCRE2_NEWLINE_LF;
     }
 }
 
@@ -109,6 +111,31 @@ constexpr size_t cacheCapacity = 1024;
 
 std::atomic<bool> jitEnabled{true};
 
+// Whether the newline convention can change what code matches: through "$",
+// "\Z", a "." or "\N" that stops at line ends, a multi-line "^", comments in
+// extended mode, or a search that may start at the LF of a CR LF pair (the
+// engine steps over the pair under CR LF). Read from the pattern's text, so
+// it errs towards yes: any "(?" or "(*" may switch options or the convention.
+bool newlineConventionMatters(std::string_view pattern, uint32_t bits, const pcre2_code *code)
+{
+    constexpr auto npos = std::string_view::npos;
+    if (pattern.find_first_of("$NZ") != npos || pattern.find("(?") != npos || pattern.find("(*") != npos)
+        return true;
+    if ((!(bits & DotAll) && pattern.find('.') != npos) || ((bits & Multiline) && pattern.find('^') != npos))
+        return true;
+    if (bits & (Extended | FirstLine))
+        return true;
+    uint32_t options = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &options);
+    if (options & PCRE2_ANCHORED)
+        return false;
+    uint32_t firstType = 0;
+    uint32_t firstUnit = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &firstType);
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &firstUnit);
+    return firstType != 1 || firstUnit == '\n';
+}
+
 bool isEngineAnswer(int result)
 {
     return result >= 0 || result == PCRE2_ERROR_NOMATCH || result == PCRE2_ERROR_PARTIAL;
@@ -146,6 +173,7 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const std::string &pattern
     pcre2_compile_context_free(context);
     if (compiled->code) {
         pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
+        compiled->newlineMatters = newlineConventionMatters(pattern, bits, compiled->code);
         if (pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0) { // a failure leaves the interpreter
             uint32_t options = 0;
             pcre2_pattern_info(compiled->code, PCRE2_INFO_ALLOPTIONS, &options);
@@ -228,13 +256,21 @@ int LegacyMatchResult(int engineResult)
     }
 }
 
-uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits)
+bool HoldsCrLf(std::string_view subject)
+{
+    for (size_t cr = subject.find('\r'); cr != std::string_view::npos; cr = subject.find('\r', cr + 1))
+        if (cr + 1 < subject.size() && subject[cr + 1] == '\n')
+            return true;
+    return false;
+}
+
+uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits, bool subjectHoldsCrLf)
 {
     if (matchBits & NewLineMask)
         return matchBits & NewLineMask;
     if (compileBits & NewLineMask)
         return compileBits & NewLineMask;
-    return NewLineCrLf;
+    return subjectHoldsCrLf ? NewLineCrLf : NewLineLf;
 }
 
 int RunMatch(const pcre2_code *code, bool allowJit, std::string_view subject, size_t startOffset,

@@ -69,6 +69,9 @@ struct CompiledPattern {
     // JIT-compiled and not in UTF mode: the JIT may be entered directly, as
     // the engine's checks of a subject have nothing to check.
     bool jitDirect = false;
+    // False when every newline convention gives the same answers, as for the
+    // patterns of name masks: then no subject needs looking at for CR LF.
+    bool newlineMatters = true;
     uint32_t optionBits = 0; // the program's bits it was compiled with
     uint32_t captureCount = 0;
     int errorCode = 0;
@@ -95,9 +98,12 @@ uint32_t CompiledOptionBits(const CompiledPattern &compiled);
 bool EngineMatchOptions(uint32_t bits, uint32_t &engineOptions);
 // The engine's match result in the program's numbering.
 int LegacyMatchResult(int engineResult);
-// Newline bits in force: the match's, else the pattern's, else the build
-// default (any of CR, LF, CR LF), which counts as CR LF.
-uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits);
+// True when subject holds a CR LF pair.
+bool HoldsCrLf(std::string_view subject);
+// Newline bits in force: the match's, else the pattern's, else those of the
+// subject: CR LF when it holds a CR LF pair, else LF (Linux text). "Any of CR,
+// LF or CR LF" is never used: its "$" also matches between a CR and its LF.
+uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits, bool subjectHoldsCrLf);
 // Runs one match of code (the pattern's own or a newline variant of it). With
 // allowJit the JIT-compiled code runs first; any error the JIT gives (its stack
 // limit, its own count of the match limit, ...) is answered by running the

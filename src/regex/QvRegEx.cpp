@@ -216,6 +216,7 @@ void TQvRegEx::SetSubject(std::string_view subject)
 {
     // Assigned, not copied anew: a replacer reuses the room from subject to subject.
     subject_.assign(subject);
+    subjectHoldsCrLf_ = HoldsCrLf(subject_);
     lastResult_ = regexresult::NoMatch;
 }
 
@@ -237,10 +238,17 @@ void TQvRegEx::RequireCompiled() const
         throw Exception("Regular Expression pattern not compiled");
 }
 
+uint32_t TQvRegEx::SubjectNewlineBits(uint32_t compileBits, uint32_t matchBits) const
+{
+    return EffectiveNewlineBits(compileBits, matchBits, subjectHoldsCrLf_);
+}
+
 const pcre2_code *TQvRegEx::CodeForMatch(uint32_t matchBits)
 {
-    const uint32_t newline = matchBits & NewLineMask;
-    if (!newline || newline == (compiled_->optionBits & NewLineMask))
+    const uint32_t newline = SubjectNewlineBits(compiled_->optionBits, matchBits);
+    // The pattern's own code has the convention of its bits, LF by default.
+    const uint32_t compiledWith = EffectiveNewlineBits(compiled_->optionBits, 0, false);
+    if (newline == compiledWith || !compiled_->newlineMatters)
         return compiled_->code;
     if (!newlineVariant_ || (newlineVariant_->optionBits & NewLineMask) != newline) {
         const uint32_t bits = (compiled_->optionBits & ~NewLineMask) | newline;
@@ -276,7 +284,7 @@ int TQvRegEx::MatchNext()
         return lastResult_ = regexresult::NoSubstring;
     uint32_t start = static_cast<uint32_t>(matchVector_[1]);
     const bool crLfLines = (compileOptionBits_ & Multiline) && !(compileOptionBits_ & DotAll)
-                           && EffectiveNewlineBits(compileOptionBits_, matchOptionBits_) == NewLineCrLf;
+                           && SubjectNewlineBits(compileOptionBits_, matchOptionBits_) == NewLineCrLf;
     if (crLfLines && start + 1 < subject_.size() && subject_[start] == '\r' && subject_[start + 1] == '\n')
         start += 2;
     return ExecMatch(start, matchOptionBits_ | NotEmpty, matchVector_, static_cast<int>(matchVector_.size()));

@@ -113,8 +113,10 @@ protected:
     bool HoldsMatch() const;
     void AllocateMatchVector();
     const CompiledPattern *Compiled() const { return compiled_.get(); }
-    // The pattern to run for these match bits: a match-time newline convention
-    // needs the pattern compiled with it.
+    // The newline bits these option bits give for the subject held.
+    uint32_t SubjectNewlineBits(uint32_t compileBits, uint32_t matchBits) const;
+    // The pattern to run for these match bits and the subject: a newline
+    // convention other than the one compiled needs the pattern compiled with it.
     const pcre2_code *CodeForMatch(uint32_t matchBits);
     pcre2_match_context *MatchContext() const { return matchContext_; }
     // False where the JIT could answer otherwise than the interpreter.
@@ -131,6 +133,7 @@ protected:
     std::vector<int> matchVector_;
     std::unique_ptr<FormatTemplate> compiledTemplate_;
     std::string subject_;
+    bool subjectHoldsCrLf_ = false;
     const uint8_t *tables_ = nullptr;
     TQvRegExCallOutEvent onCallOut_;
     TQvRegExFormatVariableEvent onFormatVariable_;

@@ -50,7 +50,7 @@ int TQvRegExReplace::Replace(std::string &result, uint32_t startOffset, int coun
     const uint32_t compiledBits = GetCompiledOptionBits();
     const bool utf8 = compiledBits & Utf8;
     const bool crLfMode = (compiledBits & Multiline) && !(compiledBits & DotAll)
-                          && EffectiveNewlineBits(compiledBits, options) == NewLineCrLf;
+                          && SubjectNewlineBits(compiledBits, options) == NewLineCrLf;
 
     int replacements = 0;
     result.assign(subject_, 0, startOffset);

@@ -40,21 +40,33 @@ bool matches(const CompiledPattern &compiled, std::string_view subject)
     return RunPlainMatch(compiled, subject, scratch.data, scratch.context) >= 0;
 }
 
+// Matches with compiled (the code for LF line ends) or, where the convention
+// matters and the subject holds CR LF, with the CR LF variant: only such
+// subjects look the variant up.
+bool matchesWithLineEnds(const CompiledPattern &compiled, const std::string &pattern, uint32_t bits,
+                         std::string_view subject)
+{
+    if (compiled.newlineMatters && HoldsCrLf(subject))
+        return matches(*CachedPattern(pattern, bits | regexbits::NewLineCrLf), subject);
+    return matches(compiled, subject);
+}
+
 } // namespace
 
 RegExMatcher::RegExMatcher(const std::string &pattern, bool caseLess)
-    : compiled_(CachedPattern(pattern, compileBits(caseLess, false)))
+    : pattern_(pattern), bits_(compileBits(caseLess, false)), compiled_(CachedPattern(pattern, bits_))
 {
 }
 
 bool RegExMatcher::Matches(std::string_view subject) const
 {
-    return matches(*compiled_, subject);
+    return matchesWithLineEnds(*compiled_, pattern_, bits_, subject);
 }
 
 bool RegExMatch(const std::string &pattern, const std::string &subject, bool caseLess)
 {
-    return matches(*CachedPattern(pattern, compileBits(caseLess, false)), subject);
+    const uint32_t bits = compileBits(caseLess, false);
+    return matchesWithLineEnds(*CachedPattern(pattern, bits), pattern, bits, subject);
 }
 
 bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@ class TQvRegExReplace;
 
 // The matching and replacing that the rest of the program uses. Patterns are
 // compiled case-less (unless said otherwise) with "." matching line breaks too.
+// Lines end in CR LF in a subject that holds a CR LF pair, else in LF.
 // An invalid pattern never raises: it matches nothing and replaces nothing.
 
 // True when the pattern matches anywhere in the subject (unanchored).
@@ -28,7 +30,9 @@ public:
     bool Matches(std::string_view subject) const;
 
 private:
-    std::shared_ptr<const CompiledPattern> compiled_;
+    std::string pattern_;
+    uint32_t bits_;
+    std::shared_ptr<const CompiledPattern> compiled_; // for subjects without CR LF
 };
 
 // One pattern and replacement template compiled once for many subjects, as

@@ -165,8 +165,12 @@ TEST(QvRegEx, MatchOptionsReachTheEngine)
         {"a", "a", 5, 0x40000000, -3},     // unknown bit
         {"^b", "a\rb", 0x2 | 0x200000, 0, -1}, // LF lines: a CR is no line break
         {"^b", "a\rb", 0x2 | 0x200000, 0x100000, 1}, // unless the match says CR
-        {"^b", "a\rb", 0x2, 0, 1},         // the default takes CR, LF and CR LF
+        // By default lines end in CR LF when the subject holds a CR LF pair, else in LF.
+        {"^b", "a\rb", 0x2, 0, -1},
         {"^b", "a\nb", 0x2, 0, 1},
+        {"^b", "a\r\nb", 0x2, 0, 1},
+        {"\\r$", "a\r\n", 0x2, 0, -1},       // "$" never between CR and LF
+        {"\\r$", "a\r\n", 0x2 | 0x200000, 0, 1},
     };
     for (const Case &c : cases) {
         Compiled compiled(c.pattern, c.subject, c.compileBits);

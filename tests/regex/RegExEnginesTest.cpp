@@ -101,6 +101,31 @@ TEST(RegExEngines, JitStackOverflowFallsBackToTheInterpreter)
     EXPECT_EQ(regex.MatchedStrLength(), 200000);
 }
 
+// A subject holding CR LF is matched with CR LF line ends; patterns whose
+// answers no convention changes (those of name masks) skip looking at the
+// subject, and must still answer as the CR LF code does.
+TEST(RegExEngines, SubjectsWithCrLfGetTheAnswersOfCrLfLines)
+{
+    const char *patterns[] = {
+        "/.*\\.txt$", "/.*\\.txt\\z", "^a.*\\z", "^.*\\z", "\\.txt\\z", "x\\z", "b\\Z", "\\n", "^$",
+        "[^\\x80-\\xBF][\\x80-\\xBF]*x\\z", // may start at the LF of the pair
+        "(?<=\\s)\\v", "\\s\\v", "(?m)^x", "(?-s)a.", "a\\N",
+    };
+    const char *subjects[] = {"a\r\nx", "\r\nx", "/in/a.txt\r\n", "a\r\n", "\r\n", "x\r\nb", "a\r\n\r\n"};
+    for (const char *pattern : patterns) {
+        const RegExMatcher matcher(pattern, true);
+        for (const char *subject : subjects) {
+            TQvPerlRegEx crLf;
+            crLf.SetCompileOptionBits(5 | regexbits::NewLineCrLf);
+            crLf.SetMatchPattern(pattern);
+            crLf.SetSubject(subject);
+            const bool expected = crLf.Match(0) >= 0;
+            EXPECT_EQ(RegExMatch(pattern, subject, true), expected) << pattern << " on " << subject;
+            EXPECT_EQ(matcher.Matches(subject), expected) << pattern << " on " << subject;
+        }
+    }
+}
+
 TEST(RegExEngines, MatcherAnswersAsRegExMatch)
 {
     struct Case {
@@ -111,6 +136,10 @@ TEST(RegExEngines, MatcherAnswersAsRegExMatch)
         {"/[^/]*\\.txt$", "/in/A.TXT", false, false},
         {"/[^/]*\\.txt$", "/in.txt/a", true, false},
         {"(", "(", true, false}, // does not compile: matches nothing
+        {"c$", "abc\r\n", true, true}, // lines end in CR LF here...
+        {"c\\r$", "abc\r\n", true, false},
+        {"c$", "abc\r", true, false},  // ...and in LF, a lone CR being none, here
+        {"c\\r$", "abc\r", true, true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(RegExMatcher(c.pattern, c.caseLess).Matches(c.subject), c.expected) << c.pattern;

@@ -201,6 +201,40 @@ TEST(RegExReplace, EmptyMatchStepKeepsCrLfPairsAndUtf8SequencesWhole)
     }
 }
 
+// Lines end in CR LF in a subject that holds a CR LF pair, else in LF: "$"
+// and "^" never fall between a CR and its LF, and a lone CR is no line end.
+TEST(RegExReplace, LineEndsFollowTheSubject)
+{
+    const ReplaceCase cases[] = {
+        {"$", "abc\r\n", "!", "abc!\r\n!", 2},
+        {"(?m)$", "a\r\nb\r\n", ";", "a;\r\nb;\r\n;", 3},
+        // "\s+" also takes the last line end, since "$" matches at the very end too.
+        {"(?m)\\s+$", "a  \r\nb\t\r\nc\r\n", "", "a\r\nb\r\nc", 3},
+        {"(?m)[ \t]+$", "a  \r\nb\t\r\nc\r\n", "", "a\r\nb\r\nc\r\n", 2},
+        {"(?m)^$", "a\r\n\r\nb", "-", "a\r\n-\r\nb", 1},
+        {"(?m)^", "a\r\nb", ">", ">a\r\n>b", 2},
+        {"$", "abc\n", "!", "abc!\n!", 2},
+        {"(?m)$", "a\nb\n", ";", "a;\nb;\n;", 3},
+        {"(?m)\\s+$", "a  \nb\t\nc", "", "a\nb\nc", 2},
+        {"(?m)^b", "a\rb", "-", "", 0}, // a lone CR ends no line
+        {"(?m)^b", "a\rb\r\nb", "-", "a\rb\r\n-", 1},
+    };
+    for (const ReplaceCase &c : cases)
+        expectReplace(c);
+}
+
+// One replacer over subjects of both kinds picks the line ends of each.
+TEST(RegExReplacer, LineEndsAreChosenPerSubject)
+{
+    RegExReplacer replacer("(?m)$", ";", true, false);
+    for (int round = 0; round < 2; ++round)
+        for (const auto &[subject, expected] : {std::pair<std::string, std::string>{"a\r\nb", "a;\r\nb;"},
+                                                {"a\nb", "a;\nb;"}, {"a\rb", "a\rb;"}}) {
+            int count = -99;
+            EXPECT_EQ(replacer.Replace(subject, count), expected) << subject;
+        }
+}
+
 TEST(RegExReplace, LimitHitKeepsWhatWasReplacedAndCopiesTheRest)
 {
     TQvRegExReplace regex;
