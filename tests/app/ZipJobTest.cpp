@@ -112,6 +112,27 @@ TEST(ZipJob, AZippedTreeUnzippedByTheFollowUpJobComesBackEqual)
     }
 }
 
+// A file name that is not UTF-8 (Latin-1 here) goes into the archive
+// unflagged: the tools then read the archive, and every entry in it.
+TEST(ZipJob, ANameThatIsNotUtf8LeavesTheArchiveReadable)
+{
+    qvtest::TempDir dir;
+    const std::string names[] = {"caf\xe9.txt", "été.txt"};
+    for (const std::string &name : names)
+        qvtest::writeFile(dir / "In" / name, name);
+    const std::string archive = (dir / "names.zip").string();
+    qvtest::storeJob(ZipJob, {"Name=Zip"}, {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
+                     {TStringList{"Type=6", "Path=" + archive}});
+    qvtest::runJob(ZipJob);
+    EXPECT_EQ(qvtest::loadJob(ZipJob).Values("LastExecutionResult"), "Success");
+
+    const CommandResult python = RunCommand("/usr/bin/python3 -m zipfile -t '" + archive + "'");
+    EXPECT_EQ(python.status, 0) << python.output;
+    const CommandResult list = RunCommand("bsdtar -tf '" + archive + "'");
+    EXPECT_EQ(list.status, 0) << list.output;
+    EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 2) << list.output;
+}
+
 // The process's current folder for one scope: a run started by cron has the
 // data folder as its own.
 class CurrentFolder {

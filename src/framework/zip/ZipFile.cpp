@@ -44,6 +44,13 @@ bool IsAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// A name that needs the UTF-8 flag and the Unicode path field. Other bytes
+// than ASCII that are no UTF-8 go unflagged, as the file system had them.
+bool NeedsUtf8Marks(std::string_view name)
+{
+    return !IsAscii(name) && IsValidUtf8(name);
+}
+
 // The current local time as an MS-DOS date and time (2-second steps, 1980-2107).
 uint32_t DosDateTimeNow()
 {
@@ -146,7 +153,7 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
     entry = TZipEntry{};
     entry.Name = name;
     entry.Local.Name = name;
-    if (!IsAscii(name))
+    if (NeedsUtf8Marks(name))
         entry.Local.Extra = ZipUnicodePathField(name);
     entry.Central.ExternalAttributes = ExternalAttributes;
     StartData(index, 0); // an entry is always complete: here the empty deflate stream
@@ -163,7 +170,7 @@ void TZipFile::StartData(int Index, uint64_t size)
     entry.Descriptor.clear();
     TZipEntryFields &fields = entry.Local.Fields;
     fields.VersionNeeded = VersionOfNewEntries;
-    fields.Flags = IsAscii(entry.Local.Name) ? 0 : ZipFlagUtf8;
+    fields.Flags = NeedsUtf8Marks(entry.Local.Name) ? ZipFlagUtf8 : 0;
     fields.Method = ZipMethodDeflated;
     SetDosDateTime(fields, DosDateTimeNow());
     fields.UncompressedSize = static_cast<uint32_t>(size);

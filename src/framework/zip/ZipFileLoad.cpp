@@ -47,22 +47,6 @@ bool StartsLikeArchive(std::string_view head)
     return head.size() >= 4 && PeekU32(head, 0) == ZipLocalSignature;
 }
 
-bool IsValidUtf8(std::string_view text)
-{
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
-                      : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-        if (length == 0 || length > text.size() - i)
-            return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += length;
-    }
-    return true;
-}
-
 // Flag bit 11 means UTF-8, and so does a matching Unicode path field. Without
 // them, archives from DOS and Windows hosts hold CP437; other hosts (Unix zip,
 // bsdtar) write names as the system had them, which here is UTF-8, so those are

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -158,6 +159,53 @@ TEST(ZipInterop, ToolsReadWhatWeWrite)
     EXPECT_EQ(unzip.status, 0) << unzip.output;
     for (const auto &[name, data] : SampleTree())
         EXPECT_EQ(qvtest::readFile(dir / "unzipped" / name), data) << name;
+}
+
+// A name flagged UTF-8 that is not makes Python's zipfile refuse the whole
+// archive and bsdtar skip the entry; a name that is goes flagged, so that the
+// tools show it as it is.
+TEST(ZipInterop, OnlyNamesThatAreUtf8AreFlaggedSo)
+{
+    const struct {
+        std::string name;
+        bool utf8;
+    } cases[] = {
+        {"plain.txt", false},
+        {"été.txt", true},
+        {"smile \xf0\x9f\x98\x80.txt", true},
+        {"latin1 caf\xe9.txt", false},
+        {"overlong \xc0\xaf.txt", false},
+        {"overlong \xe0\x80\xaf.txt", false},
+        {"surrogate \xed\xa0\x80.txt", false},
+        {"beyond \xf4\x90\x80\x80.txt", false},
+        {"cut \xe2\x82.txt", false},
+        {"stray \x80.txt", false},
+    };
+    qvtest::TempDir dir;
+    const fs::path archive = dir / "names.zip";
+    TZipFile zip;
+    for (const auto &c : cases)
+        zip.SetData(zip.AddFile(c.name, 0x20), c.name);
+    zip.SaveToFile(archive.string());
+
+    const TZipFile saved = LoadArchive(archive);
+    ASSERT_EQ(saved.Count(), int(std::size(cases)));
+    for (int i = 0; i < saved.Count(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const qv::TZipEntry &entry = saved.Entry(i);
+        EXPECT_EQ((entry.Local.Fields.Flags & qv::ZipFlagUtf8) != 0, cases[i].utf8);
+        EXPECT_EQ((entry.Central.Fields.Flags & qv::ZipFlagUtf8) != 0, cases[i].utf8);
+        EXPECT_EQ(entry.Central.Name, cases[i].name);
+    }
+
+    const CommandResult python = RunCommand("/usr/bin/python3 -m zipfile -t " + Quote(archive));
+    EXPECT_EQ(python.status, 0) << python.output;
+    const CommandResult bsdtar = RunCommand("bsdtar -tf " + Quote(archive));
+    EXPECT_EQ(bsdtar.status, 0) << bsdtar.output;
+    EXPECT_EQ(std::count(bsdtar.output.begin(), bsdtar.output.end(), '\n'), long(std::size(cases))) << bsdtar.output;
+    for (const auto &c : cases)
+        if (c.utf8)
+            EXPECT_NE(bsdtar.output.find(c.name), std::string::npos) << c.name << "\n" << bsdtar.output;
 }
 
 TEST(ZipInterop, ArchivesFromToolsLoadExtractAndSaveBack)
