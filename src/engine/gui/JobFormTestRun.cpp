@@ -26,9 +26,10 @@ bool TfrmJob::confirmTestConstants(TStringList &constants)
     bool store = true;
     if (!services_.EditConstantValues(constants, store, true, btnTest->text().toStdString()))
         return false;
-    if (store) {
-        TStringList defaults = vleCustomConstants->Strings();
-        StoreChangedValues(constants, defaults);
+    TStringList defaults = vleCustomConstants->Strings();
+    StoreChangedValues(constants, defaults);
+    // Values confirmed as they were change nothing the editor must save.
+    if (store && defaults.Text() != vleCustomConstants->Strings().Text()) {
         SetControlValue(vleCustomConstants, defaults.Text(), false);
         ClearSaved(vleCustomConstants);
     }

@@ -137,8 +137,11 @@ bool TJobItemForm::confirmConstants(TStringList &constants)
     if (!TfrmCustomConstants::EditConstantValues(constants, store, true, testButton_->text().toStdString()))
         return false;
     if (store) {
+        const std::string before = defaults.Text();
         StoreChangedValues(constants, defaults);
-        setJobConstantDefaults(defaults);
+        // Writing the same values would still count as the user's change.
+        if (defaults.Text() != before)
+            setJobConstantDefaults(defaults);
     }
     return true;
 }

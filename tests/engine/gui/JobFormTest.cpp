@@ -697,3 +697,21 @@ TEST_F(JobEditor, WithoutASchedulerNoKeyBringsUpTheSchedulePage)
                                              form.tshSources, form.tshGeneral, form.tshAdvanced, form.tshActions,
                                              form.tshSources, form.tshGeneral}));
 }
+
+TEST_F(JobEditor, ATestWhoseConstantsStayAsTheyWereLeavesTheEditorUnchanged)
+{
+    ScopedPrompts prompts;
+    const std::string key = store("Tested", {item({"Type=1", "Path=%const_Dest%/in/"})},
+                                  {item({"Type=0", "Path=/out/"})}, {{"CustomConstants", "Dest=/data"}});
+    auto form = open(key);
+    storeConstants = true;
+    std::string caption;
+    std::vector<std::string> log;
+    {
+        auto watch = closeProgressWhenDone(caption, log);
+        form->btnTestClick();
+    }
+    EXPECT_EQ(constantsShown, std::vector<std::string>{"Dest=/data\r\n"});
+    form->CancelButton->click();
+    EXPECT_FALSE(form->isVisible()) << "closed without asking to save";
+}

@@ -6,7 +6,9 @@
 #include "engine/CustomConstants.h"
 #include "engine/JobItemThread.h"
 #include "engine/gui/CustomConstantsForm.h"
+#include "engine/gui/JobForm.h"
 #include "engine/gui/JobItemForm.h"
+#include "engine/Job.h"
 #include "framework/gui/ControlExtension.h"
 #include "framework/gui/ValueListEditor.h"
 #include "framework/values/TypedValueDateTime.h"
@@ -316,4 +318,56 @@ TEST(JobItemForm, ViewFileOpensTheRecordsFileThroughTheDesktop)
     auto list = qvtest::readResultList(result);
     form->TestItem();
     EXPECT_FALSE(result.viewFile);
+}
+
+// An item's Test from the job editor, the constants dialog confirmed with
+// the store option on: the job counts as changed only when a value did.
+TEST(JobItemForm, OnlyAChangedConstantMakesTheJobEditorAskToSave)
+{
+    TJob jobs;
+    TJobEditorServices services;
+    services.EditItem = [](TItemKind, int type, QWidget *jobForm, TStringList &values, int index, bool duplicate) {
+        return TJobItemForm::EditItem<ListingForm>(jobForm, values, index, type, duplicate);
+    };
+    for (const char *answer : {"/in", "/data"}) {
+        TStringList fields;
+        jobs.SetField("Name", "Listing", fields);
+        jobs.SetField("Sources", jobs.ListToString({{"Type=1", "Path=%const_folder%", "Names=a.txt"}}), fields);
+        jobs.SetField("Actions", jobs.ListToString({{"Type=0"}}), fields);
+        jobs.SetField("CustomConstants", "folder=/in", fields);
+        const std::string key = NewRegistryId(TJob::CollectionKey, 16);
+        jobs.SaveFields(fields, key);
+
+        TfrmJob job(services);
+        job.Descriptor = &jobs;
+        job.Id = key;
+        ASSERT_TRUE(qvtest::showActive(job));
+        job.lsvSources->setCurrentIndex(job.lsvSources->model()->index(0, 0));
+        ScopedPrompts prompts;
+        // The job's source keeps only the values of the source kinds: Names is none.
+        prompts.Expect(TMessageKind::Information, "No matching files found");
+        const auto isListing = [](QWidget *w) { return dynamic_cast<ListingForm *>(w) != nullptr; };
+        auto editor = qvtest::OnModal(isListing, [answer](QWidget *w) {
+            auto *form = static_cast<ListingForm *>(w);
+            auto constants = qvtest::OnModal(qvtest::isA<TfrmCustomConstants>(), [answer](QWidget *c) {
+                auto *dialog = static_cast<TfrmCustomConstants *>(c);
+                dialog->vleCustomConstants->SetRow(0, "folder", answer);
+                dialog->SaveButton->click();
+            });
+            auto progress = qvtest::closeProgressWhenDone();
+            qvtest::buttonCaptioned(form, "Test")->click();
+            form->CancelButton->click();
+        });
+        job.btnEditSource->click();
+
+        const bool changed = std::string(answer) != "/in";
+        EXPECT_EQ(job.vleCustomConstants->Strings().Values("folder"), answer);
+        if (changed)
+            prompts.Expect(TMessageKind::Confirmation,
+                           "Data of the job have been changed.\rDo you want to save the changes?", ModalNo);
+        job.CancelButton->click();
+        EXPECT_FALSE(job.isVisible()) << answer;
+        EXPECT_TRUE(prompts.Done()) << answer;
+        jobs.DeleteObject(key);
+    }
 }
