@@ -136,6 +136,77 @@ bool newlineConventionMatters(std::string_view pattern, uint32_t bits, const pcr
     return firstType != 1 || firstUnit == '\n';
 }
 
+// The bit an option letter of an inline setting such as "(?m-s)" stands for;
+// 0 for any other character.
+uint32_t optionLetterBit(char letter)
+{
+    switch (letter) {
+    case 'i':
+        return CaseLess;
+    case 'm':
+        return Multiline;
+    case 'n':
+        return NoAutoCapture;
+    case 's':
+        return DotAll;
+    case 'x':
+        return Extended;
+    case 'J':
+        return DupNames;
+    case 'U':
+        return UnGreedy;
+    default:
+        return 0;
+    }
+}
+
+// The letters of one "(?...)" option setting applied to bits; false, and bits
+// untouched, when the text is no option setting (a group, a look-around, ...).
+bool applyOptionSetting(std::string_view letters, uint32_t &bits)
+{
+    uint32_t changed = bits;
+    bool clearing = false;
+    for (char letter : letters) {
+        if (letter == '-') {
+            clearing = true;
+        } else if (letter == '^') {
+            changed &= ~(CaseLess | Multiline | NoAutoCapture | DotAll | Extended);
+        } else if (const uint32_t bit = optionLetterBit(letter)) {
+            changed = clearing ? changed & ~bit : changed | bit;
+        } else {
+            return false;
+        }
+    }
+    bits = changed;
+    return true;
+}
+
+// The option settings at the very start of a pattern hold for all of it, but
+// the engine reports only the options it was given.
+uint32_t withLeadingOptionSettings(std::string_view pattern, uint32_t bits)
+{
+    size_t pos = 0;
+    while (pattern.substr(pos, 2) == "(?") {
+        const size_t close = pattern.find(')', pos + 2);
+        if (close == std::string_view::npos || !applyOptionSetting(pattern.substr(pos + 2, close - pos - 2), bits))
+            break;
+        pos = close + 1;
+    }
+    return bits;
+}
+
+// The program's bits in force for the whole of a compiled pattern.
+uint32_t compiledOptionBits(std::string_view pattern, uint32_t bits, const pcre2_code *code)
+{
+    uint32_t engine = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_ALLOPTIONS, &engine);
+    uint32_t compiled = bits & compileBitsHandledApart;
+    for (const BitMapping &m : compileMappings)
+        if (engine & m.engine)
+            compiled |= m.bit;
+    return withLeadingOptionSettings(pattern, compiled);
+}
+
 bool isEngineAnswer(int result)
 {
     return result >= 0 || result == PCRE2_ERROR_NOMATCH || result == PCRE2_ERROR_PARTIAL;
@@ -173,6 +244,7 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const std::string &pattern
     pcre2_compile_context_free(context);
     if (compiled->code) {
         pcre2_pattern_info(compiled->code, PCRE2_INFO_CAPTURECOUNT, &compiled->captureCount);
+        compiled->compiledBits = compiledOptionBits(pattern, bits, compiled->code);
         compiled->newlineMatters = newlineConventionMatters(pattern, bits, compiled->code);
         if (pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0) { // a failure leaves the interpreter
             uint32_t options = 0;
@@ -204,17 +276,6 @@ std::shared_ptr<const CompiledPattern> CachedPattern(const std::string &pattern,
     if (cache.size() >= cacheCapacity)
         cache.clear();
     return cache.try_emplace(CacheKey{pattern, bits}, std::move(compiled)).first->second;
-}
-
-uint32_t CompiledOptionBits(const CompiledPattern &compiled)
-{
-    uint32_t engine = 0;
-    pcre2_pattern_info(compiled.code, PCRE2_INFO_ALLOPTIONS, &engine);
-    uint32_t bits = compiled.optionBits & compileBitsHandledApart;
-    for (const BitMapping &m : compileMappings)
-        if (engine & m.engine)
-            bits |= m.bit;
-    return bits;
 }
 
 bool EngineMatchOptions(uint32_t bits, uint32_t &engineOptions)

@@ -73,6 +73,9 @@ struct CompiledPattern {
     // patterns of name masks: then no subject needs looking at for CR LF.
     bool newlineMatters = true;
     uint32_t optionBits = 0; // the program's bits it was compiled with
+    // The program's bits in force for the whole pattern: optionBits as changed
+    // by options set inside it, those at its very start included.
+    uint32_t compiledBits = 0;
     uint32_t captureCount = 0;
     int errorCode = 0;
     int errorOffset = 0;
@@ -91,8 +94,6 @@ std::shared_ptr<const CompiledPattern> CompilePattern(const std::string &pattern
 // The same through a thread-safe cache keyed by pattern and bits (built-in tables).
 std::shared_ptr<const CompiledPattern> CachedPattern(const std::string &pattern, uint32_t bits);
 
-// The program's bits of a compiled pattern, including options set inside it.
-uint32_t CompiledOptionBits(const CompiledPattern &compiled);
 // Translates match option bits; false when a bit is unknown or asks for the DFA
 // matcher, which this wrapper does not offer.
 bool EngineMatchOptions(uint32_t bits, uint32_t &engineOptions);

@@ -320,7 +320,7 @@ int TQvRegEx::GetNamedGroupNumber(const std::string &name) const
 uint32_t TQvRegEx::GetCompiledOptionBits() const
 {
     RequireCompiled();
-    return CompiledOptionBits(*compiled_);
+    return compiled_->compiledBits;
 }
 
 void TQvRegEx::CompileFormatPattern()

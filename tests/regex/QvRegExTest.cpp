@@ -204,6 +204,29 @@ TEST(QvRegEx, NamedGroupsAndCompiledOptions)
     EXPECT_EQ(dup.regex.GetNamedGroupNumber("n"), 1);
 }
 
+TEST(QvRegEx, CompiledOptionsIncludeLeadingOptionGroups)
+{
+    struct Case {
+        const char *pattern;
+        uint32_t bits, expected;
+    } cases[] = {
+        {"(?m-s)x", 5, 0x3},
+        {"(?i)x", 0, 0x1},
+        {"(?m)(?-s)x", 5, 0x3},       // every leading group counts...
+        {"(?-i)(?i)x", 5, 0x5},       // ...in order
+        {"(?xUJn)x", 0, 0x8 | 0x200 | 0x80000 | 0x1000},
+        {"(?^m)x", 5, 0x2},           // "^" clears i, m, n, s and x first
+        {"(?m)x", 5 | 0x300000, 0x300007},
+        {"x(?m)", 5, 0x5},            // not at the start
+        {"(?m:x)", 5, 0x5},           // a group of its own, not a setting
+        {"(?=x)(?m)", 5, 0x5},
+    };
+    for (const Case &c : cases) {
+        Compiled compiled(c.pattern, "", c.bits);
+        EXPECT_EQ(compiled.regex.GetCompiledOptionBits(), c.expected) << c.pattern;
+    }
+}
+
 TEST(QvRegEx, ClearRestoresDefaultsAndKeepsTheSubject)
 {
     Compiled c("b", "abc", 0x2);

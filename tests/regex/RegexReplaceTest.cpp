@@ -223,6 +223,21 @@ TEST(RegExReplace, LineEndsFollowTheSubject)
         expectReplace(c);
 }
 
+// Options set at the start of a pattern count as the pattern's own: with
+// multi-line on and dot-all off there, an empty match never parts CR from LF.
+TEST(RegExReplace, LeadingOptionGroupsSwitchTheCrLfStep)
+{
+    const ReplaceCase cases[] = {
+        {"(?m-s)x*", "a\r\nb", "-", "-a-\r\n-b-", 4},
+        {"(?m)(?-s)x*", "a\r\nb", "-", "-a-\r\n-b-", 4},
+        {"(?m-s)x*", "a\nb", "-", "-a-\n-b-", 4},
+        {"(?m)x*", "a\r\nb", "-", "-a-\r-\n-b-", 5}, // dot-all stays on
+        {"x(?m-s)|x*", "a\r\nb", "-", "-a-\r-\n-b-", 5}, // not at the start
+    };
+    for (const ReplaceCase &c : cases)
+        expectReplace(c);
+}
+
 // One replacer over subjects of both kinds picks the line ends of each.
 TEST(RegExReplacer, LineEndsAreChosenPerSubject)
 {
