@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -63,6 +65,17 @@ void TXAdHocListForm::RunRowAction()
     if (!RowAction || selected.empty())
         return;
     RowAction(Descriptor->LoadListItem(*List()->GetRow(selected.front())));
+}
+
+void TXAdHocListForm::BuildButtonBar()
+{
+    TXListForm::BuildButtonBar();
+    // A list only shown closes on Enter, unless a row command takes it.
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    const bool hasDefault =
+        std::any_of(buttons.begin(), buttons.end(), [](const QPushButton *button) { return button->isDefault(); });
+    if (!SelectMode() && CancelButton && !hasDefault)
+        CancelButton->setDefault(true);
 }
 
 std::string XSelectFromList(const std::string &caption, const TListRows &rows, const TImageList *images,

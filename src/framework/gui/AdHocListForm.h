@@ -22,6 +22,7 @@ public:
     // Runs the row action for the selected row, as "Name=Value" lines; nothing
     // without an action or a selection.
     virtual void RunRowAction();
+    void BuildButtonBar() override;
 
     TRowAction RowAction;
 };

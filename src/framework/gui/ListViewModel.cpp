@@ -189,7 +189,8 @@ QVariant TListViewModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !Row(index.row()))
         return {};
-    if (role == Qt::DisplayRole)
+    // The tool tip holds the whole text of a cell too narrow for it.
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
         return QString::fromStdString(CellText(index.row(), index.column()));
     if (role == Qt::DecorationRole && index.column() == 0) {
         const int image = ImageIndex(*Row(index.row()));

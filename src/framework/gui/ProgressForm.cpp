@@ -295,8 +295,12 @@ void TXProgressForm::SetStepText(int step, const std::string &text)
     if (step < 0 || step >= StepCount())
         return;
     const QString value = QString::fromStdString(text);
-    if (steps_[step].Text->text() != value)
-        steps_[step].Text->setText(value);
+    QLabel *label = steps_[step].Text;
+    if (label->text() == value)
+        return;
+    label->setText(value);
+    // A server's error may not fit the row.
+    label->setToolTip(value);
 }
 
 void TXProgressForm::Finished()
@@ -319,6 +323,8 @@ void TXProgressForm::Finished()
     if (closeOption_)
         closeOption_->hide();
     abortButton_->setText(translated("OK"));
+    // Only now: Enter during the run must not abort it.
+    abortButton_->setDefault(true);
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "framework/gui/ListViewModel.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -76,4 +77,28 @@ TEST(SelectFromList, TheRowCommandRunsForTheSelectedRow)
     });
     EXPECT_EQ(XSelectFromList("2 matching files", matchingFiles(false), nullptr, false, view), "");
     EXPECT_EQ(viewed, std::vector<std::string>{"/in/a.txt"});
+}
+
+// A result window only shown: Enter closes it, and a cell too narrow for its
+// text shows the whole text in its tool tip.
+TEST(SelectFromList, EnterClosesAShownListAndToolTipsHoldWholeCells)
+{
+    TListRows rows = matchingFiles(false);
+    const std::string longPath = "/in/" + std::string(120, 'x') + ".txt";
+    rows.Rows.push_back({"FullFilename=" + longPath, "Size=30"});
+    QString tip;
+    bool closedByEnter = false;
+    auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [&](QWidget *w) {
+        auto *form = static_cast<TXAdHocListForm *>(w);
+        QTreeView *list = form->ListView();
+        tip = qvtest::toolTipAt(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+        closedByEnter = !form->isVisible();
+        if (!closedByEnter)
+            form->CancelButton->click();
+    });
+    XSelectFromList("3 matching files", rows, nullptr, false);
+    EXPECT_EQ(tip.toStdString(), longPath);
+    EXPECT_TRUE(closedByEnter);
 }

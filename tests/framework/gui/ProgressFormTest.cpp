@@ -13,7 +13,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -481,6 +483,56 @@ TEST_F(ProgressFormTest, AWorkerThatEndsAtOnceNeverHangsTheWindow)
     TProgressOptions o = options();
     o.Steps.clear();
     EXPECT_TRUE(XExecuteWithProgress("Test", worker, o)) << "no steps count as all done";
+}
+
+void pressEnter(TXProgressForm &form)
+{
+    QTest::keyClick(form.focusWidget() ? form.focusWidget() : &form, Qt::Key_Return);
+}
+
+// Enter leaves a running window alone and closes a finished one; the whole
+// text of a line or step text too long for the window is in its tool tip.
+TEST_F(ProgressFormTest, EnterClosesTheFinishedWindowAndToolTipsShowWholeTexts)
+{
+    const std::string line = "Failed to copy /home/bob/" + std::string(150, 'x') + ".txt";
+    const std::string stepText = "Connection refused by mail.example.org: " + std::string(100, 'y');
+    std::atomic<bool> goOn{false};
+    ScriptedWorker worker([&](ScriptedWorker &self) {
+        while (!goOn)
+            std::this_thread::sleep_for(1ms);
+        self.Log(LogError, line);
+        self.SetStepState(0, StepFailed);
+        self.SetStepText(0, stepText);
+        self.Finish();
+    });
+    bool runningAfterEnter = false;
+    QString lineTip, stepTip;
+    Driver driver({
+        {always,
+         [&](TXProgressForm &f) {
+             pressEnter(f);
+             runningAfterEnter = f.Worker() && !worker.Terminated();
+             goOn = true;
+         }},
+        {showsOk,
+         [&](TXProgressForm &f) {
+             QTreeView *list = f.LogList();
+             lineTip = qvtest::toolTipAt(list->viewport(),
+                                         list->visualRect(list->model()->index(0, 2)).center());
+             const QList<QLabel *> labels = f.findChildren<QLabel *>();
+             const auto step = std::find_if(labels.begin(), labels.end(), [&](QLabel *label) {
+                 return label->text().toStdString() == stepText;
+             });
+             if (step != labels.end())
+                 stepTip = qvtest::toolTipAt(*step, (*step)->rect().center());
+             pressEnter(f);
+         }},
+    });
+    EXPECT_FALSE(XExecuteWithProgress("Test", worker, options()));
+    EXPECT_TRUE(runningAfterEnter) << "Enter does not abort a run";
+    EXPECT_FALSE(worker.Terminated());
+    EXPECT_EQ(lineTip.toStdString(), line);
+    EXPECT_EQ(stepTip.toStdString(), stepText);
 }
 
 TEST_F(ProgressFormTest, StepStatesBeyondTheImagesAndStepsOutOfRangeAreIgnored)

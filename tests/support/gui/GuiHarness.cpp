@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,29 @@ bool showActive(QWidget &window)
     const bool active = QTest::qWaitForWindowActive(&window);
     EXPECT_TRUE(active) << "the window never became active";
     return active;
+}
+
+namespace {
+
+// Qt hides a tip only after a delay: gone at once, it cannot pass for the next one.
+void hideToolTip()
+{
+    QToolTip::hideText();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "qtooltip_label")
+            widget->hide();
+}
+
+} // namespace
+
+QString toolTipAt(QWidget *widget, QPoint pos)
+{
+    hideToolTip();
+    QHelpEvent event(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    hideToolTip();
+    return text;
 }
 
 QPushButton *buttonCaptioned(QWidget *window, const QString &text, bool mayBeMissing)

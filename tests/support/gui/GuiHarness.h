@@ -83,6 +83,10 @@ template <typename T> std::function<bool(QWidget *)> isA()
 // shortcuts sent next reach it. False (and a test failure) when it never is.
 bool showActive(QWidget &window);
 
+// The tool tip the user sees resting the mouse at pos of widget (an item
+// view's viewport for its cells); "" when none shows.
+QString toolTipAt(QWidget *widget, QPoint pos);
+
 // The push button of window captioned text; nullptr when there is none, which
 // fails the test unless mayBeMissing.
 QPushButton *buttonCaptioned(QWidget *window, const QString &text, bool mayBeMissing = false);
