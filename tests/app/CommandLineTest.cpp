@@ -27,13 +27,6 @@ const std::string JobC = "CCCCCCCCCCCCCCCC";
 
 class CommandLine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // Each test starts from an empty hive and no logs.
-        for (const auto &entry : std::filesystem::directory_iterator(qv::GetLogFileName(JobA).parent_path()))
-            std::filesystem::remove_all(entry.path());
-    }
-
     // Runs the program and checks what every command-line run must do.
     void run(const std::vector<std::string> &args)
     {

@@ -29,17 +29,16 @@ public:
     }
 };
 
-StoredAccounts &emailAccounts()
+// Stored anew for each test: a test leaves the hive as it found it.
+StoredAccounts emailAccounts()
 {
-    static StoredAccounts kind("E-mail", {{"POPPOPPOPPOPPOPP", {"Name=Home mail", "ServerType=1"}},
-                                          {"IMAPIMAPIMAPIMAP", {"Name=Work mail", "ServerType=2"}}});
-    return kind;
+    return StoredAccounts("E-mail", {{"POPPOPPOPPOPPOPP", {"Name=Home mail", "ServerType=1"}},
+                                     {"IMAPIMAPIMAPIMAP", {"Name=Work mail", "ServerType=2"}}});
 }
 
-StoredAccounts &ftpAccounts()
+StoredAccounts ftpAccounts()
 {
-    static StoredAccounts kind("Ftp", {{"FTPFTPFTPFTPFTPF", {"Name=Web server"}}});
-    return kind;
+    return StoredAccounts("Ftp", {{"FTPFTPFTPFTPFTPF", {"Name=Web server"}}});
 }
 
 struct DisplayCase {
@@ -51,9 +50,11 @@ struct DisplayCase {
 
 void checkCases(const std::vector<DisplayCase> &cases, void (*add)(TStringList &, const TItemAccounts &))
 {
+    StoredAccounts email = emailAccounts();
+    StoredAccounts ftp = ftpAccounts();
     for (const DisplayCase &c : cases) {
         TStringList values = c.item;
-        add(values, {&emailAccounts(), &ftpAccounts()});
+        add(values, {&email, &ftp});
         EXPECT_EQ(values.Values("_Path"), c.path) << c.what;
         EXPECT_EQ(values.Values("_Filename"), c.filename) << c.what;
         EXPECT_EQ(values.IndexOfName("_Path") >= 0, *c.path != 0) << c.what << ": an empty value is no line";

@@ -2,6 +2,7 @@
 // tests, an offscreen QApplication, and message and desktop services that
 // never show or open anything.
 #include "GuiHarness.h"
+#include "support/DataFolderReset.h"
 #include "support/TestSupport.h"
 
 #include "framework/gui/GuardedApplication.h"
@@ -49,6 +50,7 @@ int main(int argc, char **argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ClearRecordings);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new qvtest::DataFolderReset);
     const int result = RUN_ALL_TESTS();
     qv::SetPrompts(nullptr);
     qv::SetDesktopServices(nullptr);
