@@ -5,6 +5,7 @@
 #include "platform/net/MailSession.h"
 #include "support/EmailAccountRecord.h"
 #include "support/NetServerDovecot.h"
+#include "support/NetServerScriptedMail.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -89,18 +90,16 @@ std::time_t mtimeOf(const fs::path &file)
     return st.st_mtime;
 }
 
-class EmailSourceTest : public ::testing::TestWithParam<Protocol> {
+// Runs of the source against a mail server of the test, whose account it
+// stores; the run's private folder is made in tmp, so the tests see it go.
+class MailRunTest : public ::testing::TestWithParam<Protocol> {
 protected:
     void SetUp() override
     {
         fs::create_directories(tmp);
         if (const char *old = std::getenv("TMPDIR"))
             oldTmp = old;
-        // The run's private folder is made here, so the tests see it go.
         ::setenv("TMPDIR", tmp.c_str(), 1);
-        why = server.start(GetParam());
-        if (why.empty())
-            storeAccount(server.address());
     }
 
     void TearDown() override
@@ -136,6 +135,8 @@ protected:
     {
         auto r = std::make_unique<SourceRun>(standalone);
         r->worker.LoadFromValues(itemValues, {});
+        if (timeouts)
+            r->worker.Timeouts = *timeouts;
         if (!standalone)
             r->worker.FileList = &r->list;
         if (onLine)
@@ -160,6 +161,24 @@ protected:
         return names;
     }
 
+    // When set, in place of the runs' usual limits.
+    std::optional<NetTimeouts> timeouts;
+    qvtest::TempDir dir;
+    const fs::path down = dir / "Down";
+    const fs::path tmp = dir / "tmp";
+    std::optional<std::string> oldTmp;
+};
+
+class EmailSourceTest : public MailRunTest {
+protected:
+    void SetUp() override
+    {
+        MailRunTest::SetUp();
+        why = server.start(GetParam());
+        if (why.empty())
+            storeAccount(server.address());
+    }
+
     // The subjects of the messages on the server, oldest first.
     std::vector<std::string> subjectsOnServer()
     {
@@ -177,10 +196,6 @@ protected:
 
     qvtest::DovecotServer server;
     std::string why;
-    qvtest::TempDir dir;
-    const fs::path down = dir / "Down";
-    const fs::path tmp = dir / "tmp";
-    std::optional<std::string> oldTmp;
 };
 
 std::string protocolName(const ::testing::TestParamInfo<Protocol> &info)
@@ -398,6 +413,7 @@ TEST_P(EmailSourceImapTest, AMessageVanishingMeanwhileIsNeverMistakenForAnother)
     });
 
     EXPECT_NE(r->error.find("no longer exists"), std::string::npos) << r->error;
+    EXPECT_EQ(r->linesStartingWith("Deletions taken back, the e-mails stay on the server").size(), 1u);
     // The run ended on it: what it had marked is taken back, and nothing else went.
     EXPECT_EQ(subjectsOnServer(), (std::vector<std::string>{"one", "two", "four", "five"}));
 }
@@ -416,6 +432,11 @@ TEST_P(EmailSourceTest, AServerDyingMidRunLeavesEveryMessage)
     EXPECT_EQ(r->view.states[3], StepFailed);
     EXPECT_EQ(r->view.states[4], StepCleanupDone);
     EXPECT_EQ(server.messageFlags().size(), 3u);
+    // A POP3 server commits nothing without QUIT; IMAP keeps the flag it got.
+    const std::vector<std::string> after = r->linesStartingWith("Deletions ");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], imap() ? "Deletions could not be taken back, the e-mails stay on the server flagged as deleted"
+                               : "Deletions taken back, the e-mails stay on the server");
 }
 
 TEST_P(EmailSourceTest, AbortTakesBackTheDeletionsAndCleansUp)
@@ -430,7 +451,10 @@ TEST_P(EmailSourceTest, AbortTakesBackTheDeletionsAndCleansUp)
     });
 
     EXPECT_EQ(r->error, "Aborted");
-    EXPECT_EQ(r->view.lineTexts().back(), "Disconnected from incoming server Mail");
+    const std::vector<std::string> lines = r->view.lineTexts();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Deletions taken back, the e-mails stay on the server");
+    EXPECT_EQ(lines.back(), "Disconnected from incoming server Mail");
     EXPECT_EQ(subjectsOnServer(), (std::vector<std::string>{"one", "two", "three"}));
     for (const std::string &flags : server.messageFlags())
         EXPECT_EQ(flags.find('T'), std::string::npos);
@@ -450,6 +474,54 @@ TEST_P(EmailSourceImapTest, AnImapSourceWithoutMailboxProcessesNothing)
     EXPECT_EQ(r->view.lines[1], (std::pair<int, std::string>{LogSuccess,
                                                              "No IMAP4 mailbox specified, no e-mails processed"}));
     EXPECT_EQ(downloaded(), std::vector<std::string>{});
+}
+
+// Against the scripted server: what no real server does on request.
+class EmailSourceScriptedTest : public MailRunTest {
+protected:
+    using Scripted = qvtest::ScriptedMailServer;
+
+    Scripted::Options options(const std::vector<Scripted::Message> &messages) const
+    {
+        return {.protocol = imap() ? Scripted::Protocol::Imap : Scripted::Protocol::Pop3, .messages = messages};
+    }
+    // The first word of the command that fetches message 1, and the whole of it.
+    std::string fetchVerb() const { return imap() ? "UID" : "RETR"; }
+    std::string fetchCommand() const { return imap() ? "UID FETCH 1 BODY[]" : "RETR 1"; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Protocols, EmailSourceScriptedTest, ::testing::Values(Protocol::Pop3, Protocol::Imap),
+                         protocolName);
+
+TEST_P(EmailSourceScriptedTest, ASlowServerEndsTheRunInTimeAndIsNotWaitedForAgain)
+{
+    timeouts = NetTimeouts{std::chrono::seconds(2), std::chrono::milliseconds(400), std::chrono::milliseconds(400)};
+    struct Case {
+        std::string name;
+        bool drip;
+        bool dripAfterFirstLine;
+    };
+    for (const Case &c : {Case{"reply drip", true, false}, Case{"message drip", true, true},
+                          Case{"stall", false, false}}) {
+        Scripted::Options o = options({{mail("slow", {named("a.txt", std::string(3000, 'x'))})}});
+        o.dripAt = c.drip ? fetchCommand() : "";
+        o.dripAfterFirstLine = c.dripAfterFirstLine;
+        o.dripInterval = std::chrono::milliseconds(20);
+        o.stallAt = c.drip ? "" : fetchCommand();
+        Scripted server(o);
+        storeAccount(server.address());
+
+        const auto start = std::chrono::steady_clock::now();
+        const auto r = run(values({"DeleteSource=1"}), true);
+
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << c.name;
+        EXPECT_NE(r->view.texts[3].find("did not answer in time"), std::string::npos) << c.name << r->view.texts[3];
+        EXPECT_EQ(r->view.states[3], StepFailed) << c.name;
+        EXPECT_EQ(r->view.states[4], StepCleanupDone) << c.name;
+        // Nothing was sent after the fetch, neither RSET nor QUIT.
+        EXPECT_EQ(server.commands().back(), fetchVerb()) << c.name;
+        EXPECT_EQ(downloaded(), std::vector<std::string>{}) << c.name;
+    }
 }
 
 // Failures before and at the connection, as a test run shows them.

@@ -123,6 +123,11 @@ std::vector<std::string> words(const std::string &line)
     return out;
 }
 
+bool begins(const std::string &text, const std::string &start)
+{
+    return !start.empty() && text.rfind(start, 0) == 0;
+}
+
 std::string upper(std::string text)
 {
     for (char &c : text)
@@ -188,7 +193,9 @@ public:
             const bool imap = options_.protocol == Protocol::Imap;
             verb_ = upper(imap ? (w.size() > 1 ? w[1] : "") : w[0]);
             server_.record(verb_);
-            stalled_ = stalled_ || verb_ == options_.stallAt;
+            const std::string command = imap ? line.substr(std::min(line.size(), w[0].size() + 1)) : line;
+            stalled_ = stalled_ || begins(command, options_.stallAt);
+            dripping_ = begins(command, options_.dripAt);
             firstLineSent_ = false;
             if (!(imap ? imapCommand(w) : pop3Command(w)))
                 return;
@@ -232,7 +239,7 @@ private:
     {
         if (stalled_)
             return true;
-        if (verb_.empty() || verb_ != options_.dripAt)
+        if (!dripping_)
             return sendAll(bytes.data(), bytes.size());
         std::size_t at = 0;
         if (options_.dripAfterFirstLine && !firstLineSent_) {
@@ -330,6 +337,7 @@ private:
     std::string pending_;
     std::string verb_;
     bool stalled_ = false;
+    bool dripping_ = false;
     bool firstLineSent_ = false;
 };
 

@@ -45,13 +45,14 @@ public:
         // ("STAT", "SELECT", "UID"): POP3 the whole reply, IMAP the untagged
         // lines that come before the command's "OK".
         std::map<std::string, std::string> script{};
-        // The replies to the command of this first word come one byte at a
-        // time, one every dripInterval; with dripAfterFirstLine their first
-        // line comes at once and only the rest drips.
+        // The replies to the commands that begin with this text (after the
+        // tag: "RETR", "UID FETCH 1 BODY[]") come one byte at a time, one
+        // every dripInterval; with dripAfterFirstLine their first line comes
+        // at once and only the rest drips.
         std::string dripAt{};
         bool dripAfterFirstLine = false;
         std::chrono::milliseconds dripInterval{50};
-        // The command of this first word gets no reply at all.
+        // From the first command that begins with this text on, no reply comes.
         std::string stallAt{};
     };
 

@@ -127,6 +127,7 @@ void TEmailSourceThread::Execute()
 {
     int step = AccountStep;
     cleaningUp_ = false;
+    deletedAny_ = false;
     savedNames_.clear();
     RunGuarded(
         [&] {
@@ -215,7 +216,7 @@ bool TEmailSourceThread::processMessage(MailSession &session, int number, const 
             // A message goes only when all it gave us is safe on disk.
             if (DeleteSource && saved.Kept >= 1 && saved.Failed == 0) {
                 session.Delete(number);
-                deleted = true;
+                deleted = deletedAny_ = true;
                 Log(LogDetail, "Deleted " + DescribeMessage(full));
             }
         }
@@ -236,12 +237,20 @@ void TEmailSourceThread::disconnect(MailSession &session, bool completed)
     } else {
         SetStepState(DisconnectStep, StepCleanupRunning);
         cleaningUp_ = true;
+        // A POP3 session that ends without QUIT commits nothing; IMAP keeps its
+        // deleted flags unless they are cleared.
+        bool undone = !imap();
         try {
             session.UndoDeletions();
+            undone = true;
             session.Logout();
         } catch (const std::exception &) {
-            // A dead connection commits nothing either.
+            // A broken connection is closed as it is.
         }
+        if (deletedAny_)
+            Log(LogDetail, undone ? "Deletions taken back, the e-mails stay on the server"
+                                  : "Deletions could not be taken back, the e-mails stay on the server flagged "
+                                    "as deleted");
     }
     Log(LogDetail, "Disconnected from incoming server " + account_.Name);
     SetStepState(DisconnectStep, completed ? StepDone : StepCleanupDone);

@@ -33,7 +33,8 @@ struct TEmailSourceSettings {
 // download folder (Folder) and listed when they pass the file filter. With
 // DeleteSource a message is deleted on the server once every attachment of it
 // that passed the filter is complete in the download folder, and at least one
-// did. A run that fails takes its deletions back.
+// did. A run that fails takes its deletions back (an IMAP connection that broke
+// leaves them flagged) and logs which.
 //
 // Steps: 0 "Checking e-mail account", 1 "Creating download folder",
 // 2 "Connecting to mail server", 3 "Processing emails" (text "done/total"),
@@ -72,6 +73,8 @@ private:
     // The session's abort check stays quiet while the run cleans up, so an
     // aborted run can still take its deletions back.
     bool cleaningUp_ = false;
+    // A failed run says whether its deletions were taken back.
+    bool deletedAny_ = false;
 };
 
 } // namespace qv

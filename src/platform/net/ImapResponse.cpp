@@ -155,12 +155,11 @@ ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::s
     return {parser.sequence(false), line};
 }
 
-ImapResponse ReadImapResponse(TcpConnection &connection)
+ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait)
 {
     std::string line;
     std::vector<std::size_t> offsets;
     std::vector<std::string> literals;
-    auto wait = TcpConnection::Wait::Reply;
     for (;;) {
         const std::string part = connection.ReadLine(wait);
         wait = TcpConnection::Wait::Data;
@@ -170,9 +169,11 @@ ImapResponse ReadImapResponse(TcpConnection &connection)
         const long long size = announcedLiteral(part, open);
         if (size < 0)
             break;
-        if (std::size_t(size) > MaxLiteral)
+        if (std::size_t(size) > MaxLiteral) {
+            connection.Close();
             throw Exception("The server " + connection.Server().Text() + " announced " + std::to_string(size) +
                             " bytes, more than a message can hold.");
+        }
         offsets.push_back(base + open);
         literals.push_back(connection.Read(std::size_t(size), wait));
     }

@@ -32,8 +32,9 @@ struct ImapResponse {
     std::string TextAfter(int count) const;
 };
 
-// Reads the next response, its literals included.
-ImapResponse ReadImapResponse(TcpConnection &connection);
+// Reads the next response, its literals included. Wait::Reply for the first
+// response to a command, Wait::Data for the ones that follow it.
+ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait);
 // Parses a response line whose literals have been read: the literal markers
 // "{n}" at the given offsets of line stand for the strings in literals.
 ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::size_t> &literalOffsets,

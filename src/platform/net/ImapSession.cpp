@@ -72,7 +72,7 @@ bool isFetch(const ImapResponse &r)
 ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
     : connection_(ParseHostPort(login.Server, ImapDefaultPort), timeouts, std::move(abort))
 {
-    const ImapResponse greeting = ReadImapResponse(connection_);
+    const ImapResponse greeting = ReadImapResponse(connection_, TcpConnection::Wait::Reply);
     if (!greeting.Untagged() || greeting.Values.size() < 2 ||
         !(greeting.Values[1].IsAtom("OK") || greeting.Values[1].IsAtom("PREAUTH")))
         throw Exception(greeting.Untagged() && greeting.Values.size() >= 2 && greeting.Values[1].IsAtom("BYE")
@@ -100,7 +100,7 @@ std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &p
         }
         const std::string bytes = part.substr(LiteralMark.size());
         connection_.Send(pending + "{" + std::to_string(bytes.size()) + "}\r\n");
-        const ImapResponse goAhead = ReadImapResponse(connection_);
+        const ImapResponse goAhead = ReadImapResponse(connection_, TcpConnection::Wait::Reply);
         if (!goAhead.Continuation())
             throw Exception(goAhead.TextAfter(2));
         pending = bytes;
@@ -108,8 +108,9 @@ std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &p
     connection_.Send(pending + "\r\n");
 
     std::vector<ImapResponse> untagged;
-    for (;;) {
-        ImapResponse response = ReadImapResponse(connection_);
+    // The first response starts the reply; the rest of it must keep moving.
+    for (auto wait = TcpConnection::Wait::Reply;; wait = TcpConnection::Wait::Data) {
+        ImapResponse response = ReadImapResponse(connection_, wait);
         if (response.Values.empty() || response.Continuation())
             continue;
         if (response.Untagged()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace qv {
@@ -14,6 +15,10 @@ struct NetTimeouts {
     std::chrono::milliseconds Response{std::chrono::seconds(60)};
     // Giving up when a transfer already under way receives nothing this long.
     std::chrono::milliseconds LowSpeed{std::chrono::seconds(60)};
+    // Mail sessions: a reply under way that moves fewer bytes than this in a
+    // LowSpeed period has stalled as well, however steadily it drips. 8 KiB a
+    // minute is less than a 2400-baud modem moves.
+    std::uint64_t LowSpeedBytes = 8 * 1024;
 };
 
 // Called between reads and during transfers; throws (the worker's "Aborted")

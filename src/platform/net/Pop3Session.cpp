@@ -27,6 +27,7 @@ std::string Pop3Session::statusReply()
         const std::string text = line.size() > 5 ? line.substr(5) : std::string();
         throw Exception(text.empty() ? "The POP3 server refused the command." : text);
     }
+    connection_.Close(); // out of step with our commands
     throw Exception("The server " + connection_.Server().Text() + " gave no POP3 reply: " + line);
 }
 

@@ -49,6 +49,32 @@ std::unique_ptr<addrinfo, AddrInfoFree> resolve(const HostPort &server)
 
 } // namespace
 
+void TcpConnection::Close()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+    start_ = 0;
+}
+
+template <typename Work> auto TcpConnection::closingOnFailure(Work work)
+{
+    if (fd_ < 0)
+        throw Exception("The connection to the server " + server_.Text() + " is closed.");
+    try {
+        return work();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TcpConnection::timedOut(const char *doing) const
+{
+    throw Exception("The server " + server_.Text() + " did not " + doing + " in time.");
+}
+
 TcpConnection::TcpConnection(const HostPort &server, const NetTimeouts &timeouts, AbortCheck abort)
     : server_(server), timeouts_(timeouts), abort_(std::move(abort))
 {
@@ -64,43 +90,37 @@ TcpConnection::TcpConnection(const HostPort &server, const NetTimeouts &timeouts
             return;
         lastError = errno;
         if (lastError == EINPROGRESS) {
-            try {
-                waitFor(POLLOUT, timeouts_.Connect, "connect");
-            } catch (...) {
-                close(fd_);
-                fd_ = -1;
-                throw;
-            }
+            closingOnFailure([&] {
+                if (!waitFor(POLLOUT, Clock::now() + timeouts_.Connect))
+                    timedOut("connect");
+            });
             socklen_t length = sizeof lastError;
             getsockopt(fd_, SOL_SOCKET, SO_ERROR, &lastError, &length);
             if (lastError == 0)
                 return;
         }
-        close(fd_);
-        fd_ = -1;
+        Close();
     }
     throw Exception(systemText(lastError));
 }
 
 TcpConnection::~TcpConnection()
 {
-    if (fd_ >= 0)
-        close(fd_);
+    Close();
 }
 
-void TcpConnection::waitFor(short events, std::chrono::milliseconds limit, const char *doing)
+bool TcpConnection::waitFor(short events, Clock::time_point deadline)
 {
-    const auto deadline = Clock::now() + limit;
     for (;;) {
         if (abort_)
             abort_();
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
-            throw Exception("The server " + server_.Text() + " did not " + doing + " in time.");
+            return false;
         pollfd wait{fd_, events, 0};
         const int ready = poll(&wait, 1, int(std::min(left, AbortSlice).count()));
         if (ready > 0)
-            return;
+            return true;
         if (ready < 0 && errno != EINTR)
             throw Exception(systemText(errno));
     }
@@ -108,17 +128,49 @@ void TcpConnection::waitFor(short events, std::chrono::milliseconds limit, const
 
 void TcpConnection::Send(const std::string &bytes)
 {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += std::size_t(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            waitFor(POLLOUT, timeouts_.LowSpeed, "take data");
-        } else if (n < 0 && errno != EINTR) {
-            throw Exception(systemText(errno));
+    closingOnFailure([&] {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += std::size_t(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!waitFor(POLLOUT, Clock::now() + timeouts_.LowSpeed))
+                    timedOut("take data");
+            } else if (n < 0 && errno != EINTR) {
+                throw Exception(systemText(errno));
+            }
         }
+    });
+}
+
+void TcpConnection::startReply()
+{
+    replyDeadline_ = Clock::now() + timeouts_.Response;
+}
+
+bool TcpConnection::nextPeriod()
+{
+    if (periodBytes_ < timeouts_.LowSpeedBytes)
+        return false;
+    periodStart_ = Clock::now();
+    periodBytes_ = 0;
+    return true;
+}
+
+void TcpConnection::received(std::size_t count, Wait wait)
+{
+    const auto now = Clock::now();
+    if (wait == Wait::Reply) {
+        // The transfer rule counts from the end of the reply's first line.
+        periodStart_ = lastData_ = now;
+        periodBytes_ = 0;
+        return;
     }
+    lastData_ = now;
+    periodBytes_ += count;
+    if (now >= periodStart_ + timeouts_.LowSpeed && !nextPeriod())
+        timedOut("answer");
 }
 
 void TcpConnection::fill(Wait wait)
@@ -127,7 +179,15 @@ void TcpConnection::fill(Wait wait)
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    waitFor(POLLIN, wait == Wait::Reply ? timeouts_.Response : timeouts_.LowSpeed, "answer");
+    for (;;) {
+        const auto deadline =
+            wait == Wait::Reply ? replyDeadline_ : std::min(periodStart_, lastData_) + timeouts_.LowSpeed;
+        if (waitFor(POLLIN, deadline))
+            break;
+        // Silent for LowSpeed, or a period that moved too little.
+        if (wait == Wait::Reply || Clock::now() >= lastData_ + timeouts_.LowSpeed || !nextPeriod())
+            timedOut("answer");
+    }
     char chunk[16384];
     const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
     if (n == 0)
@@ -138,10 +198,19 @@ void TcpConnection::fill(Wait wait)
         throw Exception(systemText(errno));
     }
     buffer_.append(chunk, std::size_t(n));
+    if (wait == Wait::Data)
+        received(std::size_t(n), wait);
 }
 
 std::string TcpConnection::ReadLine(Wait wait)
 {
+    return closingOnFailure([&] { return readLine(wait); });
+}
+
+std::string TcpConnection::readLine(Wait wait)
+{
+    if (wait == Wait::Reply)
+        startReply();
     // Bytes already searched are not searched again: a long line arrives in
     // many pieces. Kept as a length, since fill() may move the line's start.
     std::size_t searched = 0;
@@ -151,8 +220,9 @@ std::string TcpConnection::ReadLine(Wait wait)
         if (searched > MaxLine)
             throw Exception("The server " + server_.Text() + " sent a line without end.");
         fill(wait);
-        wait = Wait::Data;
     }
+    if (wait == Wait::Reply)
+        received(0, wait);
     std::string line = buffer_.substr(start_, end - start_);
     start_ = end + 1;
     if (!line.empty() && line.back() == '\r')
@@ -162,13 +232,17 @@ std::string TcpConnection::ReadLine(Wait wait)
 
 std::string TcpConnection::Read(std::size_t count, Wait wait)
 {
-    while (buffer_.size() - start_ < count) {
-        fill(wait);
-        wait = Wait::Data;
-    }
-    std::string bytes = buffer_.substr(start_, count);
-    start_ += count;
-    return bytes;
+    return closingOnFailure([&] {
+        if (wait == Wait::Reply)
+            startReply();
+        while (buffer_.size() - start_ < count)
+            fill(wait);
+        if (wait == Wait::Reply)
+            received(0, wait);
+        std::string bytes = buffer_.substr(start_, count);
+        start_ += count;
+        return bytes;
+    });
 }
 
 } // namespace qv

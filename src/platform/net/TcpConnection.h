@@ -4,6 +4,7 @@
 #include "platform/net/NetTimeouts.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -13,6 +14,13 @@ namespace qv {
 // sliced so the abort check runs between reads. Failures are qv::Exception
 // with the system's text; nothing sent or received is logged (it carries
 // passwords).
+//
+// No server holds it longer than the timeouts say, however it trickles: the
+// line that starts a reply must be whole within the reply timeout, and the
+// rest of a reply must keep moving (nothing for LowSpeed, or fewer than
+// LowSpeedBytes in any LowSpeed period, ends it). A read or send broken off
+// (timeout, abort, error) closes the connection at once: what would come next
+// is out of step with the commands, and no clean-up waits on it again.
 class TcpConnection {
 public:
     // Connects to the first address of the server that answers.
@@ -21,7 +29,7 @@ public:
     TcpConnection(const TcpConnection &) = delete;
     TcpConnection &operator=(const TcpConnection &) = delete;
 
-    // How long a read may wait: the start of a reply, or more of one under way.
+    // What a read waits for: the start of a reply, or more of one under way.
     enum class Wait { Reply, Data };
 
     void Send(const std::string &bytes);
@@ -29,12 +37,23 @@ public:
     std::string ReadLine(Wait wait);
     // Exactly count bytes.
     std::string Read(std::size_t count, Wait wait);
+    // Closes the connection now; every later call fails at once. For a reply
+    // its reader gave up on midway.
+    void Close();
 
     const HostPort &Server() const { return server_; }
 
 private:
+    template <typename Work> auto closingOnFailure(Work work);
+    std::string readLine(Wait wait);
     void fill(Wait wait);
-    void waitFor(short events, std::chrono::milliseconds limit, const char *doing);
+    // Counts bytes received for the transfer rule.
+    void received(std::size_t count, Wait wait);
+    // At the end of a LowSpeed period: false when the period moved too little.
+    bool nextPeriod();
+    void startReply();
+    bool waitFor(short events, std::chrono::steady_clock::time_point deadline);
+    [[noreturn]] void timedOut(const char *doing) const;
 
     HostPort server_;
     NetTimeouts timeouts_;
@@ -42,6 +61,10 @@ private:
     int fd_ = -1;
     std::string buffer_;
     std::size_t start_ = 0; // first unread byte of buffer_
+    std::chrono::steady_clock::time_point replyDeadline_;
+    std::chrono::steady_clock::time_point periodStart_; // of the transfer rule's current period
+    std::chrono::steady_clock::time_point lastData_;
+    std::uint64_t periodBytes_ = 0;
 };
 
 } // namespace qv

@@ -297,3 +297,52 @@ TEST(Pop3Session, AMessageCountThatIsNoCountIsAProtocolError)
     qvtest::ScriptedMailServer peer({.script = {{"STAT", "+OK 2 340\r\n"}}});
     EXPECT_EQ(OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"})->MessageCount(), 2);
 }
+
+// Servers that keep every single read short yet never finish a reply: the
+// session ends within the limits and sends nothing more to the server.
+TEST(MailSession, ADrippingOrStalledServerTimesOutAndIsNotWaitedForAgain)
+{
+    using Scripted = qvtest::ScriptedMailServer;
+    NetTimeouts quick;
+    quick.Response = std::chrono::milliseconds(400);
+    quick.LowSpeed = std::chrono::milliseconds(400);
+    struct Case {
+        Scripted::Protocol protocol;
+        std::string verb;
+        std::string command;
+        bool dripAfterFirstLine; // the reply's first line whole, the message dripping
+        bool stall;
+    };
+    const Case cases[] = {
+        {Scripted::Protocol::Pop3, "RETR", "RETR", false, false},
+        {Scripted::Protocol::Pop3, "RETR", "RETR", true, false},
+        {Scripted::Protocol::Pop3, "RETR", "RETR", false, true},
+        {Scripted::Protocol::Imap, "UID", "UID FETCH 1 BODY[]", false, false},
+        {Scripted::Protocol::Imap, "UID", "UID FETCH 1 BODY[]", true, false},
+        {Scripted::Protocol::Imap, "UID", "UID FETCH 1 BODY[]", false, true},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.verb + (c.stall ? " stalling" : c.dripAfterFirstLine ? " message drip" : " drip");
+        Scripted peer({.protocol = c.protocol,
+                       .messages = {{mail("slow", std::string(2000, 'x') + "\r\n")}},
+                       .dripAt = c.stall ? "" : c.command,
+                       .dripAfterFirstLine = c.dripAfterFirstLine,
+                       .dripInterval = std::chrono::milliseconds(20),
+                       .stallAt = c.stall ? c.command : ""});
+        const bool imap = c.protocol == Scripted::Protocol::Imap;
+        auto session = OpenMailSession(imap ? MailProtocol::Imap : MailProtocol::Pop3,
+                                       {peer.address(), "bob", "s3cret"}, quick);
+        if (imap)
+            session->SelectMailbox("INBOX");
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            session->Message(1);
+            ADD_FAILURE() << name << ": the message came";
+        } catch (const Exception &e) {
+            EXPECT_NE(std::string(e.what()).find("did not answer in time"), std::string::npos) << name << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << name;
+        EXPECT_THROW(session->Logout(), Exception) << name;
+        EXPECT_EQ(peer.commands().back(), c.verb) << name;
+    }
+}
