@@ -30,7 +30,7 @@ std::vector<std::string> lines(const std::string &data)
 
 bool usableName(const std::string &name)
 {
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\r\n\0", 4)) == std::string::npos;
+    return !name.empty() && name.find_first_of(std::string("/\r\n\0", 4)) == std::string::npos;
 }
 
 bool digits(const std::string &text, std::size_t from = 0, std::size_t count = std::string::npos)
@@ -62,6 +62,9 @@ std::optional<std::time_t> utc(int year, int month, int day, int hour, int minut
 
 void add(FtpListing &listing, FtpEntry entry, const std::string &line)
 {
+    // Many servers list the folder itself and its parent: nothing to report.
+    if (entry.Name == "." || entry.Name == "..")
+        return;
     if (usableName(entry.Name))
         listing.Entries.push_back(std::move(entry));
     else

@@ -23,7 +23,7 @@ struct FtpEntry {
 struct FtpListing {
     std::vector<FtpEntry> Entries; // in listing order; no devices, pipes or sockets
     // Lines that were not understood, and entries whose names cannot be used
-    // safely; the caller reports them.
+    // safely; the caller reports them. "." and ".." are left out silently.
     std::vector<std::string> Skipped;
     // MLSD: the unique fact of the listed folder itself ("type=cdir").
     std::string FolderUnique;

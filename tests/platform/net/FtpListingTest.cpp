@@ -121,13 +121,19 @@ TEST(FtpListings, SkipAndReportWhatCannotBeUsedSafely)
     };
     const std::string unix = "-rw-r--r-- 1 bob staff 3 Mar 14 09:30 ";
     const std::string mlsd = "type=file;size=3;modify=20240314093000; ";
+    const std::string folder = "drwxr-xr-x 2 bob staff 4096 Mar 14 09:30 ";
+    const std::string dos = "03-14-24  09:30AM       <DIR>          ";
     const Case cases[] = {
-        {"unix dots", unix + ".\n" + unix + "..\n" + unix + "ok\n", {"ok"}, 2},
+        // A folder's own entry and its parent's are no entries, and nothing to report.
+        {"unix dots", unix + ".\n" + unix + "..\n" + unix + "ok\n", {"ok"}, 0},
+        {"unix folder dots", folder + ".\n" + folder + "..\n" + unix + "ok\n", {"ok"}, 0},
+        {"dos folder dots", dos + ".\n" + dos + "..\n" + dos + "ok\n", {"ok"}, 0},
         {"unix slash", unix + "../../etc/passwd\n" + unix + "a/b\n" + unix + "ok\n", {"ok"}, 2},
         {"unix line break in a name", unix + "first\nhalf\n" + unix + "ok\n", {"ok"}, 2},
         {"unix control characters", unix + "tab\there\x1b[2J\n", {"tab\there\x1b[2J"}, 0},
         {"unix empty name", unix + "\n" + unix + "ok\n", {"ok"}, 1},
-        {"mlsd dots and slash", mlsd + ".\n" + mlsd + "..\n" + mlsd + "/etc/passwd\n" + mlsd + "ok\n", {"ok"}, 3},
+        {"mlsd dots and slash", mlsd + ".\n" + mlsd + "..\n" + mlsd + "/etc/passwd\n" + mlsd + "ok\n", {"ok"}, 1},
+        {"mlsd folder dots", "type=dir; .\ntype=dir; ..\n" + mlsd + "ok\n", {"ok"}, 0},
         {"mlsd line break in a name", mlsd + "first\nhalf\n" + mlsd + "ok\n", {"ok"}, 2},
         {"mlsd no facts", "just a name\n" + mlsd + "ok\n", {"ok"}, 1},
         {"garbage", "hello world\n220 ready\n-rw-r--r-- 1 bob staff x Mar 14 09:30 bad size\n", {}, 3},
