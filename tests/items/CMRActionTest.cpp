@@ -144,17 +144,24 @@ TEST_F(CMRActionTest, AFileAlreadyWhereItShouldGoCountsAsDone)
     }
 }
 
-// An empty destination (here from an empty constant) would name the root folder.
-TEST_F(CMRActionTest, AnEmptyDestinationCopiesNothing)
+// An empty destination (here from an empty constant) would name the root
+// folder, or for a rename no name at all.
+TEST_F(CMRActionTest, AnEmptyDestinationIsRefused)
 {
-    for (const char *type : {"0", "1"}) {
+    const struct {
+        const char *type, *regex, *verb;
+    } cases[] = {
+        {"0", "0", "copy"}, {"1", "0", "move"}, {"2", "0", "rename"}, {"2", "1", "rename"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.verb) + " regex " + c.regex);
         TFileList files;
         files.Add(inPath, "a.txt", "");
-        ActionRun run(files, {std::string("Type=") + type, "Path=%const_Target%"}, {"Target="});
+        ActionRun run(files, {std::string("Type=") + c.type, "Path=%const_Target%", std::string("PathRegex=") + c.regex},
+                      {"Target="});
         run.worker.Execute();
-        const std::string verb = type == std::string("0") ? "copy" : "move";
         EXPECT_EQ(run.view.lineTexts(),
-                  Lines{"Failed to " + verb + " " + inPath + "a.txt to  the destination is empty"});
+                  Lines{"Failed to " + std::string(c.verb) + " " + inPath + "a.txt to  the destination is empty"});
         EXPECT_FALSE(fs::exists("/a.txt"));
         EXPECT_TRUE(fs::exists(in / "a.txt"));
     }

@@ -274,8 +274,8 @@ void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &erro
 std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source, const std::string &name,
                                                        const std::string &subfolder, std::string &error)
 {
-    // An empty destination would name the root folder.
-    if (Settings.Destination.empty() && actionType() != TActionType::Rename) {
+    // An empty destination would name the root folder, or no name at all.
+    if (Settings.Destination.empty()) {
         error = Translate("the destination is empty");
         return std::nullopt;
     }
