@@ -195,6 +195,31 @@ TEST_F(FtpActionTest, ATestRunStopsOnTheRowThatFailed)
     EXPECT_EQ(qvtest::fileTree(home), (Tree{{"file", "a file where the folder should be"}}));
 }
 
+// A test run says which step a failure belongs to; the disconnect fails here
+// by an abort that comes as it starts.
+TEST_F(FtpActionTest, ATestRunNamesAFailedDisconnect)
+{
+    struct AbortAtDisconnect : RecordingView {
+        TFtpActionThread *worker = nullptr;
+        void SetStepState(int step, TStepState state) override
+        {
+            RecordingView::SetStepState(step, state);
+            if (step == 5 && state == StepRunning)
+                worker->Terminate();
+        }
+    };
+    qvtest::writeFile(in / "a.txt", "a");
+    AbortAtDisconnect view;
+    TFtpActionThread worker(nullptr);
+    view.worker = &worker;
+    attach(worker, view, true);
+    worker.Setup(in.string(), {}, {}, 11, false, false, false, AccountKey, "");
+    worker.Execute();
+    EXPECT_EQ(view.lines.back(), (std::pair<int, std::string>{LogError, "Failed to disconnect from ftp Aborted"}));
+    EXPECT_EQ(view.states[5], StepFailed);
+    EXPECT_EQ(view.texts[5], "Aborted");
+}
+
 TEST_F(FtpActionTest, AJobStopsAtAnUnknownAccount)
 {
     listFile("", "a.txt", "a");

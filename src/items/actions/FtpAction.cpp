@@ -161,7 +161,8 @@ void TFtpActionThread::AfterRun(bool success)
             session_->Disconnect();
             SetStepState(DisconnectRow, StepDone);
         },
-        [&](const std::string &error) { FailSteps(DisconnectRow, DisconnectRow, DisconnectRow, error); });
+        [&](const std::string &error) { FailSteps(DisconnectRow, DisconnectRow, DisconnectRow, error); },
+        "Failed to disconnect from ftp ");
 }
 
 } // namespace qv
