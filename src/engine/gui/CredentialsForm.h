@@ -11,8 +11,8 @@ namespace qv {
 
 // The account a scheduled job runs under. The user name is the current login,
 // locked until the user double-clicks its label to name another user (whose
-// crontab needs privileges). A password is asked for and confirmed, but cron
-// needs none: it is never stored or passed on.
+// crontab needs privileges). Cron runs a job as the table's owner, so no
+// password is asked for.
 class TfrmCredentials : public TXForm {
     Q_OBJECT
 public:
@@ -21,24 +21,20 @@ public:
 
     explicit TfrmCredentials(QWidget *parent = nullptr);
 
-    // Shows the dialog modally; false when cancelled. Otherwise username and
-    // password are what the user entered.
-    static bool AskCredentials(std::string &username, std::string &password, QWidget *owner = nullptr);
+    // Shows the dialog modally; false when cancelled. Otherwise username is
+    // the user the task is to run as.
+    static bool AskCredentials(std::string &username, QWidget *owner = nullptr);
 
-    void ValidateControlExtra(QWidget *control, int pass) override;
-
-    QLabel *lblPleaseEnter;
+    QLabel *lblRunsAs;
     QLabel *lblUsername;
     QLineEdit *edtUsername;
-    QLineEdit *edtPassword;
-    QLineEdit *edtConfirmPassword;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Fills in the current login and locks it; the focus goes to the first
-    // field the user has to fill.
+    // Fills in the current login and locks it; without one the focus goes to
+    // the user name.
     void presetUsername();
 };
 

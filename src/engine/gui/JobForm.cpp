@@ -270,8 +270,7 @@ void TfrmJob::saveSchedule(bool newJob)
         return;
     }
     std::string username;
-    std::string password;
-    if (!TfrmCredentials::AskCredentials(username, password, this))
+    if (!TfrmCredentials::AskCredentials(username, this))
         scheduleError(Translate("Scheduling information wasn't supplied"));
     try {
         jobs().SaveTask(Id, jobs().ScheduleTrigger(FormFields(), Now()), username);

@@ -223,7 +223,8 @@ QWidget *TfrmJob::createSchedulePage()
     monthly->addWidget(dtpAtMonthly);
     monthly->addWidget(labelFor(cbxDay, "on the "));
     monthly->addWidget(cbxDay);
-    monthly->addWidget(new QLabel("day of every month"));
+    // Named by both its captions, so both grey with it.
+    monthly->addWidget(labelFor(cbxDay, "day of every month"));
     monthly->addStretch();
     grid->addWidget(rbnPeriods[2], 2, 0);
     grid->addLayout(monthly, 2, 1);

@@ -30,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 using namespace qv;
 using qvtest::ScopedPrompts;
@@ -39,7 +40,7 @@ namespace {
 // Answers every credentials dialog that opens while it exists.
 class CredentialsAnswer {
 public:
-    // answer closes the dialog; by default it confirms with a password.
+    // answer closes the dialog; by default it confirms.
     explicit CredentialsAnswer(std::function<void(TfrmCredentials &)> answer = confirm) : answer_(std::move(answer))
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
@@ -60,12 +61,7 @@ public:
         timer_.start(5);
     }
 
-    static void confirm(TfrmCredentials &form)
-    {
-        form.edtPassword->setText("secret");
-        form.edtConfirmPassword->setText("secret");
-        form.SaveButton->click();
-    }
+    static void confirm(TfrmCredentials &form) { form.SaveButton->click(); }
 
     int asked = 0;
 
@@ -160,6 +156,32 @@ TTaskTrigger startingAt(TTriggerType type, const TDateTime at)
 }
 
 } // namespace
+
+// Every caption of a period's row greys with the row's controls, the one after
+// the day list too.
+TEST_F(JobSchedule, ThePeriodRowsCaptionsGreyWithTheirControls)
+{
+    auto form = open(store("Monthly"));
+    form->chkSchedule->click();
+    form->rbnPeriodic->click();
+    const QList<QLabel *> labels = form->findChildren<QLabel *>();
+    std::map<std::string, const QLabel *> captions;
+    for (const char *text : {"on the ", "day of every month", "minute"})
+        for (const QLabel *label : labels)
+            if (label->text() == text)
+                captions[text] = label;
+    ASSERT_EQ(captions.size(), 3u);
+    struct Case {
+        int period;
+        bool monthly;
+    };
+    for (const Case c : {Case{0, false}, Case{2, true}, Case{1, false}}) {
+        form->rbnPeriods[c.period]->click();
+        EXPECT_EQ(captions["on the "]->isEnabled(), c.monthly) << c.period;
+        EXPECT_EQ(captions["day of every month"]->isEnabled(), c.monthly) << c.period;
+        EXPECT_EQ(captions["minute"]->isEnabled(), c.period == 0) << c.period;
+    }
+}
 
 TEST_F(JobSchedule, EachChoiceOfThePageGivesItsTrigger)
 {
@@ -346,47 +368,45 @@ TEST_F(JobSchedule, ADuplicateOfAScheduledJobGetsATaskOfItsOwn)
     EXPECT_TRUE(scheduler->HasTask(key));
 }
 
-TEST(Credentials, TheCurrentLoginIsLockedUntilItsLabelIsDoubleClicked)
+// Cron needs no password: the dialog says whom the task runs as, the current
+// login locked until a double click on its label names another user.
+TEST(Credentials, TheTaskRunsAsTheLockedLoginOrAnotherUserWithoutAPassword)
 {
     ScopedPrompts prompts;
     // Where the login cannot be found the name is asked for, unlocked.
     const bool known = !GetCurrentUserName().empty();
     std::string user = "unchanged";
-    std::string password;
     bool locked = false;
-    std::string firstLine;
+    std::vector<std::string> lines;
+    int passwordFields = -1;
     {
         auto watch = qvtest::OnModal(qvtest::isA<TfrmCredentials>(), [&](QWidget *w) {
             auto &form = *static_cast<TfrmCredentials *>(w);
             EXPECT_TRUE(qvtest::LintForm(form, {}).empty());
             EXPECT_EQ(form.windowTitle().toStdString(), "Scheduling information");
             locked = !form.edtUsername->isEnabled();
-            firstLine = form.lblPleaseEnter->text().toStdString();
+            for (const QLabel *label : form.findChildren<QLabel *>())
+                if (label->isVisible() && !label->buddy())
+                    lines.push_back(label->text().toStdString());
+            passwordFields = 0;
+            for (const QLineEdit *edit : form.findChildren<QLineEdit *>())
+                passwordFields += edit->isVisible() && edit->echoMode() != QLineEdit::Normal;
             EXPECT_EQ(form.edtUsername->text().toStdString(), GetCurrentUserName());
-            EXPECT_EQ(form.focusWidget(), known ? form.edtPassword : form.edtUsername);
             QTest::mouseDClick(form.lblUsername, Qt::LeftButton);
-            EXPECT_TRUE(form.edtUsername->isEnabled());
-            EXPECT_EQ(form.focusWidget(), form.edtUsername);
-            form.edtUsername->setText("other");
-            form.edtPassword->setText("one");
-            form.edtConfirmPassword->setText("two");
-            prompts.Expect(TMessageKind::Error, "Password and confirmation don't match.");
-            form.SaveButton->click();
-            EXPECT_TRUE(form.isVisible());
-            EXPECT_EQ(form.focusWidget(), form.edtConfirmPassword);
-            form.edtConfirmPassword->setText("one");
-            form.SaveButton->click();
+            ASSERT_EQ(form.focusWidget(), form.edtUsername);
+            form.edtUsername->selectAll();
+            QTest::keyClicks(form.edtUsername, "other");
+            QTest::keyClick(form.edtUsername, Qt::Key_Return);
         });
-        EXPECT_TRUE(TfrmCredentials::AskCredentials(user, password));
+        EXPECT_TRUE(TfrmCredentials::AskCredentials(user));
     }
     EXPECT_EQ(locked, known);
-    EXPECT_EQ(firstLine, known ? "Please enter your password in the fields below."
-                               : "Please enter your username and password in the fields below.");
+    EXPECT_EQ(lines, std::vector<std::string>{"The scheduled job will run as this user, without a password."});
+    EXPECT_EQ(passwordFields, 0);
     EXPECT_EQ(user, "other");
-    EXPECT_EQ(password, "one");
 
     auto watch = qvtest::OnModal(qvtest::isA<TfrmCredentials>(),
                                  [](QWidget *w) { static_cast<TfrmCredentials *>(w)->CancelButton->click(); });
-    EXPECT_FALSE(TfrmCredentials::AskCredentials(user, password));
-    EXPECT_EQ(user, "other") << "a cancel leaves the variables alone";
+    EXPECT_FALSE(TfrmCredentials::AskCredentials(user));
+    EXPECT_EQ(user, "other") << "a cancel leaves the name alone";
 }
