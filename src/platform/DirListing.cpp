@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileError.h"
 #include "platform/FileTimes.h"
+#include "platform/TempFileNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -137,7 +138,8 @@ std::vector<DirEntry> ListDirectory(const std::string &dir, unsigned fields)
                 ThrowFileError(errno, "Cannot list the folder", dir);
             break;
         }
-        if (d->d_name[0] == '.' && (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0)))
+        if (d->d_name[0] == '.' &&
+            (d->d_name[1] == 0 || (d->d_name[1] == '.' && d->d_name[2] == 0) || IsTempName(d->d_name)))
             continue;
         DirEntry entry;
         entry.Name = d->d_name;

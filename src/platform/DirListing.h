@@ -34,7 +34,8 @@ enum DirFields : unsigned {
     ListAll = ListAttributes,
 };
 
-// The entries of dir other than "." and "..", sorted by name (byte order).
+// The entries of dir other than "." and ".." and the program's own temporary
+// files (IsTempName), sorted by name (byte order).
 // An entry that vanishes while it is listed is left out; one that cannot be
 // read (a link loop, a link into a folder the user may not search) is listed
 // with its Error, so that one bad entry costs no more than itself. Throws

@@ -2,28 +2,16 @@
 
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
+#include "platform/TempFileNames.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
-
-namespace {
-
-std::string randomTempName(const std::string &name)
-{
-    static thread_local std::mt19937_64 engine{std::random_device{}()};
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(engine() & 0xFFFFFFFFFFFFull));
-    return "." + name.substr(0, 200) + ".qvtmp-" + suffix;
-}
-
-} // namespace
 
 bool CheckReplaceRule(const std::string &target, ReplaceRule rule)
 {
@@ -126,9 +114,10 @@ int LinkOpenFile(int fd, int folderFd, const char *name)
 int OpenNewContent(int folderFd, const std::string &folder, const std::string &prefix, const std::string &name,
                    std::string &tempName, mode_t mode)
 {
+    RemoveLeftoverTempFiles(folderFd, folder);
     int fd = openat(folderFd, folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        tempName = prefix + randomTempName(name);
+        tempName = prefix + NewTempName(name);
         fd = openat(folderFd, tempName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -145,7 +134,7 @@ std::string LinkUnderTempName(int fd, int folderFd, const std::string &prefix, c
                               const std::string &path)
 {
     for (int attempt = 0;; ++attempt) {
-        const std::string candidate = prefix + randomTempName(name);
+        const std::string candidate = prefix + NewTempName(name);
         const int error = LinkOpenFile(fd, folderFd, candidate.c_str());
         if (error == 0)
             return candidate;

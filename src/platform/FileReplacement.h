@@ -81,8 +81,9 @@ int LinkOpenFile(int fd, int folderFd, const char *name);
 
 // Opens a file for new content of name: without a name where the file system
 // allows, so nothing is left behind if the program dies mid-write, else under
-// a free temporary name beside it, stored in tempName. mode as open() takes
-// it. -1 with errno on failure.
+// a free temporary name beside it (NewTempName), stored in tempName. The
+// first time in a folder it removes what runs that are gone left there. mode
+// as open() takes it. -1 with errno on failure.
 int OpenNewContent(int folderFd, const std::string &folder, const std::string &prefix, const std::string &name,
                    std::string &tempName, mode_t mode = 0666);
 // Gives an open file without a name a free temporary name beside name and

@@ -208,4 +208,51 @@ TEST_F(ContentActionsJob, AKilledRenamingEncryptionRunAgainTransformsEachFileOnc
     }
 }
 
+std::vector<std::string> tempNamesIn(const fs::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".qvtmp-") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// The program's runs on a file system without O_TMPFILE, whose temporary
+// files have names from the start.
+class WithoutTmpFile {
+public:
+    WithoutTmpFile() { setenv("LD_PRELOAD", QUORVIX_NO_TMPFILE_SHIM, 1); }
+    ~WithoutTmpFile() { unsetenv("LD_PRELOAD"); }
+};
+
+// Killed runs leave their named temporary files behind; the next run neither
+// takes them for files of the folder nor leaves them there.
+TEST_F(ContentActionsJob, TemporaryFilesOfKilledRunsAreNeitherListedNorKept)
+{
+    constexpr int files = 300;
+    for (int i = 0; i < files; ++i)
+        qvtest::writeFile(in + "/f" + std::to_string(100 + i) + ".txt", "a needle in " + std::to_string(i));
+    qvtest::storeJob(JobA, {"Name=Replace", "LogLevel=2"}, {TStringList{"Type=1", "Path=" + in}},
+                     {TStringList{"Type=9", "Path=needle", "PathReplace=thread", "PathMatchType=1"}});
+    const WithoutTmpFile shim;
+    size_t left = 0;
+    for (int kill = 0; kill < 3; ++kill) {
+        std::optional<std::chrono::steady_clock::time_point> writing;
+        qvtest::killQuorvixWhen({JobA}, [&](pid_t) {
+            if (!writing && !tempNamesIn(in).empty())
+                writing = std::chrono::steady_clock::now();
+            return writing && std::chrono::steady_clock::now() - *writing >= kill * std::chrono::milliseconds(2);
+        });
+        left = std::max(left, tempNamesIn(in).size());
+    }
+    ASSERT_GT(left, 0u) << "no kill left a temporary file to clean up";
+    qvtest::runJob(JobA);
+
+    EXPECT_EQ(tempNamesIn(in), Lines{});
+    for (const std::string &line : logLines(JobA))
+        EXPECT_EQ(line.find(".qvtmp-"), std::string::npos) << line;
+    for (int i = 0; i < files; ++i)
+        EXPECT_EQ(qvtest::readFile(in + "/f" + std::to_string(100 + i) + ".txt"), "a thread in " + std::to_string(i));
+}
+
 } // namespace
