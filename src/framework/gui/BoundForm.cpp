@@ -203,7 +203,9 @@ bool TBoundForm::Save()
         if (*e.what())
             ShowErrorMessage(e.what());
     }
-    if (DisableSaveUntilChanged)
+    // Save stays usable while anything is unsaved: a save stopped by a check
+    // or failed on the way changed nothing the user could see as saved.
+    if (DisableSaveUntilChanged && stored)
         DisableSave();
     return stored;
 }

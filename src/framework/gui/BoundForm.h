@@ -33,8 +33,9 @@ class TObjectDescriptor;
 // list of them and finds them by walking the window (FormComponents).
 //
 // Invariants: Saved and the Save button's enabled state move together
-// (ClearSaved enables and clears, a successful Save sets, every save attempt
-// disables the button again when DisableSaveUntilChanged). A change made
+// (ClearSaved enables and clears, a successful Save sets and, when
+// DisableSaveUntilChanged, disables the button again; a stopped or failed save
+// leaves both as they were). A change made
 // while a control's extension is Loading is no user edit. Every way of
 // closing (OK, Cancel, Escape, the close event) passes CloseQuery once.
 class TBoundForm : public TControlEvents {

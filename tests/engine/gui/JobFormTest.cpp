@@ -715,3 +715,21 @@ TEST_F(JobEditor, ATestWhoseConstantsStayAsTheyWereLeavesTheEditorUnchanged)
     form->CancelButton->click();
     EXPECT_FALSE(form->isVisible()) << "closed without asking to save";
 }
+
+TEST_F(JobEditor, SaveStaysUsableWhenTheQuestionStoppedIt)
+{
+    ScopedPrompts prompts;
+    auto form = open();
+    form->edtName->setText("Sources only");
+    edits.push_back([](TStringList &values) { setPath(values, "/in/"); });
+    form->NewSource(int(TSourceType::Folder));
+    prompts.Expect(TMessageKind::Warning, "No actions are defined. Are you sure you want to proceed?", ModalNo);
+    form->SaveButton->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Id.empty()) << "nothing stored";
+    ASSERT_TRUE(form->SaveButton->isEnabled()) << "the save was never attempted";
+    prompts.Expect(TMessageKind::Warning, "No actions are defined. Are you sure you want to proceed?", ModalYes);
+    form->SaveButton->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(jobs.GetJobName(form->Id), "Sources only");
+}

@@ -353,6 +353,28 @@ TEST_F(JobSchedule, EveryFailureDeletesTheTaskClearsTheBoxAndStoresTheJobUnsched
     }
 }
 
+TEST_F(JobSchedule, AfterAFailedStepSaveIsUsableAndClosingAsksToSaveTheJobUnscheduled)
+{
+    const std::string key = store("Refused");
+    ScopedPrompts prompts;
+    CredentialsAnswer cancel([](TfrmCredentials &c) { c.CancelButton->click(); });
+    auto form = open(key);
+    schedulePeriodic(*form, 0);
+    prompts.Expect(TMessageKind::Error, "Error saving job [Scheduling information wasn't supplied]");
+    form->SaveButton->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->SaveButton->isEnabled());
+    prompts.Expect(TMessageKind::Confirmation, "Data of the job have been changed.\rDo you want to save the changes?",
+                   ModalYes);
+    form->CancelButton->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->result(), ModalOk) << "saved from the prompt";
+    EXPECT_EQ(cancel.asked, 1) << "the unscheduled job is saved without asking again";
+    TStringList stored;
+    jobs.LoadFields(stored, key);
+    EXPECT_EQ(jobs.GetFieldValue("Schedule", stored), "0");
+}
+
 TEST_F(JobSchedule, ADuplicateOfAScheduledJobGetsATaskOfItsOwn)
 {
     ScopedPrompts prompts;

@@ -257,7 +257,7 @@ TEST_F(BoundFormTest, AFailedSaveKeepsTheWindowAndTheInput)
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.name->text(), "Backup2");
     EXPECT_FALSE(form.Saved);
-    EXPECT_FALSE(form.SaveButton->isEnabled()) << "disabled again after every attempt";
+    EXPECT_TRUE(form.SaveButton->isEnabled()) << "usable while something is unsaved";
     EXPECT_TRUE(prompts.Done());
 
     form.saveError.clear();
