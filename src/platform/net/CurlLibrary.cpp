@@ -24,7 +24,18 @@
       (handle, what, part, flags))                                                                               \
     X(CURLUcode, curl_url_set, (CURLU *handle, CURLUPart what, const char *part, unsigned int flags),           \
       (handle, what, part, flags))                                                                               \
-    X(const char *, curl_url_strerror, (CURLUcode code), (code))
+    X(const char *, curl_url_strerror, (CURLUcode code), (code))                                                 \
+    X(CURLM *, curl_multi_init, (), ())                                                                          \
+    X(CURLMcode, curl_multi_cleanup, (CURLM *multi), (multi))                                                   \
+    X(CURLMcode, curl_multi_add_handle, (CURLM *multi, CURL *curl), (multi, curl))                              \
+    X(CURLMcode, curl_multi_remove_handle, (CURLM *multi, CURL *curl), (multi, curl))                           \
+    X(CURLMcode, curl_multi_perform, (CURLM *multi, int *running), (multi, running))                            \
+    X(CURLMcode, curl_multi_poll, (CURLM *multi, curl_waitfd *extra, unsigned int count, int wait, int *events), \
+      (multi, extra, count, wait, events))                                                                       \
+    X(CURLMcode, curl_multi_fdset, (CURLM *multi, fd_set *read, fd_set *write, fd_set *error, int *maxFd),     \
+      (multi, read, write, error, maxFd))                                                                        \
+    X(CURLMsg *, curl_multi_info_read, (CURLM *multi, int *left), (multi, left))                                \
+    X(const char *, curl_multi_strerror, (CURLMcode code), (code))
 
 // Forwarded by hand below: their third argument's type depends on the second.
 #define QV_CURL_VARIADIC_FUNCTIONS(X)                                                                             \

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 namespace qv {
 
@@ -16,6 +17,13 @@ void initCurl()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The longest wait for a socket between two turns of the transfer: curl
+// notices a server that keeps silent past the reply timeout only on its turns.
+constexpr int MaxWaitMs = 1000;
+// The wait when curl has no socket to watch twice running (a timer of its
+// own cuts it short).
+constexpr int IdleWaitMs = 10;
+
 long seconds(std::chrono::milliseconds span)
 {
     return long(std::max<long long>(1, (span.count() + 999) / 1000));
@@ -26,6 +34,8 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+thread_local std::function<void(std::string_view)> commandSentHook;
+
 } // namespace
 
 CurlTransfer::CurlTransfer(const NetTimeouts &timeouts, AbortCheck abort)
@@ -33,8 +43,11 @@ CurlTransfer::CurlTransfer(const NetTimeouts &timeouts, AbortCheck abort)
 {
     initCurl();
     curl_ = curl_easy_init();
-    if (!curl_)
+    multi_ = curl_multi_init();
+    if (!curl_ || !multi_) {
+        Close();
         throw Exception("Cannot start a network session.");
+    }
 }
 
 CurlTransfer::~CurlTransfer()
@@ -47,6 +60,10 @@ void CurlTransfer::Close()
     if (curl_)
         curl_easy_cleanup(curl_);
     curl_ = nullptr;
+    // Holds the connection between requests; closing it ends the session.
+    if (multi_)
+        curl_multi_cleanup(multi_);
+    multi_ = nullptr;
 }
 
 CURL *CurlTransfer::Start(const std::string &url)
@@ -108,11 +125,62 @@ void CurlTransfer::SendFrom(Source source, curl_off_t size)
 
 void CurlTransfer::Perform()
 {
-    const CURLcode rc = curl_easy_perform(curl_);
+    curl_multi_add_handle(multi_, curl_);
+    CURLcode rc = CURLE_OK;
+    try {
+        rc = run();
+    } catch (...) {
+        curl_multi_remove_handle(multi_, curl_);
+        throw;
+    }
+    curl_multi_remove_handle(multi_, curl_);
     if (failure_)
         std::rethrow_exception(failure_);
     if (rc != CURLE_OK)
         throw Exception(failureText(rc));
+}
+
+// Turns the transfer until it ends. curl_easy_perform would wait up to a
+// second whenever curl has nothing to wait for, which curl 7.88 asks for when
+// an FTP request's commands are all answered at once (the EPSV reply already
+// there when it looks): its next turn opens the data connection, so that turn
+// comes at once here.
+CURLcode CurlTransfer::run()
+{
+    bool idle = false;
+    for (;;) {
+        int running = 0;
+        const CURLMcode turned = curl_multi_perform(multi_, &running);
+        if (turned != CURLM_OK)
+            throw Exception(std::string("Network session failed: ") + curl_multi_strerror(turned));
+        if (!running)
+            break;
+        const bool waiting = hasSocketToWaitFor();
+        if (waiting || idle)
+            curl_multi_poll(multi_, nullptr, 0, waiting ? MaxWaitMs : IdleWaitMs, nullptr);
+        idle = !waiting;
+    }
+    int left = 0;
+    for (CURLMsg *message = curl_multi_info_read(multi_, &left); message;
+         message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl_)
+            return message->data.result;
+    }
+    return CURLE_OK;
+}
+
+// A socket to watch. Timers alone do not count: curl keeps the connect
+// timer running while it waits for nothing. A socket above FD_SETSIZE does
+// not show, which costs only the short idle waits.
+bool CurlTransfer::hasSocketToWaitFor() const
+{
+    fd_set read, write, error;
+    FD_ZERO(&read);
+    FD_ZERO(&write);
+    FD_ZERO(&error);
+    int maxFd = -1;
+    curl_multi_fdset(multi_, &read, &write, &error, &maxFd);
+    return maxFd >= 0;
 }
 
 std::string CurlTransfer::failureText(CURLcode rc) const
@@ -130,8 +198,20 @@ std::string CurlTransfer::failureText(CURLcode rc) const
     return *errorBuffer_ ? std::string(errorBuffer_) : std::string(curl_easy_strerror(rc));
 }
 
+ScopedCommandSentHook::ScopedCommandSentHook(std::function<void(std::string_view)> work)
+    : previous_(std::exchange(commandSentHook, std::move(work)))
+{
+}
+
+ScopedCommandSentHook::~ScopedCommandSentHook()
+{
+    commandSentHook = std::move(previous_);
+}
+
 int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
 {
+    if (type == CURLINFO_HEADER_OUT && commandSentHook)
+        commandSentHook(std::string_view(data, size));
     if (type != CURLINFO_HEADER_IN)
         return 0;
     auto *me = static_cast<CurlTransfer *>(self);

@@ -11,9 +11,10 @@
 
 namespace qv {
 
-// One libcurl easy handle for the sessions over libcurl (FTP, HTTP). Each
-// request starts from fresh options on the same handle, so an FTP session
-// keeps its logged-in connection. Perform turns a failure into qv::Exception
+// One libcurl easy handle for the sessions over libcurl (FTP, HTTP), turned
+// by a multi handle of its own, which keeps the connection between requests.
+// Each request starts from fresh options on the same handle, so an FTP
+// session keeps its logged-in connection. Perform turns a failure into qv::Exception
 // with the server's own reply where it gave one (FTP "550 No such file",
 // HTTP its status line "HTTP/1.1 404 Not Found"); an exception thrown by the
 // abort check or a data callback ends the transfer and comes out unchanged.
@@ -48,8 +49,11 @@ private:
     static size_t onRead(char *data, size_t size, size_t count, void *self);
     void takeReplyLine(std::string line);
     std::string failureText(CURLcode rc) const;
+    CURLcode run();
+    bool hasSocketToWaitFor() const;
 
     CURL *curl_ = nullptr;
+    CURLM *multi_ = nullptr;
     NetTimeouts timeouts_;
     AbortCheck abort_;
     Sink sink_;
@@ -61,6 +65,21 @@ private:
     long replyCode_ = 0;
     std::string replyText_;
     std::string statusLine_; // HTTP: the last response's status line, as the server wrote it
+};
+
+// Work a test runs right after a session has sent a command to the server
+// and before it looks for the reply, given the command line: a pause there
+// makes the reply arrive first every time, as it does now and then from a
+// fast server. Per thread; production code never sets one.
+class ScopedCommandSentHook {
+public:
+    explicit ScopedCommandSentHook(std::function<void(std::string_view command)> work);
+    ~ScopedCommandSentHook();
+    ScopedCommandSentHook(const ScopedCommandSentHook &) = delete;
+    ScopedCommandSentHook &operator=(const ScopedCommandSentHook &) = delete;
+
+private:
+    std::function<void(std::string_view)> previous_;
 };
 
 } // namespace qv

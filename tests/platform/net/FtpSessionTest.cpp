@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 using namespace qv;
@@ -235,4 +236,31 @@ TEST(FtpSession, RefusesLineBreaksBeforeSendingAnything)
         EXPECT_THROW(session.Download(name, (local / "g").string()), Exception) << name;
     EXPECT_FALSE(server.received("MKD"));
     EXPECT_FALSE(std::filesystem::exists(server.root() / "home/bob/injected"));
+}
+
+// A passive transfer whose EPSV reply is there the moment the session looks
+// for it (a fast server, now and then) must not wait for anything more: the
+// pause after the command makes that moment come every time.
+TEST(FtpSession, TransfersNeverWaitOnAReplyThatIsAlreadyThere)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start());
+    const auto home = server.root() / "home/bob";
+    constexpr int Files = 30;
+    for (int i = 0; i < Files; ++i)
+        qvtest::writeFile(home / ("f" + std::to_string(i) + ".txt"), std::string(200, 'x'));
+    FtpSession session(login(server));
+    qvtest::TempDir local;
+    const ScopedCommandSentHook replyFirst([](std::string_view command) {
+        if (command.starts_with("EPSV"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
+
+    // A stalled transfer waits a whole second; these take a few milliseconds each.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(session.List().Entries.size(), std::size_t(Files));
+    for (int i = 0; i < Files; ++i)
+        session.Download("f" + std::to_string(i) + ".txt", (local / "f.txt").string());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(Files / 3));
+    EXPECT_EQ(qvtest::readFile(local / "f.txt"), std::string(200, 'x'));
 }
