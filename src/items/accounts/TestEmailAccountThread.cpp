@@ -3,6 +3,7 @@
 #include "framework/mail/MailSend.h"
 #include "items/accounts/EmailAccount.h"
 #include "platform/Exception.h"
+#include "platform/net/ProtocolText.h"
 
 #include <algorithm>
 
@@ -72,6 +73,9 @@ void TTestEmailAccountThread::testOutgoing(int &step)
     const int disconnecting = first + 2;
     SetStepState(step, StepRunning);
     CheckAborted();
+    // The address parser reads "a@x\r\nRCPT TO:<b@y>" as two addresses: the field as
+    // typed is checked, not what was parsed from it.
+    RefuseLineBreaks("recipient address", Recipient);
     TSmtpWatch watch;
     watch.Abort = AbortChecker();
     watch.PhaseEntered = [&](TSmtpPhase phase) {

@@ -133,6 +133,11 @@ TEST(TestEmailAccountThread, FailuresLandOnTheirRowAndSkipTheRest)
          {StepFailed, StepSkipped, StepSkipped}, 0, "Connection refused."},
         {"outgoing server never greets", [&](auto &t) { setOutgoing(t, silent.address()); },
          {StepFailed, StepSkipped, StepSkipped}, 0, "server response timeout"},
+        // The address parser would read the second line as another recipient.
+        {"recipient holds a line break",
+         [&](auto &t) { setOutgoing(t, smtp.address(), "", "ops@example.com\r\nRCPT TO:<evil@example.com>"); },
+         {StepFailed, StepSkipped, StepSkipped}, 0,
+         "The recipient address must not contain line breaks or NUL characters."},
         {"recipient refused", [&](auto &t) { setOutgoing(t, smtp.address(), "", RefusedRecipient); },
          {StepDone, StepFailed, StepCleanupDone}, 1, "5.1.1 Mailbox unavailable"},
         {"QUIT refused", [&](auto &t) { setOutgoing(t, quitRefused.address()); },
