@@ -524,6 +524,21 @@ TEST_P(EmailSourceScriptedTest, ASlowServerEndsTheRunInTimeAndIsNotWaitedForAgai
     }
 }
 
+TEST_P(EmailSourceScriptedTest, A200MegabyteMessageSavesItsAttachmentByteForByte)
+{
+    // Not a multiple of the 57 bytes of a base64 line, nor of 3.
+    const std::uint64_t size = 200 * 1024 * 1024 + 7;
+    Scripted server(options({{.attachmentBytes = size}}));
+    storeAccount(server.address());
+
+    const auto r = run(values({"DeleteSource=1"}));
+
+    EXPECT_EQ(r->error, "");
+    ASSERT_EQ(downloaded(), std::vector<std::string>{"large.bin"});
+    EXPECT_EQ(qvtest::patternMismatch(down / "large.bin", size), -1);
+    EXPECT_EQ(r->linesStartingWith("Deleted \"").size(), 1u);
+}
+
 // Failures before and at the connection, as a test run shows them.
 TEST(EmailSourceFailures, FailTheirStepAndSkipTheRest)
 {

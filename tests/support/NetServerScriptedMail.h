@@ -34,7 +34,7 @@ public:
     // attachment "large.bin" holds that many pattern bytes (base64), built
     // while it is sent.
     struct Message {
-        std::string text;
+        std::string text{};
         std::uint64_t attachmentBytes = 0;
     };
 

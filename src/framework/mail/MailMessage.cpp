@@ -137,16 +137,22 @@ GMimeObject *newTextPart(const std::string &subtype, const std::string &content)
     return GMIME_OBJECT(part);
 }
 
-GMimeObject *newAttachmentPart(const TMailPart &attachment)
+GPtr<GMimeStream> openForReading(const std::string &path)
 {
     GError *error = nullptr;
-    GPtr<GMimeStream> content(g_mime_stream_fs_open(attachment.StoredPathName.c_str(), O_RDONLY, 0, &error));
-    if (!content) {
+    GPtr<GMimeStream> stream(g_mime_stream_fs_open(path.c_str(), O_RDONLY, 0, &error));
+    if (!stream) {
         const std::string reason = error ? error->message : std::strerror(errno);
         if (error)
             g_error_free(error);
-        throw Exception("Cannot open file \"" + attachment.StoredPathName + "\". " + reason);
+        throw Exception("Cannot open file \"" + path + "\". " + reason);
     }
+    return stream;
+}
+
+GMimeObject *newAttachmentPart(const TMailPart &attachment)
+{
+    GPtr<GMimeStream> content = openForReading(attachment.StoredPathName);
     GPtr<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(content.get(), GMIME_CONTENT_ENCODING_DEFAULT));
     GMimePart *part = g_mime_part_new();
     GPtr<GMimeContentType> type;
@@ -405,6 +411,21 @@ struct Parser {
     }
 };
 
+// The parser keeps parts as ranges of a seekable stream (it persists the
+// stream), so attachments are copied out of it rather than out of memory.
+TMailMessage parseMessage(GMimeStream *stream, const std::filesystem::path &attachmentFolder)
+{
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
+    GPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!parsed)
+        throw Exception("The message could not be read.");
+    Parser reader{attachmentFolder, {}, {}};
+    reader.readHeaders(parsed.get());
+    reader.readBody(g_mime_message_get_mime_part(parsed.get()));
+    reader.saved.keep();
+    return std::move(reader.message);
+}
+
 } // namespace
 
 TMailAddressList ParseAddressList(const std::string &text)
@@ -462,15 +483,13 @@ TMailMessage ParseMailMessage(std::string_view raw, const std::filesystem::path 
 {
     initGMime();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    GPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
-    if (!parsed)
-        throw Exception("The message could not be read.");
-    Parser reader{attachmentFolder, {}, {}};
-    reader.readHeaders(parsed.get());
-    reader.readBody(g_mime_message_get_mime_part(parsed.get()));
-    reader.saved.keep();
-    return std::move(reader.message);
+    return parseMessage(stream.get(), attachmentFolder);
+}
+
+TMailMessage ParseMailMessageFile(const std::filesystem::path &file, const std::filesystem::path &attachmentFolder)
+{
+    initGMime();
+    return parseMessage(openForReading(file).get(), attachmentFolder);
 }
 
 } // namespace qv

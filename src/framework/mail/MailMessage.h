@@ -83,5 +83,9 @@ std::string FormatMailMessage(const TMailMessage &message);
 // qv::Exception when the text is no message or a file cannot be written; files
 // already written for it are then removed.
 TMailMessage ParseMailMessage(std::string_view raw, const std::filesystem::path &attachmentFolder);
+// The same for a message in a file, read as a stream: attachments go from
+// the file to theirs without the message ever being held in memory (text
+// parts are, as their Text).
+TMailMessage ParseMailMessageFile(const std::filesystem::path &file, const std::filesystem::path &attachmentFolder);
 
 } // namespace qv

@@ -11,6 +11,8 @@
 #include "platform/Exception.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,68 @@ public:
 private:
     std::string path_;
 };
+
+// No message comes near this; a broken or hostile server sending more must
+// not fill the disk.
+constexpr std::uint64_t MaxMessageBytes = std::uint64_t(2) << 30;
+
+// A retrieved message on its way into the private folder, from where it is
+// parsed; removed with the object, whatever happens.
+class TMessageFile {
+public:
+    explicit TMessageFile(std::string path) : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wbe"))
+    {
+        if (!file_)
+            fail();
+    }
+    ~TMessageFile()
+    {
+        if (file_)
+            std::fclose(file_);
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TMessageFile(const TMessageFile &) = delete;
+    TMessageFile &operator=(const TMessageFile &) = delete;
+
+    MessageSink Sink()
+    {
+        return [this](std::string_view bytes) {
+            written_ += bytes.size();
+            if (written_ > MaxMessageBytes)
+                throw Exception("The message is larger than " + std::to_string(MaxMessageBytes >> 30) + " GiB.");
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+                fail();
+        };
+    }
+    // Everything written and closed; the file can be read.
+    void Finish()
+    {
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0)
+            fail();
+    }
+    const std::string &Path() const { return path_; }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw Exception("Cannot write file \"" + path_ + "\". " + std::strerror(errno));
+    }
+
+    std::string path_;
+    std::FILE *file_;
+    std::uint64_t written_ = 0;
+};
+
+TMailMessage retrieveMessage(MailSession &session, int number, const std::string &tempFolder)
+{
+    TMessageFile file(tempFolder + "/message.eml");
+    session.Message(number, file.Sink());
+    file.Finish();
+    return ParseMailMessageFile(file.Path(), tempFolder);
+}
 
 std::vector<TAttachmentFile> attachmentFiles(const TMailMessage &message)
 {
@@ -207,7 +271,7 @@ bool TEmailSourceThread::processMessage(MailSession &session, int number, const 
     match = match && MatchesSenderSubjectFilter(headerMessage, Sender, Subject);
     bool deleted = false;
     if (match) {
-        const TMailMessage full = ParseMailMessage(session.Message(number), tempFolder);
+        const TMailMessage full = retrieveMessage(session, number, tempFolder);
         match = MatchesBodyFilter(full, Body);
         if (match) {
             Log(LogDetail, "Scanning " + DescribeMessage(full));

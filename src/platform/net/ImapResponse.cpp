@@ -1,17 +1,15 @@
 #include "platform/net/ImapResponse.h"
 
 #include "platform/Exception.h"
+#include "platform/net/MailSession.h"
 
+#include <algorithm>
 #include <cctype>
 #include <strings.h>
 
 namespace qv {
 
 namespace {
-
-// Literals are held in memory; a message beyond this is a broken or hostile
-// server rather than mail.
-constexpr std::size_t MaxLiteral = std::size_t(1) << 31;
 
 // Real responses nest lists a few levels deep; a line of a million "(" from a
 // broken or hostile server must not run the parser's recursion off the stack.
@@ -155,11 +153,12 @@ ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::s
     return {parser.sequence(false), line};
 }
 
-ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait)
+ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait, const ImapLiteralSink *sink)
 {
     std::string line;
     std::vector<std::size_t> offsets;
     std::vector<std::string> literals;
+    std::uint64_t held = 0;
     for (;;) {
         const std::string part = connection.ReadLine(wait);
         wait = TcpConnection::Wait::Data;
@@ -167,14 +166,21 @@ ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wai
         line += part;
         std::size_t open = 0;
         const long long size = announcedLiteral(part, open);
+        if (size >= 0)
+            offsets.push_back(base + open);
+        if (size >= 0 && sink && sink->Takes(line)) {
+            connection.ReadTo(std::uint64_t(size), sink->Write);
+            literals.emplace_back();
+            continue;
+        }
+        held += part.size() + std::uint64_t(std::max(size, 0LL));
+        if (held > MaxHeldReply) {
+            connection.Close();
+            throw Exception("The server " + connection.Server().Text() + " sent a response of more than " +
+                            std::to_string(MaxHeldReply / (1024 * 1024)) + " MiB.");
+        }
         if (size < 0)
             break;
-        if (std::size_t(size) > MaxLiteral) {
-            connection.Close();
-            throw Exception("The server " + connection.Server().Text() + " announced " + std::to_string(size) +
-                            " bytes, more than a message can hold.");
-        }
-        offsets.push_back(base + open);
         literals.push_back(connection.Read(std::size_t(size), wait));
     }
     return ParseImapResponse(line, offsets, literals);

@@ -2,7 +2,9 @@
 
 #include "platform/net/TcpConnection.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -32,9 +34,19 @@ struct ImapResponse {
     std::string TextAfter(int count) const;
 };
 
-// Reads the next response, its literals included. Wait::Reply for the first
-// response to a command, Wait::Data for the ones that follow it.
-ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait);
+// A literal that goes to a sink instead of memory: a message's content.
+struct ImapLiteralSink {
+    // Given the response up to the literal's "{n}": whether the literal goes to Write.
+    std::function<bool(const std::string &responseSoFar)> Takes;
+    std::function<void(std::string_view)> Write;
+};
+
+// Reads the next response, its literals included (those sink takes as empty
+// strings). Wait::Reply for the first response to a command, Wait::Data for
+// the ones that follow it. A response holding more than MaxHeldReply bytes
+// in memory is refused.
+ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait,
+                              const ImapLiteralSink *sink = nullptr);
 // Parses a response line whose literals have been read: the literal markers
 // "{n}" at the given offsets of line stand for the strings in literals.
 ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::size_t> &literalOffsets,

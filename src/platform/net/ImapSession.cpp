@@ -61,6 +61,19 @@ std::uint32_t numberValue(const ImapValue *value)
     }
 }
 
+// "* 7 FETCH (UID 9 BODY[] {1234}": the literal to come is a message's content.
+bool announcesContent(const std::string &responseSoFar)
+{
+    if (responseSoFar.rfind("* ", 0) != 0)
+        return false;
+    std::size_t end = responseSoFar.rfind('{');
+    if (end == std::string::npos)
+        return false;
+    while (end > 0 && responseSoFar[end - 1] == ' ')
+        --end;
+    return end >= 6 && strncasecmp(responseSoFar.c_str() + end - 6, "BODY[]", 6) == 0;
+}
+
 bool isFetch(const ImapResponse &r)
 {
     return r.Untagged() && r.Values.size() >= 4 && r.Values[2].IsAtom("FETCH") &&
@@ -72,7 +85,7 @@ bool isFetch(const ImapResponse &r)
 ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
     : connection_(ParseHostPort(login.Server, ImapDefaultPort), timeouts, std::move(abort))
 {
-    const ImapResponse greeting = ReadImapResponse(connection_, TcpConnection::Wait::Reply);
+    const ImapResponse greeting = response(TcpConnection::Wait::Reply);
     if (!greeting.Untagged() || greeting.Values.size() < 2 ||
         !(greeting.Values[1].IsAtom("OK") || greeting.Values[1].IsAtom("PREAUTH")))
         throw Exception(greeting.Untagged() && greeting.Values.size() >= 2 && greeting.Values[1].IsAtom("BYE")
@@ -87,7 +100,17 @@ ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, Ab
     }
 }
 
-std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &parts)
+ImapResponse ImapSession::response(TcpConnection::Wait wait, const ImapLiteralSink *sink)
+{
+    try {
+        return ReadImapResponse(connection_, wait, sink);
+    } catch (...) {
+        connection_.Close();
+        throw;
+    }
+}
+
+std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &parts, const ImapLiteralSink *sink)
 {
     if (loggedOut_)
         throw Exception("The IMAP session has ended.");
@@ -100,7 +123,7 @@ std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &p
         }
         const std::string bytes = part.substr(LiteralMark.size());
         connection_.Send(pending + "{" + std::to_string(bytes.size()) + "}\r\n");
-        const ImapResponse goAhead = ReadImapResponse(connection_, TcpConnection::Wait::Reply);
+        const ImapResponse goAhead = response(TcpConnection::Wait::Reply);
         if (!goAhead.Continuation())
             throw Exception(goAhead.TextAfter(2));
         pending = bytes;
@@ -110,20 +133,20 @@ std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &p
     std::vector<ImapResponse> untagged;
     // The first response starts the reply; the rest of it must keep moving.
     for (auto wait = TcpConnection::Wait::Reply;; wait = TcpConnection::Wait::Data) {
-        ImapResponse response = ReadImapResponse(connection_, wait);
-        if (response.Values.empty() || response.Continuation())
+        ImapResponse next = response(wait, sink);
+        if (next.Values.empty() || next.Continuation())
             continue;
-        if (response.Untagged()) {
-            if (response.Values.size() >= 2 && response.Values[1].IsAtom("BYE") && parts[0] != "LOGOUT")
-                throw Exception(response.TextAfter(2));
-            untagged.push_back(std::move(response));
+        if (next.Untagged()) {
+            if (next.Values.size() >= 2 && next.Values[1].IsAtom("BYE") && parts[0] != "LOGOUT")
+                throw Exception(next.TextAfter(2));
+            untagged.push_back(std::move(next));
             continue;
         }
-        if (response.Values[0].Text != tag)
+        if (next.Values[0].Text != tag)
             continue;
-        if (response.Values.size() >= 2 && response.Values[1].IsAtom("OK"))
+        if (next.Values.size() >= 2 && next.Values[1].IsAtom("OK"))
             return untagged;
-        const std::string text = response.TextAfter(2);
+        const std::string text = next.TextAfter(2);
         throw Exception(text.empty() ? "The IMAP server refused the command." : text);
     }
 }
@@ -167,10 +190,10 @@ std::uint32_t ImapSession::uid(int number) const
     return u;
 }
 
-ImapValue ImapSession::fetch(int number, const std::string &items)
+ImapValue ImapSession::fetch(int number, const std::string &items, const ImapLiteralSink *sink)
 {
     const std::uint32_t u = uid(number);
-    for (ImapResponse &r : command("UID FETCH " + std::to_string(u) + " " + items))
+    for (ImapResponse &r : command("UID FETCH " + std::to_string(u) + " " + items, sink))
         if (isFetch(r) && numberValue(r.Values[3].Find("UID")) == u)
             return std::move(r.Values[3]);
     throw Exception("Message " + std::to_string(number) + " no longer exists on the server.");
@@ -188,13 +211,21 @@ MailHeader ImapSession::Header(int number)
     return header;
 }
 
-std::string ImapSession::Message(int number)
+void ImapSession::Message(int number, const MessageSink &sink)
 {
-    const ImapValue data = fetch(number, "BODY[]");
+    bool streamed = false;
+    // The first message content goes to sink; anything else stays in memory.
+    const ImapLiteralSink content{[&](const std::string &responseSoFar) {
+                                      if (streamed || !announcesContent(responseSoFar))
+                                          return false;
+                                      streamed = true;
+                                      return true;
+                                  },
+                                  sink};
+    const ImapValue data = fetch(number, "BODY[]", &content);
     const ImapValue *body = data.Find("BODY[]");
-    if (!body || body->Type != ImapValue::Kind::String)
+    if (!streamed || !body || body->Type != ImapValue::Kind::String)
         throw Exception("Message " + std::to_string(number) + " came without its content.");
-    return body->Text;
 }
 
 void ImapSession::Delete(int number)

@@ -21,7 +21,7 @@ public:
     void SelectMailbox(const std::string &name, bool readOnly) override;
     int MessageCount() override { return int(uids_.size()); }
     MailHeader Header(int number) override;
-    std::string Message(int number) override;
+    void Message(int number, const MessageSink &sink) override;
     void Delete(int number) override;
     void Expunge() override;
     void UndoDeletions() override;
@@ -31,10 +31,15 @@ public:
 private:
     // A command's untagged responses; throws the server's text unless the
     // tagged reply is OK. Arguments are already quoted (see Argument).
-    std::vector<ImapResponse> command(const std::vector<std::string> &parts);
-    std::vector<ImapResponse> command(const std::string &line) { return command(std::vector<std::string>{line}); }
+    std::vector<ImapResponse> command(const std::vector<std::string> &parts, const ImapLiteralSink *sink = nullptr);
+    std::vector<ImapResponse> command(const std::string &line, const ImapLiteralSink *sink = nullptr)
+    {
+        return command(std::vector<std::string>{line}, sink);
+    }
+    // The next response; one broken off midway closes the connection.
+    ImapResponse response(TcpConnection::Wait wait, const ImapLiteralSink *sink = nullptr);
     // The FETCH response for one UID, or a "no longer exists" error.
-    ImapValue fetch(int number, const std::string &items);
+    ImapValue fetch(int number, const std::string &items, const ImapLiteralSink *sink = nullptr);
     std::uint32_t uid(int number) const;
     void mapUids(int count);
     bool offers(const char *capability);

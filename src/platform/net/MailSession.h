@@ -2,11 +2,23 @@
 
 #include "platform/net/NetTimeouts.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
+
+// A reply kept in memory (a header block, an IMAP response with its literals)
+// is refused beyond this: header blocks take kilobytes, and a broken or
+// hostile server must not decide how much memory a run takes. A whole
+// message is never kept: it goes to a MessageSink.
+constexpr std::size_t MaxHeldReply = 16 * 1024 * 1024;
+
+// Takes a message's bytes piece by piece as they arrive.
+using MessageSink = std::function<void(std::string_view bytes)>;
 
 // The incoming mail protocols, numbered as an e-mail account's ServerType.
 enum class MailProtocol { Pop3 = 1, Imap = 2 };
@@ -49,8 +61,10 @@ public:
     virtual int MessageCount() = 0;
     // The header block without marking the message seen; IMAP adds the flags.
     virtual MailHeader Header(int number) = 0;
-    // The whole message. IMAP marks it seen, as reading it in a mail program does.
-    virtual std::string Message(int number) = 0;
+    // The whole message, handed to sink as it arrives. IMAP marks it seen, as
+    // reading it in a mail program does. An exception of sink ends the
+    // session like a broken connection.
+    virtual void Message(int number, const MessageSink &sink) = 0;
     // Marks the message for deletion. POP3 removes it at a successful Logout,
     // IMAP at Expunge.
     virtual void Delete(int number) = 0;

@@ -39,17 +39,21 @@ std::string Pop3Session::command(const std::string &line)
     return statusReply();
 }
 
-std::string Pop3Session::multiLine()
+void Pop3Session::multiLine(const MessageSink &sink)
 {
-    std::string out;
-    for (;;) {
-        std::string line = connection_.ReadLine(TcpConnection::Wait::Data);
-        if (line == ".")
-            return out;
-        if (!line.empty() && line.front() == '.')
-            line.erase(0, 1);
-        out += line;
-        out += "\r\n";
+    try {
+        for (;;) {
+            std::string line = connection_.ReadLine(TcpConnection::Wait::Data);
+            if (line == ".")
+                return;
+            if (!line.empty() && line.front() == '.')
+                line.erase(0, 1);
+            line += "\r\n";
+            sink(line);
+        }
+    } catch (...) {
+        connection_.Close(); // the rest of the reply would be read as replies
+        throw;
     }
 }
 
@@ -81,13 +85,19 @@ int Pop3Session::MessageCount()
 MailHeader Pop3Session::Header(int number)
 {
     command(numbered("TOP", number) + " 0");
-    return {multiLine(), {}};
+    MailHeader header;
+    multiLine([&](std::string_view line) {
+        if (header.Text.size() + line.size() > MaxHeldReply)
+            throw Exception("The server " + connection_.Server().Text() + " sent more than a header can hold.");
+        header.Text += line;
+    });
+    return header;
 }
 
-std::string Pop3Session::Message(int number)
+void Pop3Session::Message(int number, const MessageSink &sink)
 {
     command(numbered("RETR", number));
-    return multiLine();
+    multiLine(sink);
 }
 
 void Pop3Session::Delete(int number)

@@ -15,7 +15,7 @@ public:
     void SelectMailbox(const std::string &name, bool readOnly) override;
     int MessageCount() override;
     MailHeader Header(int number) override;
-    std::string Message(int number) override;
+    void Message(int number, const MessageSink &sink) override;
     void Delete(int number) override;
     void Expunge() override {}
     void UndoDeletions() override;
@@ -26,8 +26,8 @@ private:
     // Sends a command and reads its status line: the text after "+OK".
     std::string command(const std::string &line);
     std::string statusReply();
-    // The lines of a multi-line reply up to "." , dot-unstuffed, CR LF ended.
-    std::string multiLine();
+    // The lines of a multi-line reply up to ".", dot-unstuffed, CR LF ended.
+    void multiLine(const MessageSink &sink);
     std::string numbered(const char *verb, int number) const;
 
     TcpConnection connection_;

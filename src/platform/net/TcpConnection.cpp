@@ -245,4 +245,18 @@ std::string TcpConnection::Read(std::size_t count, Wait wait)
     });
 }
 
+void TcpConnection::ReadTo(std::uint64_t count, const std::function<void(std::string_view)> &sink)
+{
+    closingOnFailure([&] {
+        while (count > 0) {
+            if (start_ == buffer_.size())
+                fill(Wait::Data);
+            const std::size_t piece = std::size_t(std::min<std::uint64_t>(count, buffer_.size() - start_));
+            sink(std::string_view(buffer_).substr(start_, piece));
+            start_ += piece;
+            count -= piece;
+        }
+    });
+}
+
 } // namespace qv

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -37,6 +39,10 @@ public:
     std::string ReadLine(Wait wait);
     // Exactly count bytes.
     std::string Read(std::size_t count, Wait wait);
+    // Exactly count bytes of a reply under way, handed to sink piece by piece
+    // as they arrive: a message's content without holding it. An exception of
+    // sink closes the connection like any other failure.
+    void ReadTo(std::uint64_t count, const std::function<void(std::string_view)> &sink);
     // Closes the connection now; every later call fails at once. For a reply
     // its reader gave up on midway.
     void Close();

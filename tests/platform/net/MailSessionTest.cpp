@@ -25,6 +25,13 @@ std::string headerOf(const std::string &message)
     return message.substr(0, message.find("\r\n\r\n") + 4);
 }
 
+std::string wholeMessage(MailSession &session, int number)
+{
+    std::string text;
+    session.Message(number, [&](std::string_view bytes) { text += bytes; });
+    return text;
+}
+
 MailProtocol mailProtocol(Protocol p)
 {
     return p == Protocol::Pop3 ? MailProtocol::Pop3 : MailProtocol::Imap;
@@ -79,7 +86,7 @@ TEST_P(MailSessionTest, CountsHeadersAndWholeMessages)
     EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{"S", "", ""}));
 
     // Dot-stuffed lines come back as they were sent.
-    EXPECT_EQ(session->Message(2), mail("two", "Line\r\n.dotted\r\n..two dots\r\n.\r\nend\r\n"));
+    EXPECT_EQ(wholeMessage(*session, 2), mail("two", "Line\r\n.dotted\r\n..two dots\r\n.\r\nend\r\n"));
     session->Noop();
     session->Logout();
     // Reading the whole message marks it seen (dovecot does so for POP3 too).
@@ -144,7 +151,7 @@ TEST_P(MailSessionTest, ServerRefusalsCarryTheServersTextButNeverThePassword)
 
     auto session = open();
     EXPECT_THROW(session->Header(4), Exception);
-    EXPECT_THROW(session->Message(0), Exception);
+    EXPECT_THROW(wholeMessage(*session, 0), Exception);
     // An error reply leaves the session as it was.
     EXPECT_EQ(session->Header(1).Text, headerOf(mail("one")));
 }
@@ -246,7 +253,7 @@ TEST(ImapSession, AnExaminedMailboxIsReadWithoutMarkingAnything)
     server.addMessage(mail("unread"));
     auto session = OpenMailSession(MailProtocol::Imap, {server.address(), "bob", "s3cret"});
     session->SelectMailbox("INBOX", true);
-    EXPECT_EQ(session->Message(1), mail("unread"));
+    EXPECT_EQ(wholeMessage(*session, 1), mail("unread"));
     session->Logout();
     EXPECT_EQ(server.messageFlags(), (std::vector<std::string>{""}));
 }
@@ -268,6 +275,11 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
           {"FETCH", "* 1 FETCH (UID 4294967297)\r\n"},
           {"UID", "* 1 FETCH (UID 1 FLAGS () BODY[HEADER] \"Subject: another\")\r\n"}},
          "Message 1 no longer exists on the server."},
+        // Only a message's content may be larger than a reply kept in memory.
+        {{{"SELECT", "* 1 EXISTS\r\n"},
+          {"FETCH", "* 1 FETCH (UID 1)\r\n"},
+          {"UID", "* 1 FETCH (UID 1 FLAGS () BODY[HEADER] {99999999}\r\n"}},
+         "sent a response of more than 16 MiB."},
     };
     for (const Case &c : cases) {
         qvtest::ScriptedMailServer peer({.protocol = qvtest::ScriptedMailServer::Protocol::Imap, .script = c.untagged});
@@ -336,7 +348,7 @@ TEST(MailSession, ADrippingOrStalledServerTimesOutAndIsNotWaitedForAgain)
             session->SelectMailbox("INBOX");
         const auto start = std::chrono::steady_clock::now();
         try {
-            session->Message(1);
+            wholeMessage(*session, 1);
             ADD_FAILURE() << name << ": the message came";
         } catch (const Exception &e) {
             EXPECT_NE(std::string(e.what()).find("did not answer in time"), std::string::npos) << name << e.what();
