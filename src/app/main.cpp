@@ -2,6 +2,7 @@
 // every job's scheduled task, or running a job and its follow-up chain),
 // which is how the scheduler starts it. It links no window library, so a
 // job's start costs little; without a parameter it becomes the window program.
+#include "app/CommandLineHelp.h"
 #include "app/PlatformChecks.h"
 #include "app/WindowProgram.h"
 #include "engine/JobRun.h"
@@ -31,6 +32,18 @@ void unscheduleAllTasks()
     qv::UnscheduleAllTasks(*scheduler);
 }
 
+// Cron mails what a job writes to its user: a line for each job that did not
+// end cleanly, and the status tells scripts how it went.
+int runJobChain(const std::string &key)
+{
+    qv::TItemKinds kinds;
+    qv::AddItemKinds(kinds);
+    const qv::TChainReport report = qv::RunJobChain(key, kinds);
+    for (const std::string &line : report.Lines)
+        std::cerr << line << '\n';
+    return report.ExitStatus();
+}
+
 int runCommandLine(const std::string &parameter)
 {
     const std::string p = QString::fromUtf8(parameter.c_str()).toUpper().toStdString();
@@ -38,10 +51,22 @@ int runCommandLine(const std::string &parameter)
         unscheduleAllTasks();
         return 0;
     }
-    qv::TItemKinds kinds;
-    qv::AddItemKinds(kinds);
-    qv::RunJobChain(p, kinds);
-    return 0;
+    return runJobChain(p);
+}
+
+// A job key is letters only, so a parameter with a leading "-" is an option.
+int runOption(const std::string &option)
+{
+    if (option == "--help") {
+        std::cout << qv::CommandLineHelp();
+        return 0;
+    }
+    if (option == "--version") {
+        std::cout << qv::ProgramNameAndVersion() << '\n';
+        return 0;
+    }
+    std::cerr << qv::CommandLineHelp();
+    return 2;
 }
 
 } // namespace
@@ -52,10 +77,13 @@ int main(int argc, char **argv)
         // The window program makes the platform checks itself.
         if (argc < 2)
             qv::StartWindowProgram(argv);
+        // Only the first parameter counts.
+        const std::string parameter = argv[1];
+        if (parameter.starts_with('-'))
+            return runOption(parameter);
         qv::CheckPlatform();
         qv::SetupProgramLanguage();
-        // Only the first parameter counts.
-        return runCommandLine(argv[1]);
+        return runCommandLine(parameter);
     } catch (const std::exception &e) {
         std::cerr << e.what() << '\n';
         return 1;

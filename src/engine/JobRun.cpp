@@ -2,9 +2,12 @@
 
 #include "engine/Job.h"
 #include "engine/JobThread.h"
+#include "framework/files/LogFile.h"
+#include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
 #include "platform/DataFolder.h"
-#include "platform/Exception.h"
+#include "platform/FileError.h"
+#include "platform/Registry.h"
 #include "platform/RunLock.h"
 
 #include <algorithm>
@@ -74,16 +77,85 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
     };
 }
 
-std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, std::string *saveError)
+int TChainReport::ExitStatus() const
+{
+    return Failed ? 1 : ItemErrors ? 2 : 0;
+}
+
+std::filesystem::path RunLockFile(const std::string &key)
+{
+    return DataFolder() / (key + ".lock");
+}
+
+namespace {
+
+bool recordExists(const std::string &key)
+{
+    return IsValidJobKey(key) && Registry::CurrentUser()->KeyExists(std::string(TJob::CollectionKey) + "\\" + key);
+}
+
+// The job as a line on stderr names it.
+std::string jobText(const std::string &key, const std::string &name)
+{
+    return Translate("Job") + " \"" + name + "\" (" + key + ")";
+}
+
+// Names and messages hold user data, which reaches a terminal only with its
+// control characters escaped.
+void fail(TChainReport &report, const std::string &line)
+{
+    report.Failed = true;
+    report.Lines.push_back(EscapeControlCharacters(line));
+}
+
+// Loads the job's record; false, with a line when a record exists, when it
+// cannot be loaded.
+bool loadJob(TJob &jobs, const std::string &key, TStringList &fields, TChainReport &report)
 {
     if (!IsValidJobKey(key))
-        return {};
+        return false;
+    const std::string unreadable = Translate("Job") + " " + key + ": " + Translate("its record cannot be read");
+    try {
+        if (jobs.LoadFields(fields, key))
+            return true;
+        if (recordExists(key))
+            fail(report, unreadable);
+    } catch (const std::exception &e) {
+        fail(report, unreadable + ": " + e.what());
+    }
+    return false;
+}
+
+void reportRun(const TJobThread &run, const std::string &job, TChainReport &report)
+{
+    if (run.MajorError)
+        fail(report, job + ": " + Translate("the run failed") + ": " + run.ErrorMessage);
+    if (!run.RecordError.empty())
+        fail(report, job + ": " + run.RecordError);
+    if (const std::string error = run.Reporting.OpenLog->Error(); !error.empty())
+        fail(report, job + ": " + Translate("its log could not be written") + " (" + run.Reporting.LogFile +
+                         "): " + error);
+    if (run.MinorError && !run.MajorError) {
+        report.ItemErrors = true;
+        report.Lines.push_back(EscapeControlCharacters(job + ": " + Translate("an item logged an error, see") + " " +
+                                                       run.Reporting.LogFile));
+    }
+}
+
+} // namespace
+
+std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TChainReport &report)
+{
     TJob jobs;
     TStringList fields;
-    if (!jobs.LoadFields(fields, key))
+    if (!loadJob(jobs, key, fields, report))
         return {};
+    const std::string job = jobText(key, jobs.GetFieldValue("Name", fields));
     // Taken only for a stored job, so that unknown keys leave no lock files behind.
-    TRunLock lock(DataFolder() / (key + ".lock"));
+    TRunLock lock(RunLockFile(key));
+    if (lock.OpenError())
+        fail(report, job + ": " + Translate("its lock file cannot be opened") + " (" + RunLockFile(key).string() +
+                         "): " + SystemErrorText(lock.OpenError()));
     if (!lock.Acquired())
         return {};
 
@@ -94,22 +166,22 @@ std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, st
     // Nobody watches an unattended run, so its end needs no pause.
     run.SetFinishPause([](std::chrono::milliseconds) {});
     run.Execute();
-    if (saveError)
-        *saveError = run.RecordError;
+    reportRun(run, job, report);
     return jobs.GetFollowUpJob(run.Outcome(), fields);
 }
 
-void RunJobChain(std::string key, const TItemKinds &kinds)
+TChainReport RunJobChain(std::string key, const TItemKinds &kinds)
 {
-    std::string errors;
-    while (!key.empty()) {
-        std::string saveError;
-        key = RunJobUnattended(key, kinds, &saveError);
-        if (!saveError.empty())
-            errors += (errors.empty() ? "" : "\n") + saveError;
+    TChainReport report;
+    // Only the key the process was given counts as unknown: a follow-up job
+    // deleted since it was chosen ends the chain quietly.
+    if (!recordExists(key)) {
+        report.Failed = true;
+        return report;
     }
-    if (!errors.empty())
-        throw Exception(errors);
+    while (!key.empty())
+        key = RunJobUnattended(key, kinds, report);
+    return report;
 }
 
 } // namespace qv

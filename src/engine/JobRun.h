@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -39,17 +40,35 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
                  const TStringList &constants, const TItemKinds &kinds,
                  const std::optional<std::string> &newConstantDefaults = std::nullopt);
 
+// The lock a run of the job holds: <data folder>/<KEY>.lock.
+std::filesystem::path RunLockFile(const std::string &key);
+
+// What an unattended chain tells the process that ran it, and through the
+// process's exit status cron and scripts: a line for each job that did not
+// end cleanly, naming the job and what went wrong.
+struct TChainReport {
+    std::vector<std::string> Lines;
+    // A job ended with a major error, a job record or lock could not be read,
+    // a result or a log could not be written, or the first key names no job
+    // (the only failure without a line).
+    bool Failed = false;
+    // An item logged an error line.
+    bool ItemErrors = false;
+
+    // 1 on a failure, else 2 after item errors, else 0.
+    int ExitStatus() const;
+};
+
 // One unattended link: runs the job stored under key with its stored constant
 // defaults and no window, making its workers from kinds; records the start time
 // and result in the job, and returns the key of the follow-up job (empty for
-// none). A job that cannot be loaded, or that is already running in another
-// process, ends the link quietly. A result that cannot be saved is an error
-// line in the job's log and, when asked for, in saveError; the follow-up job
-// is chosen all the same.
-std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, std::string *saveError = nullptr);
+// none). A job that is already running in another process ends the link
+// quietly; one that cannot be loaded ends it too, reported unless no record
+// exists under key. How the run went is added to report; a result that cannot
+// be saved does not change the follow-up job.
+std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TChainReport &report);
 
-// Runs key and then each follow-up job its outcome selects. Once the chain
-// has ended, throws qv::Exception naming every result that could not be saved.
-void RunJobChain(std::string key, const TItemKinds &kinds);
+// Runs key and then each follow-up job its outcome selects.
+TChainReport RunJobChain(std::string key, const TItemKinds &kinds);
 
 } // namespace qv

@@ -2,7 +2,10 @@
 // display and no locale, checked through its log, its files and the record.
 #include "QuorvixRunner.h"
 
+#include "engine/Job.h"
 #include "engine/JobRun.h"
+#include "framework/values/Version.h"
+#include "platform/Registry.h"
 #include "platform/RunLock.h"
 #include "support/TestSupport.h"
 
@@ -27,13 +30,17 @@ const std::string JobC = "CCCCCCCCCCCCCCCC";
 
 class CommandLine : public ::testing::Test {
 protected:
-    // Runs the program and checks what every command-line run must do.
-    void run(const std::vector<std::string> &args)
+    // Runs the program, expecting status, nothing on stdout and, for status
+    // 0, nothing on stderr; returns what it wrote to stderr.
+    static std::string run(const std::vector<std::string> &args, int status = 0)
     {
         const qvtest::ProgramResult result = runQuorvix(args);
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, status) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, "");
+        if (status == 0) {
+            EXPECT_EQ(result.err, "");
+        }
+        return result.err;
     }
 };
 
@@ -54,7 +61,7 @@ TEST_F(CommandLine, UnsupportedTypesAreSkippedAndAMissingTypeIsAMajorError)
     qvtest::storeJob(JobA, {"Name=Odd"}, {TStringList{"Type=5"}}, {TStringList{"Type=14"}});
     qvtest::storeJob(JobB, {"Name=Broken"}, {TStringList{"Path=/tmp"}}, {TStringList{"Type=14"}});
     run({JobA});
-    run({JobB});
+    run({JobB}, 1);
     EXPECT_EQ(logLines(JobA), (Lines{"+ + + Job started + + +", "* * Unsupported source skipped * *",
                                      "* * Unsupported action skipped * *", "- - - Job completed - - -", ""}));
     EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
@@ -81,7 +88,7 @@ TEST_F(CommandLine, FollowUpJobIsChosenByTheOutcomeWithoutFallThrough)
                             "ExecuteNoJob=" + JobB},
                      {TStringList{"Path=no type"}});
     std::filesystem::remove(qv::GetLogFileName(JobB));
-    run({JobA});
+    run({JobA}, 1);
     EXPECT_TRUE(logLines(JobB).empty());
     EXPECT_FALSE(logLines(JobC).empty());
 }
@@ -89,7 +96,7 @@ TEST_F(CommandLine, FollowUpJobIsChosenByTheOutcomeWithoutFallThrough)
 TEST_F(CommandLine, LogLevelsAndClearLog)
 {
     qvtest::storeJob(JobA, {"Name=Quiet", "LogLevel=1"}, {TStringList{"Type=x"}});
-    run({JobA});
+    run({JobA}, 1);
     EXPECT_EQ(logLines(JobA), (Lines{"ERROR! 'x' is not a valid integer value"}));
 
     qvtest::storeJob(JobB, {"Name=Silent", "LogLevel=0"});
@@ -110,7 +117,7 @@ TEST_F(CommandLine, KeysInAnyCaseAndUnknownKeys)
 
     // Unknown keys, keys that could name no record, and a near miss of the keyword.
     for (const std::string key : {"ZZZZZZZZZZZZZZZZ", "../../etc/passwd", "SHORT", "unschedulealltask"})
-        run({key});
+        EXPECT_EQ(run({key}, 1), "") << key;
     // Neither a log nor a lock file for a job that is not stored.
     for (const auto &entry : std::filesystem::directory_iterator(qv::GetLogFileName(JobA).parent_path())) {
         const std::string name = entry.path().filename();
@@ -147,6 +154,104 @@ TEST_F(CommandLine, UnscheduleAllTasksInAnyLetterCase)
     setenv("QUORVIX_CRONTAB", qvtest::NoCrontab, 1);
     EXPECT_EQ(qvtest::readFile(cron / "table"), userLines + taskBlock(JobC)) << "only the stored jobs' tasks go";
     EXPECT_FALSE(std::filesystem::exists(autostart));
+}
+
+// The exit status tells cron and scripts how a chain went, and stderr which
+// job it was: 1 for a failure, 2 for errors items only logged, 0 otherwise.
+TEST_F(CommandLine, ExitStatusAndLinesSayHowTheChainWent)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "In/a.txt", "new");
+    qvtest::writeFile(dir / "Out/a.txt", "old");
+    const TStringList source{"Type=1", "Path=" + (dir / "In").string()};
+    const TStringList keepingCopy{"Type=0", "Path=" + (dir / "Out").string(), "Overwrite=0"};
+    const std::string logA = qv::GetLogFileName(JobA).string();
+    const struct {
+        const char *what;
+        std::vector<TStringList> sources, actions;
+        TStringList followUp;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"clean", {source}, {}, {}, 0, ""},
+        {"item error", {source}, {keepingCopy}, {}, 2,
+         "Job \"A\" (" + JobA + "): an item logged an error, see " + logA + "\n"},
+        {"major error", {TStringList{"Path=no type"}}, {}, {}, 1,
+         "Job \"A\" (" + JobA + "): the run failed: '' is not a valid integer value\n"},
+        {"item error, then a follow-up with a major error", {source}, {keepingCopy},
+         {"ExecuteMinor=1", "ExecuteMinorJob=" + JobB}, 1,
+         "Job \"A\" (" + JobA + "): an item logged an error, see " + logA + "\n" + "Job \"B\" (" + JobB +
+             "): the run failed: '' is not a valid integer value\n"},
+    };
+    qvtest::storeJob(JobB, {"Name=B"}, {TStringList{"Path=no type"}});
+    for (const auto &c : cases) {
+        TStringList values{"Name=A"};
+        values.AddStrings(c.followUp);
+        qvtest::storeJob(JobA, values, c.sources, c.actions);
+        EXPECT_EQ(run({JobA}, c.status), c.err) << c.what;
+    }
+    EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success") << "items' errors are no failure";
+}
+
+// A record that cannot be read is named on stderr, and nothing is run or saved.
+TEST_F(CommandLine, ADamagedJobRecordFails)
+{
+    const std::string path = std::string(qv::TJob::CollectionKey) + "\\" + JobA;
+    qvtest::storeJob(JobA, {"Name=A"});
+    const std::string whole = qv::Registry::CurrentUser()->ReadValue(path, "data1")->data;
+    std::string badCrc = whole;
+    badCrc[badCrc.size() / 2] ^= 0x55;
+    for (const std::string &data1 : {badCrc, whole.substr(0, whole.size() - 3), std::string("\x9c\x01random bytes")}) {
+        qv::Registry::CurrentUser()->ReplaceValues(path, {qv::RegistryValue::Binary("data1", data1)});
+        EXPECT_EQ(run({JobA}, 1), "Job " + JobA + ": its record cannot be read\n");
+        EXPECT_FALSE(std::filesystem::exists(qv::GetLogFileName(JobA)));
+        EXPECT_EQ(qv::Registry::CurrentUser()->ReadValue(path, "data1")->data, data1) << "left as it was";
+    }
+}
+
+// A log whose last line was cut short (the data folder filled) is ended
+// before the next run's first line; a log that cannot be written is said on
+// stderr, and the run's result is saved all the same.
+TEST_F(CommandLine, ALogCutShortOrUnwritable)
+{
+    qvtest::storeJob(JobA, {"Name=A"});
+    qvtest::writeFile(qv::GetLogFileName(JobA), "12/13/2026 1:23:15 am ERROR! Failed to ");
+    run({JobA});
+    const Lines log = logLines(JobA);
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0], "ERROR! Failed to ");
+    EXPECT_EQ(log[1], "+ + + Job started + + +");
+
+    qvtest::storeJob(JobA, {"Name=A", "LastExecutionResult=Earlier"});
+    std::filesystem::remove(qv::GetLogFileName(JobA));
+    std::filesystem::create_symlink("/dev/full", qv::GetLogFileName(JobA));
+    EXPECT_EQ(run({JobA}, 1), "Job \"A\" (" + JobA + "): its log could not be written (" +
+                                  qv::GetLogFileName(JobA).string() + "): No space left on device\n");
+    EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
+}
+
+// A job key is letters only: a parameter starting with "-" is an option.
+TEST_F(CommandLine, OptionsShowHelpOrVersion)
+{
+    const qvtest::ProgramResult help = runQuorvix({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char *form : {"quorvix KEY", "quorvix UNSCHEDULEALLTASKS", "quorvix --help", "quorvix --version"})
+        EXPECT_NE(help.out.find(form), std::string::npos) << form;
+
+    const qvtest::ProgramResult version = runQuorvix({"--version", "AAAAAAAAAAAAAAAA"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "Quorvix " + qv::GetProgramVersionText() + "\n");
+    EXPECT_EQ(version.err, "");
+
+    qvtest::storeJob(JobA, {"Name=A"});
+    for (const char *unknown : {"-x", "-AAAAAAAAAAAAAAAA", "--HELP", "-"}) {
+        const qvtest::ProgramResult result = runQuorvix({unknown});
+        EXPECT_EQ(result.exitCode, 2) << unknown;
+        EXPECT_EQ(result.out, "") << unknown;
+        EXPECT_EQ(result.err, help.out) << unknown;
+    }
+    EXPECT_TRUE(logLines(JobA).empty()) << "no option is taken for a job key";
 }
 
 TEST_F(CommandLine, ARunningJobIsNotStartedTwice)

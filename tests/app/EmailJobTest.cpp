@@ -189,7 +189,7 @@ TEST(EmailJob, ALineBreakInARecipientFieldSendsNothing)
         for (const std::string &field : fields)
             action.Add(field);
         qvtest::storeJob(Job, {"Name=Mail out"}, {}, {action});
-        qvtest::runJob(Job);
+        qvtest::runJob(Job, 1);
         EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"),
                   "The recipient address must not contain line breaks or NUL characters.");
     }

@@ -101,7 +101,7 @@ TEST_F(FolderCopyJob, AFailedCopyIsAMinorError)
                      {folderSource()}, {TStringList{"Type=0", "Path=" + out, "Overwrite=0"}});
     qvtest::storeJob(JobB, {"Name=B"});
     qvtest::storeJob(JobC, {"Name=C"});
-    qvtest::runJob(JobA);
+    qvtest::runJob(JobA, 2);
     const Lines log = logLines(JobA);
     EXPECT_NE(std::find(log.begin(), log.end(),
                         "ERROR! Failed to copy " + in + "/a.txt to " + out + "/In/a.txt File exists"),
@@ -125,7 +125,7 @@ TEST_F(FolderCopyJob, AMissingFileIsAMajorError)
                      {TStringList{"Type=0", "Path=" + out}});
     qvtest::storeJob(JobB, {"Name=B"});
     qvtest::storeJob(JobC, {"Name=C"});
-    qvtest::runJob(JobA);
+    qvtest::runJob(JobA, 1);
     const std::string error = "File doesn't exist " + in + "/missing.txt";
     EXPECT_EQ(logLines(JobA), (Lines{
                                   "+ + + Job started + + +",

@@ -74,7 +74,7 @@ TEST(FtpJob, AnUnknownAccountEndsTheRun)
     qvtest::storeJob(Fetch, {"Name=Fetch"},
                      {TStringList{"Type=3", "Account=Nobody", "DownloadFolder=" + (dir / "Down").string()}});
     for (const std::string &key : {Upload, Fetch}) {
-        qvtest::runJob(key);
+        qvtest::runJob(key, 1);
         EXPECT_EQ(qvtest::loadJob(key).Values("LastExecutionResult"), "Unknown ftp account Nobody") << key;
     }
 }

@@ -34,13 +34,6 @@ protected:
             fs::remove(qv::GetLogFileName(key));
     }
 
-    void run(const std::string &key)
-    {
-        const qvtest::ProgramResult result = qvtest::runQuorvix({key});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.err, "");
-    }
-
     // Copies every file of folder (and its subfolders) into target.
     void copyJob(const std::string &folder, const std::string &target)
     {
@@ -88,7 +81,7 @@ TEST_F(HostileFiles, ACopyOwnedBySomeoneElseLosesTheSetIdBits)
         ASSERT_EQ(chmod(source.c_str(), 06755), 0);
     }
     copyJob(in, out);
-    run(CopyJob);
+    qvtest::runJob(CopyJob);
     for (const Case &c : cases)
         EXPECT_EQ(modeOf(dir / "Out" / c.name), c.copied) << c.name;
 }
@@ -102,7 +95,7 @@ TEST_F(HostileFiles, ALinkLoopCostsOnlyItself)
     fs::create_symlink("loop", dir / "In/loop");
     fs::create_symlink("round", dir / "In/sub/round");
     copyJob(in, out);
-    run(CopyJob);
+    qvtest::runJob(CopyJob, 2);
     for (const std::string &loop : {in + "/loop", in + "/sub/round"})
         EXPECT_TRUE(logHas(CopyJob, "ERROR! Cannot read \"" + loop + "\": Too many levels of symbolic links"))
             << loop;
@@ -119,10 +112,10 @@ TEST_F(HostileFiles, NamesWithoutAnExtensionGainNoTrailingDot)
     for (const std::string name : {"README", "Makefile", ".hidden", "a.txt", "ends.", longName.c_str()})
         qvtest::writeFile(dir / "In" / name, name);
     copyJob(in, out + "/*.*");
-    run(CopyJob);
+    qvtest::runJob(CopyJob);
     qvtest::storeJob(RenameJob, {"Name=Rename"}, {TStringList{"Type=1", "Path=" + out}},
                      {TStringList{"Type=2", "Path=*.bak.*"}});
-    run(RenameJob);
+    qvtest::runJob(RenameJob, 2);
 
     const struct {
         std::string source, copied, renamed;
@@ -153,7 +146,7 @@ TEST_F(HostileFiles, ControlCharactersInNamesAreLoggedEscaped)
     qvtest::writeFile(dir / "In/new\nline.txt", "1");
     qvtest::writeFile(dir / "In/red\x1b[31m\x7f.txt", "2");
     copyJob(in, out);
-    run(CopyJob);
+    qvtest::runJob(CopyJob);
     EXPECT_EQ(logLines(CopyJob), (Lines{
                                      "+ + + Job started + + +",
                                      "+ + Folder source started + +",
@@ -228,7 +221,7 @@ TEST_F(HostileFiles, InPlaceActionsDoNotChangeAFileThroughALink)
         fs::create_symlink("../outside/victim.txt", dir / "In/lnk.txt");
         const FileState before = stateOf(victim);
         qvtest::storeJob(InPlaceJob, {"Name=In place"}, {TStringList{"Type=1", "Path=" + in}}, {c.action});
-        run(InPlaceJob);
+        qvtest::runJob(InPlaceJob, 2);
 
         EXPECT_TRUE(stateOf(victim) == before) << "the file outside was changed";
         EXPECT_TRUE(fs::is_symlink(dir / "In/lnk.txt"));

@@ -72,7 +72,7 @@ TEST_F(HttpSourceJob, AnHttpErrorIsAMajorError)
 {
     qvtest::writeFile(dir / "Download/missing.csv", "old");
     qvtest::storeJob(Job, {"Name=Fetch"}, {httpSource("/file/missing.csv")}, {TStringList{"Type=0", "Path=" + out}});
-    qvtest::runJob(Job);
+    qvtest::runJob(Job, 1);
     EXPECT_EQ(logLines(Job), (Lines{
                                  "+ + + Job started + + +",
                                  "+ + Http source started + +",

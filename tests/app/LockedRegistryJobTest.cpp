@@ -91,7 +91,7 @@ TEST_F(LockedRegistry, AResultThatCannotBeSavedIsReportedAndTheFollowUpStillRuns
     const std::string error = "The result of the run could not be saved: Cannot write the registry database " +
                               (qv::DataFolder() / "registry.db").string() + ": database is locked";
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, error + "\n");
+    EXPECT_EQ(result.err, "Job \"A\" (" + JobA + "): " + error + "\n");
     const Lines log = logLines(JobA);
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(Lines(log.end() - 3, log.end()), (Lines{"ERROR! " + error, "- - - Job completed - - -", ""}));

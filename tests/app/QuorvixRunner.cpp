@@ -68,12 +68,12 @@ ProgramResult runQuorvix(const std::vector<std::string> &args)
             process->readAllStandardOutput().toStdString(), process->readAllStandardError().toStdString()};
 }
 
-void runJob(const std::string &key)
+void runJob(const std::string &key, int status)
 {
     const ProgramResult result = runQuorvix({key});
-    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.exitCode, status) << result.err;
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err.empty(), status == 0) << result.err;
 }
 
 std::set<std::string> loadedLibraries(const std::vector<std::string> &args)

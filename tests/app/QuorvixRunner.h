@@ -27,8 +27,9 @@ struct ProgramResult {
 // set QUORVIX_CRONTAB.
 ProgramResult runQuorvix(const std::vector<std::string> &args);
 // Runs the job stored under key (and its follow-ups) that way, expecting it
-// to end with status 0 and nothing written to the terminal.
-void runJob(const std::string &key);
+// to end with status, nothing on stdout, and lines on stderr unless status is
+// 0 (1: a failure, 2: an item logged an error line).
+void runJob(const std::string &key, int status = 0);
 // Starts the program as runQuorvix does without waiting for it to end.
 std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args);
 

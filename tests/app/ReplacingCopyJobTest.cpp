@@ -51,7 +51,7 @@ TEST_F(ReplacingCopyJob, EveryFileIsToldInOrder)
     }
     chmod((dir / "Out" / nameOf(1)).c_str(), 0444);
     storeCopyJob("2"); // unless read-only
-    qvtest::runJob(Job);
+    qvtest::runJob(Job, 2);
 
     Lines copies;
     for (const std::string &line : logLines(Job))

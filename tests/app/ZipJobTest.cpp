@@ -165,8 +165,7 @@ TEST(ZipJob, AnArchiveWithoutANameIsRefused)
                          {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
                          {TStringList{"Type=6", "Path=" + c.path, "FilterFilenameEnabled=1", "FilterFilename=" + c.mask}});
         const CurrentFolder cwd(dir / "Out");
-        const qvtest::ProgramResult result = qvtest::runQuorvix({ZipJob});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
+        qvtest::runJob(ZipJob, 1);
         EXPECT_EQ(qvtest::loadJob(ZipJob).Values("LastExecutionResult"), "the zip file name is empty");
         EXPECT_TRUE(fs::is_empty(dir / "Out"));
         EXPECT_EQ(qvtest::readFile(dir / "In/a.txt"), "a");

@@ -5,6 +5,8 @@
 #include "engine/JobThread.h"
 #include "engine/ThreadWithFileFilter.h"
 #include "framework/values/TypedValue.h"
+#include "platform/Registry.h"
+#include "platform/RunLock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +82,7 @@ protected:
         return jobs.LoadFields(fields, Key) ? jobs.GetFieldValue(field, fields) : "<no record>";
     }
 
-    std::string runUnattended() { return qv::RunJobUnattended(Key, kinds); }
+    std::string runUnattended() { return qv::RunJobUnattended(Key, kinds, report); }
 
     static Lines log()
     {
@@ -98,6 +100,7 @@ protected:
     }
 
     qv::TItemKinds kinds;
+    qv::TChainReport report;
 };
 
 TEST_F(JobRun, FramesEveryItemAndSucceeds)
@@ -213,6 +216,61 @@ TEST_F(JobRun, AResultThatCannotBeSavedIsLoggedInsideTheRun)
     EXPECT_EQ(run.RecordError, error);
     EXPECT_FALSE(run.MinorError || run.MajorError);
     EXPECT_TRUE(run.SourcesFound);
+}
+
+// What the process that ran a chain says, and its exit status: a failure
+// outweighs item errors, and a job already running is no failure.
+TEST_F(JobRun, TheChainReportNamesEachJobThatDidNotEndCleanly)
+{
+    const std::string log = qv::GetLogFileName(Key).string();
+    const std::string job = "Job \"Scripted\" (" + Key + ")";
+    struct Case {
+        const char *what;
+        std::vector<TStringList> sources;
+        int status;
+        Lines lines;
+    } cases[] = {
+        {"clean", {TStringList{"Type=0", "Add=a"}}, 0, {}},
+        {"item error", {TStringList{"Type=0", "LogError=x"}}, 2, {job + ": an item logged an error, see " + log}},
+        {"major error", {TStringList{"Type=0", "LogError=x"}, TStringList{"Type=0", "Fail=Disk\nfull"}}, 1,
+         {job + ": the run failed: Disk\\nfull"}},
+    };
+    for (const Case &c : cases) {
+        store(c.sources, {});
+        const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+        EXPECT_EQ(chain.ExitStatus(), c.status) << c.what;
+        EXPECT_EQ(chain.Lines, c.lines) << c.what;
+    }
+
+    {
+        const qv::TRunLock running(qv::RunLockFile(Key));
+        const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+        EXPECT_EQ(chain.ExitStatus(), 0) << "already running";
+        EXPECT_EQ(chain.Lines, Lines{});
+    }
+
+    qv::Registry::CurrentUser()->ReplaceValues(std::string(qv::TJob::CollectionKey) + "\\" + Key,
+                                               {qv::RegistryValue::Binary("data1", "random bytes")});
+    const qv::TChainReport damaged = qv::RunJobChain(Key, kinds);
+    EXPECT_EQ(damaged.ExitStatus(), 1);
+    EXPECT_EQ(damaged.Lines, Lines{"Job " + Key + ": its record cannot be read"});
+
+    const qv::TChainReport unknown = qv::RunJobChain("NOSUCHJOBNOSUCHJ", kinds);
+    EXPECT_EQ(unknown.ExitStatus(), 1);
+    EXPECT_EQ(unknown.Lines, Lines{}) << "an unknown key says nothing";
+}
+
+// A follow-up job deleted since it was chosen ends the chain quietly; one
+// whose record is damaged is reported.
+TEST_F(JobRun, AFollowUpJobThatCannotBeLoaded)
+{
+    const std::string next = "NEXTNEXTNEXTNEXT";
+    store({}, {}, TStringList{"ExecuteNo=1", "ExecuteNoJob=" + next});
+    EXPECT_EQ(qv::RunJobChain(Key, kinds).ExitStatus(), 0);
+    qv::Registry::CurrentUser()->ReplaceValues(std::string(qv::TJob::CollectionKey) + "\\" + next, {});
+    const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+    EXPECT_EQ(chain.ExitStatus(), 1);
+    EXPECT_EQ(chain.Lines, Lines{"Job " + next + ": its record cannot be read"});
 }
 
 TEST_F(JobRun, AbortEndsTheRunWithoutFollowUp)

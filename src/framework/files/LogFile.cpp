@@ -1,5 +1,7 @@
 #include "framework/files/LogFile.h"
 
+#include "platform/FileError.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -27,9 +29,23 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// A log tells what a user's jobs do to their files: for the user alone.
 int openForAppending(const std::string &fileName)
 {
-    return ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Read as well: the last byte tells whether the last line was cut short.
+    return ::open(fileName.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// What goes before the next line: a line end when the file's last line was
+// cut short (a full disk, a killed run), so that the next line is not glued
+// onto it.
+std::string_view lineStart(int fd)
+{
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        return "\r\n";
+    return {};
 }
 
 } // namespace
@@ -79,7 +95,7 @@ bool AppendLineToFile(const std::string &fileName, const std::string &line)
     const int fd = openForAppending(fileName);
     if (fd < 0)
         return false;
-    const bool written = writeAll(fd, line + "\r\n");
+    const bool written = writeAll(fd, std::string(lineStart(fd)) + line + "\r\n");
     return ::close(fd) == 0 && written;
 }
 
@@ -168,19 +184,53 @@ void LogFileAppender::run()
     }
 }
 
+std::string LogFileAppender::Error() const
+{
+    const std::lock_guard lock(mutex_);
+    return error_;
+}
+
 void LogFileAppender::writeTaken(Lines &lines)
 {
     // A failed write loses its line; the run goes on.
     std::size_t start = 0;
     for (const std::size_t end : lines.ends) {
-        if (fd_ < 0)
-            fd_ = openForAppending(fileName_);
-        if (fd_ >= 0)
-            writeAll(fd_, std::string_view(lines.bytes).substr(start, end - start));
+        writeLine(std::string_view(lines.bytes).substr(start, end - start));
         start = end;
     }
     lines.bytes.clear(); // the buffers keep their room for the next lines
     lines.ends.clear();
+}
+
+void LogFileAppender::writeLine(std::string_view line)
+{
+    if (fd_ < 0) {
+        fd_ = openForAppending(fileName_);
+        if (fd_ < 0) {
+            noteError(errno);
+            return;
+        }
+        if (!writeAll(fd_, lineStart(fd_)))
+            return failWrite();
+    }
+    if (!writeAll(fd_, line))
+        failWrite();
+}
+
+// The line may be cut short: the next one opens the file anew, which puts a
+// line end after it first.
+void LogFileAppender::failWrite()
+{
+    noteError(errno);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void LogFileAppender::noteError(int code)
+{
+    const std::lock_guard lock(mutex_);
+    if (error_.empty())
+        error_ = SystemErrorText(code);
 }
 
 bool TruncateTextFile(const std::string &fileName)

@@ -12,9 +12,10 @@ namespace qv {
 // Log files are opened and closed for every line so that other programs (the
 // log viewer, a run started by cron) can read and append between lines.
 
-// Appends Line and CR LF to the file, creating it when it does not exist. The
-// line goes out in one write on a descriptor opened with O_APPEND, so lines of
-// two processes never interleave. Returns false on any failure (the line is lost).
+// Appends Line and CR LF to the file, creating it (for its owner alone) when it
+// does not exist. The line goes out in one write on a descriptor opened with
+// O_APPEND, so lines of two processes never interleave; a last line cut short
+// gets a line end first. Returns false on any failure (the line is lost).
 bool AppendLineToFile(const std::string &fileName, const std::string &line);
 
 // A log file held open for a run, written by a thread of its own so that the
@@ -26,7 +27,8 @@ bool AppendLineToFile(const std::string &fileName, const std::string &line);
 // lines meanwhile are lost. After the file was replaced (TruncateTextFile
 // renames an empty file over it) Reopen makes the next line open it anew.
 // Flush waits until every line handed over is written; so does the
-// destructor. Threads may share it.
+// destructor. A file whose last line was cut short gets a line end before
+// the first line written to it. Threads may share it.
 class LogFileAppender {
 public:
     explicit LogFileAppender(std::string fileName);
@@ -39,6 +41,10 @@ public:
     void Append(std::string_view line);
     void Flush();
     void Reopen();
+    // Why the first line that was lost could not be written (the system's
+    // words); empty while every line was written. Flush first to learn about
+    // the lines handed over.
+    std::string Error() const;
 
 private:
     // Lines one after the other in one buffer: handing a line over
@@ -49,9 +55,12 @@ private:
     };
     void run();
     void writeTaken(Lines &lines);
+    void writeLine(std::string_view line);
+    void failWrite();
+    void noteError(int code);
 
     const std::string fileName_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable handed_, written_;
     Lines waiting_;
     bool writing_ = false;             // the writer holds lines taken from waiting_
@@ -60,6 +69,7 @@ private:
     bool reopen_ = false;
     bool stopping_ = false;
     int fd_ = -1; // the writer's alone
+    std::string error_;
     std::thread writer_;
 };
 

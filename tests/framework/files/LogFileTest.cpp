@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -59,6 +60,7 @@ TEST(LogFileAppender, ReopensAReplacedFileAndRetriesAFailedOpen)
     qv::LogFileAppender appender(file.string());
     appender.Append("lost: no folder");
     appender.Flush();
+    EXPECT_EQ(appender.Error(), "No such file or directory");
     fs::create_directory(dir / "logs");
     appender.Append("old");
     appender.Flush();
@@ -68,6 +70,54 @@ TEST(LogFileAppender, ReopensAReplacedFileAndRetriesAFailedOpen)
     appender.Append("new");
     appender.Flush();
     EXPECT_EQ(qvtest::readFile(file), "new\r\n");
+}
+
+// A line cut short (a full disk, a killed run) keeps the next line off it, for
+// either writer; a log is for its owner alone.
+TEST(LogFileAppender, ALastLineCutShortIsEndedBeforeTheNextLine)
+{
+    const std::function<void(const fs::path &)> writers[] = {
+        [](const fs::path &file) { EXPECT_TRUE(qv::AppendLineToFile(file.string(), "next")); },
+        [](const fs::path &file) {
+            qv::LogFileAppender appender(file.string());
+            appender.Append("next");
+            appender.Flush();
+            EXPECT_EQ(appender.Error(), "");
+        },
+    };
+    const struct {
+        std::string before, after;
+    } cases[] = {
+        {"12/13/2026 1:23:15 am ERROR! Failed to ", "12/13/2026 1:23:15 am ERROR! Failed to \r\nnext\r\n"},
+        {"whole\r\n", "whole\r\nnext\r\n"},
+        {"", "next\r\n"},
+    };
+    const mode_t mask = umask(022);
+    for (const auto &write : writers) {
+        for (const auto &c : cases) {
+            qvtest::TempDir dir;
+            qvtest::writeFile(dir / "job.log", c.before);
+            write(dir / "job.log");
+            EXPECT_EQ(qvtest::readFile(dir / "job.log"), c.after);
+        }
+        qvtest::TempDir dir;
+        write(dir / "new.log");
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "new.log").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    umask(mask);
+}
+
+TEST(LogFileAppender, SaysWhyALineWasLost)
+{
+    qvtest::TempDir dir;
+    fs::create_symlink("/dev/full", dir / "job.log");
+    qv::LogFileAppender appender((dir / "job.log").string());
+    appender.Append("first");
+    appender.Append("second");
+    appender.Flush();
+    EXPECT_EQ(appender.Error(), "No space left on device");
 }
 
 // Lines from many threads, many more than the writer takes at once, and a
