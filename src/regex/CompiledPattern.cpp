@@ -111,14 +111,25 @@ constexpr size_t cacheCapacity = 1024;
 
 std::atomic<bool> jitEnabled{true};
 
+// Whether the pattern starts by setting its own newline convention.
+bool setsItsOwnNewline(std::string_view pattern)
+{
+    for (std::string_view verb : {"(*CR)", "(*LF)", "(*CRLF)", "(*ANYCRLF)", "(*ANY)", "(*NUL)"})
+        if (pattern.starts_with(verb))
+            return true;
+    return false;
+}
+
 // Whether the newline convention can change what code matches: through "$",
 // "\Z", a "." or "\N" that stops at line ends, a multi-line "^", comments in
 // extended mode, or a search that may start at the LF of a CR LF pair (the
 // engine steps over the pair under CR LF). Read from the pattern's text, so
-// it errs towards yes: any "(?" or "(*" may switch options or the convention.
+// it errs towards yes: any other "(?" or "(*" may switch options or the convention.
 bool newlineConventionMatters(std::string_view pattern, uint32_t bits, const pcre2_code *code)
 {
     constexpr auto npos = std::string_view::npos;
+    if (setsItsOwnNewline(pattern))
+        return false;
     if (pattern.find_first_of("$NZ") != npos || pattern.find("(?") != npos || pattern.find("(*") != npos)
         return true;
     if ((!(bits & DotAll) && pattern.find('.') != npos) || ((bits & Multiline) && pattern.find('^') != npos))

@@ -80,6 +80,8 @@ TEST(FileMatchesFilter, Name)
         {.what = "letter case counts", .filter = nameFilter("*.txt", false, true), .name = "REPORT.TXT", .expected = false},
         {.what = "plain name in any folder", .filter = nameFilter("report.txt"), .folder = "/a/b/c/"},
         {.what = "the whole name must fit", .filter = nameFilter("port.txt"), .expected = false},
+        {.what = "a line break after the extension", .filter = nameFilter("*.txt"), .name = "report.txt\n",
+         .expected = false},
         {.what = "mask with a folder fits the path", .filter = nameFilter("/in/*.txt"), .folder = "/in/sub/"},
         {.what = "mask with another folder", .filter = nameFilter("/out/*.txt"), .expected = false},
         {.what = "mask with a folder gets no prefix", .filter = nameFilter("in/*.txt"), .expected = false},

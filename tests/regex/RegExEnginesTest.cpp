@@ -109,7 +109,7 @@ TEST(RegExEngines, SubjectsWithCrLfGetTheAnswersOfCrLfLines)
     const char *patterns[] = {
         "/.*\\.txt$", "/.*\\.txt\\z", "^a.*\\z", "^.*\\z", "\\.txt\\z", "x\\z", "b\\Z", "\\n", "^$",
         "[^\\x80-\\xBF][\\x80-\\xBF]*x\\z", // may start at the LF of the pair
-        "(?<=\\s)\\v", "\\s\\v", "(?m)^x", "(?-s)a.", "a\\N",
+        "(?<=\\s)\\v", "\\s\\v", "(?m)^x", "(?-s)a.", "a\\N", "(*LF)\\r$", "(*LF)[^\\x80-\\xBF]\\z",
     };
     const char *subjects[] = {"a\r\nx", "\r\nx", "/in/a.txt\r\n", "a\r\n", "\r\n", "x\r\nb", "a\r\n\r\n"};
     for (const char *pattern : patterns) {

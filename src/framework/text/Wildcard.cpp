@@ -100,16 +100,21 @@ std::string WildcardMatchRegEx(const std::string &mask)
 {
     // "^.*" followed by anything fits exactly where an unanchored search of
     // the rest does ("." takes line breaks too), without the engine stepping
-    // back through the whole text.
+    // back through the whole text. A name has no lines: "(*LF)" keeps such a
+    // search from stepping over a CR LF pair as it does under CR LF lines,
+    // which would skip an LF that "?" fits; and "\z", unlike "$", leaves no
+    // final line break over (a Linux name may end in one).
     const size_t stars = std::min(mask.find_first_not_of('*'), mask.size());
-    std::string pattern = stars == 0 ? "^" : "";
+    std::string pattern = stars == 0 ? "(*LF)^" : "(*LF)";
     appendMaskPattern(pattern, std::string_view(mask).substr(stars), false);
-    return pattern + '$';
+    return pattern + "\\z";
 }
 
 bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex)
 {
-    return RegExMatch(isRegex ? mask : WildcardMatchRegEx(mask), text, !caseSensitive);
+    // Anchored, so no search steps over a CR LF pair; "$" lets the mask leave
+    // out the line break that ends a text's last line (a mail body's).
+    return RegExMatch(isRegex ? mask : WildcardToRegEx(mask, true), text, !caseSensitive);
 }
 
 namespace {

@@ -14,13 +14,15 @@ namespace qv {
 // The regular expression of a mask; wrapped in "^...$" when anchored.
 std::string WildcardToRegEx(const std::string &mask, bool anchored);
 
-// The regular expression WildcardMatch tests a mask with: it fits the same
-// texts as the anchored WildcardToRegEx, but holds no groups, since only
-// whether it fits counts, and is cheaper for the engine to run.
+// The regular expression a name mask is tested with: it fits the texts the
+// anchored WildcardToRegEx fits, except those ending in a line break after
+// what the mask fits (a name ends at the very end), and holds no groups, since
+// only whether it fits counts, and is cheaper for the engine to run.
 std::string WildcardMatchRegEx(const std::string &mask);
 
-// A mask must fit the whole text; a regular expression (isRegex) may match
-// anywhere in it. An invalid regular expression never matches.
+// A mask must fit the whole text, up to a final line break as "$" allows; a
+// regular expression (isRegex) may match anywhere in it. An invalid regular
+// expression never matches.
 bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex);
 
 // Rewrites what sourceMask matches in subject by newMask: the k-th "*" of newMask

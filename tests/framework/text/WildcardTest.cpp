@@ -1,5 +1,6 @@
 #include "framework/text/Wildcard.h"
 
+#include "regex/CompiledPattern.h"
 #include "regex/Regex.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,8 @@ TEST(Wildcard, MatchMasksAndRegularExpressions)
         {"", "", false, false, true},
         {"", "a", false, false, false},
         {"*", "two\nlines", false, false, true},
+        {"total: ??", "total: 12\r\n", false, false, true}, // the last line's break may stay over
+        {"total: ??", "total: 12\n", false, false, true},
         {"^a", "xa", false, true, false},                 // a regex as it stands...
         {"a", "xa", false, true, true},                   // ...matched anywhere
         {"A", "xa", true, true, false},
@@ -60,20 +63,44 @@ TEST(Wildcard, MatchMasksAndRegularExpressions)
             << c.mask << " ~ " << c.text << " cs=" << c.caseSensitive << " re=" << c.isRegex;
 }
 
-// The match pattern leaves out groups and a leading "^(.*)"; it must still
-// fit exactly the texts the anchored replacement pattern fits.
-TEST(Wildcard, MatchPatternFitsWhatTheAnchoredPatternFits)
+TEST(Wildcard, NameMaskEndsAtTheVeryEnd)
 {
-    const char *masks[] = {"", "*", "**", "*a", "**a", "a*", "*a*", "?", "*?", "?*", "*/*.txt", "*.t?t", "a*b*c"};
+    struct Case {
+        const char *mask, *name;
+        bool expected;
+    } cases[] = {
+        {"*.txt", "readme.txt", true},
+        {"*.txt", "readme.txt\n", false}, // a Linux name may end in a line break
+        {"*.txt", "readme.txt\r\n", false},
+        {"*", "a\n", true},
+        {"*/*.txt", "/in\n/a.txt", true},
+        {"*?", "a\r\n", true}, // "?" fits the LF of a CR LF pair
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RegExMatch(WildcardMatchRegEx(c.mask), c.name, true), c.expected) << c.mask << " ~ " << c.name;
+}
+
+// The match patterns leave out groups and a leading "^(.*)"; they must still
+// fit exactly the texts the anchored replacement pattern fits, except that a
+// name mask does not leave a final line break over.
+TEST(Wildcard, MatchPatternsFitWhatTheAnchoredPatternFits)
+{
+    const char *masks[] = {"", "*", "**", "*a", "**a", "a*", "*a*", "?", "*?", "?*", "*/*.txt", "*.t?t", "a*b*c", "*?x"};
     const char *texts[] = {"", "a", "\n", "a\n", "ba", "ab", "abc", "axbxc", "/in/r.txt", "/in/r.txt/x",
-                           "r.txt", "\xC3\xA9", "x\xC3\xA9", "\n/r.tXt"};
+                           "r.txt", "\xC3\xA9", "x\xC3\xA9", "\n/r.tXt", "r.txt\n", "/in/r.txt\r\n", "a\r\n",
+                           "\r\nx"};
     for (const char *mask : masks) {
-        EXPECT_EQ(WildcardMatchRegEx(mask).find('('), std::string::npos) << mask;
+        EXPECT_EQ(CachedPattern(WildcardMatchRegEx(mask), 5)->captureCount, 0u) << mask;
+        const std::string anchored = WildcardToRegEx(mask, true);
+        // The anchored pattern with its "$" made "\z": to the very end.
+        const std::string toTheEnd = anchored.substr(0, anchored.size() - 1) + "\\z";
         for (const char *text : texts)
-            for (bool caseLess : {false, true})
-                EXPECT_EQ(RegExMatch(WildcardMatchRegEx(mask), text, caseLess),
-                          RegExMatch(WildcardToRegEx(mask, true), text, caseLess))
+            for (bool caseLess : {false, true}) {
+                EXPECT_EQ(WildcardMatch(mask, text, !caseLess, false), RegExMatch(anchored, text, caseLess))
                     << mask << " ~ " << text << " caseLess=" << caseLess;
+                EXPECT_EQ(RegExMatch(WildcardMatchRegEx(mask), text, caseLess), RegExMatch(toTheEnd, text, caseLess))
+                    << "name " << mask << " ~ " << text << " caseLess=" << caseLess;
+            }
     }
 }
 
