@@ -119,8 +119,9 @@ TPreparedFileFilter::TPreparedFileFilter(const TStringList &values, bool matchFo
         if (bound->on)
             convertOrKeepError(
                 [&] {
-                    bound->bytes =
-                        SizeInBytes(XStrToInt64(filter.Text(names->value)), XStrToInt(filter.Text(names->unit)));
+                    // The value before the unit: when both are wrong, the error names the value.
+                    const std::int64_t value = XStrToInt64(filter.Text(names->value));
+                    bound->bytes = SizeInBytes(value, XStrToInt(filter.Text(names->unit)));
                 },
                 bound->error);
     }

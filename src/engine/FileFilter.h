@@ -17,13 +17,14 @@ namespace qv {
 
 // Whether one file passes the filter held in values (names with prefix in
 // front). The stages run in order (name, lower and upper size, attributes,
-// lower and upper date) and the first that fails decides; values of later
-// stages are not read. matchFolderAndFile tests the name mask against folder +
-// name, where a wildcard mask without a "/" gets "*/" in front, so it matches
-// the name in any folder; useAttributes and useDate switch those stages on at
-// all. date is the packed DOS modification time (local time), attr the fa*
-// bits. A filter value that does not convert, or a packed date that is no
-// date, means "does not match".
+// lower and upper date) and the first that fails decides; a stage after it,
+// or one switched off, never stops the test. matchFolderAndFile tests the name
+// mask against folder + name, where a wildcard mask without a "/" gets "*/" in
+// front, so it matches the name in any folder; useAttributes and useDate
+// switch those stages on at all. date is the packed DOS modification time
+// (local time), attr the fa* bits. A value of a stage that runs that does not
+// convert throws its EConvertError; a packed date that is no date is outside
+// every date bound.
 bool FileMatchesFilter(const TStringList &values, const std::string &folder, const std::string &name,
                        std::int64_t size, std::int32_t date, int attr, bool matchFolderAndFile,
                        bool useAttributes, bool useDate, const std::string &prefix = "");

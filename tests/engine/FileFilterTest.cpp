@@ -321,6 +321,7 @@ TEST(FileMatchesFilter, ValuesThatAreNoNumbersStopTheTest)
         {"size bound", sizeFilter("ten", "0", "", ""), "'ten'"},
         {"size bound left empty", {"FilterFileSizeToEnabled=1", "FilterFileSizeToUnit=1"}, "''"},
         {"size unit", sizeFilter("1", "KB", "", ""), "'KB'"},
+        {"size bound and unit", sizeFilter("ten", "KB", "", ""), "'ten'"}, // the value is read first
         {"fixed date", fixedDates("15.3.2024", "", "", ""), "'15.3.2024'"},
         {"relative direction", relativeDates("back", "7", "", "", "", ""), "'back'"},
     };
