@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -32,6 +34,9 @@ namespace {
 constexpr int RefreshInterval = 60000; // ms
 constexpr int MainWindowHelp = 2;
 constexpr int ProgramHelp = 1;
+constexpr int NameColumn = 0;
+constexpr int ResultColumn = 2;
+constexpr int LeastResultWidth = 120;
 
 } // namespace
 
@@ -190,6 +195,29 @@ void TfrmQuorVixMain::bindJobList()
                              {button("btnEdit"), button("btnDuplicate"), button("btnRun"), button("btnViewLog")}, 1);
     list->AddStateDependents(TListViewLong::HasSelection, {button("btnDelete")}, 1);
     list->AddStateDependents(TListViewLong::HasItems, {button("btnRefresh")}, 1);
+}
+
+void TfrmQuorVixMain::FillSelectionControl(QWidget *control)
+{
+    TBoundForm::FillSelectionControl(control);
+    if (control == lsvJobs_)
+        fitColumnsToList();
+}
+
+void TfrmQuorVixMain::fitColumnsToList()
+{
+    QHeaderView *header = lsvJobs_->header();
+    if (header->count() <= ResultColumn)
+        return;
+    // Room for a vertical scroll bar, which more rows may bring.
+    const int room = lsvJobs_->viewport()->width() - lsvJobs_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    int others = 0;
+    for (int i = 0; i < header->count(); ++i)
+        if (i != NameColumn && i != ResultColumn)
+            others += header->sectionSize(i);
+    const int name = std::min(header->sectionSize(NameColumn), room - others - LeastResultWidth);
+    header->resizeSection(NameColumn, std::max(name, header->minimumSectionSize()));
+    header->setSectionResizeMode(ResultColumn, QHeaderView::Stretch);
 }
 
 void TfrmQuorVixMain::UpdateControlStates()

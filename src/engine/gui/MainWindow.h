@@ -74,6 +74,7 @@ public:
     TOpenList OpenFtpAccounts;
 
     void UpdateControlStates() override;
+    void FillSelectionControl(QWidget *control) override;
 
 protected:
     void CloseForm(int modalResult) override;
@@ -92,6 +93,9 @@ private:
     // Refills the list; the stored last runs are read first, so a run saved
     // while the list fills is seen by the next check.
     void refill(bool keepSelection);
+    // Keeps every column in view: the result column takes the room the others
+    // leave, and a long name gives way so that it keeps some.
+    void fitColumnsToList();
     // The one way jobs are edited; returns the key of the saved job, empty
     // when nothing was saved.
     std::string editJob(const std::string &key, bool duplicate);

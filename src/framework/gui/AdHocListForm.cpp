@@ -47,9 +47,10 @@ void fillRows(TXAdHocListForm &form, const TRowsDescriptor &kind, const TListRow
         if (rows.KeyFields.Empty())
             model->Row(index)->Id = TId(std::to_string(k));
     }
-    const std::vector<TColumnSetup> columns = kind.SetupColumns();
-    for (size_t k = 0; k < columns.size(); ++k)
-        form.ListView()->setColumnWidth(static_cast<int>(k), columns[k].Width);
+    // The caller's rows are all there: each column as wide as its texts, so
+    // none is cut and none wastes room the window grows to show.
+    for (int k = 0; k < rows.Captions.Count(); ++k)
+        form.ListView()->resizeColumnToContents(k);
 }
 
 } // namespace

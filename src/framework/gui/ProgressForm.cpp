@@ -301,6 +301,19 @@ void TXProgressForm::SetStepText(int step, const std::string &text)
     label->setText(value);
     // A server's error may not fit the row.
     label->setToolTip(value);
+    growToShowStep(label);
+}
+
+void TXProgressForm::growToShowStep(QLabel *text)
+{
+    // A wrapped text needs a taller row than the window was built with. The
+    // rows' area learns of it only from a posted event: tell it now.
+    text->parentWidget()->updateGeometry();
+    QLayout *own = layout();
+    own->activate();
+    const int needed = own->hasHeightForWidth() ? own->totalHeightForWidth(width()) : own->totalSizeHint().height();
+    if (height() < needed)
+        resize(width(), needed);
 }
 
 void TXProgressForm::Finished()

@@ -106,6 +106,7 @@ private:
     void buildStepRows(QWidget *area);
     void buildLogList();
     void buildButtonBar();
+    void growToShowStep(QLabel *text);
     void drain();
     void flushLog();
     bool loggingSuspended() const;

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -92,26 +93,32 @@ TEST_F(MainWindow, CaptionMenusAndNoButtonBar)
 
 TEST_F(MainWindow, ColumnsAndWidthsFollowTheScheduler)
 {
+    const int rest = -1; // the result column takes what the others leave
     const struct {
         std::shared_ptr<TaskScheduler> scheduler;
         std::vector<std::pair<std::string, int>> columns;
     } cases[] = {
-        {nullptr, {{"Name", 300}, {"Last execution", 120}, {"Last execution result", 350}}},
+        {nullptr, {{"Name", 300}, {"Last execution", 120}, {"Last execution result", rest}}},
         {std::make_shared<qvtest::AvailableScheduler>(),
-         {{"Name", 300}, {"Last execution", 120}, {"Last execution result", 230}, {"Next execution", 120}}},
+         {{"Name", 300}, {"Last execution", 120}, {"Last execution result", rest}, {"Next execution", 120}}},
     };
     for (const auto &c : cases) {
         open(c.scheduler);
         const QHeaderView *header = window->JobList()->header();
         std::vector<std::pair<std::string, int>> shown;
-        for (int i = 0; i < header->count(); ++i)
+        int others = 0;
+        for (int i = 0; i < header->count(); ++i) {
+            const bool result = i == 2;
             shown.emplace_back(header->model()->headerData(i, Qt::Horizontal).toString().toStdString(),
-                               header->sectionSize(i));
+                               result ? rest : header->sectionSize(i));
+            others += result ? 0 : header->sectionSize(i);
+        }
         EXPECT_EQ(shown, c.columns) << "scheduler: " << (c.scheduler != nullptr);
+        EXPECT_EQ(header->sectionSize(2), window->JobList()->viewport()->width() - others);
     }
 }
 
-TEST_F(MainWindow, ColumnsWidenToShowTheirTextsUpToTwiceTheirWidth)
+TEST_F(MainWindow, ColumnsWidenToShowTheirTextsWithinTheWindow)
 {
     storeJob(std::string(200, 'n'), {"LastExecutionDate=46000.75", "LastExecutionResult=Success"});
     open();
@@ -121,8 +128,42 @@ TEST_F(MainWindow, ColumnsWidenToShowTheirTextsUpToTwiceTheirWidth)
     ASSERT_FALSE(lastRun.empty());
     EXPECT_GT(header->sectionSize(1), metrics.horizontalAdvance(QString::fromStdString(lastRun)))
         << "the date and time of the last run are shown whole";
-    EXPECT_EQ(header->sectionSize(0), 600) << "a long name stops at twice the column's width";
-    EXPECT_EQ(header->sectionSize(2), 350) << "a short text leaves its column as it is";
+    EXPECT_GT(header->sectionSize(0), 300) << "a long name widens its column";
+    EXPECT_GE(header->sectionSize(2), 120) << "but leaves the result its room";
+}
+
+// At the window's default size every column is in view, before and after a
+// refill: the result column takes the room the others leave and shows a text
+// cut there whole in its tool tip.
+TEST_F(MainWindow, AllColumnsFitTheWindowAndTheResultsWholeTextIsInItsToolTip)
+{
+    const std::string result = "Major error: " + std::string(150, 'r');
+    storeJob(std::string(200, 'n'), {"LastExecutionDate=46000.75", "LastExecutionResult=" + result});
+    storeJob("Short", {"LastExecutionDate=46000.5", "LastExecutionResult=Success"});
+    open(std::make_shared<qvtest::AvailableScheduler>());
+    ASSERT_EQ(window->size(), QSize(800, 596));
+    QTreeView *list = window->JobList();
+    const QHeaderView *header = list->header();
+    const auto expectAllInView = [&](const char *when) {
+        ASSERT_EQ(header->count(), 4) << when;
+        for (int i = 0; i < header->count(); ++i)
+            EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i), list->viewport()->width())
+                << when << ": column " << i;
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << when;
+        EXPECT_GE(header->sectionSize(2), 120) << when << ": the result keeps room";
+    };
+    expectAllInView("shown");
+    window->findChild<QToolButton *>("btnRefresh")->click();
+    QCoreApplication::processEvents();
+    expectAllInView("refilled");
+
+    int resultRow = -1;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (list->model()->index(i, 2).data().toString().toStdString() == result)
+            resultRow = i;
+    ASSERT_GE(resultRow, 0);
+    const QRect cell = list->visualRect(list->model()->index(resultRow, 2));
+    EXPECT_EQ(qvtest::toolTipAt(list->viewport(), cell.center()).toStdString(), result);
 }
 
 TEST_F(MainWindow, CommandsAreEnabledBySelectionCount)

@@ -4,11 +4,14 @@
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/ListViewModel.h"
 
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace qv;
 
@@ -101,4 +104,43 @@ TEST(SelectFromList, EnterClosesAShownListAndToolTipsHoldWholeCells)
     XSelectFromList("3 matching files", rows, nullptr, false);
     EXPECT_EQ(tip.toStdString(), longPath);
     EXPECT_TRUE(closedByEnter);
+}
+
+// A test's result list: each column as wide as its texts (a short Attributes
+// column no wider than its caption, folders and dates whole), all in view.
+TEST(SelectFromList, ColumnsFitTheirContentsWithinTheWindow)
+{
+    TListRows rows;
+    for (const auto &[field, caption, width] : {std::tuple{"Folder", "Folder", 160}, {"Name", "Filename", 140},
+                                                {"Size", "Size", 80}, {"Date", "Date", 120},
+                                                {"Attributes", "Attributes", 190}}) {
+        rows.Fields.Add(field, TFieldType::String);
+        rows.Captions.Add(caption, width);
+    }
+    rows.Rows = {{"Folder=/home/bob/projects/quorvix/in/reports/", "Name=prices.csv", "Size=1024",
+                  "Date=12/13/2026 11:45:30 PM", "Attributes=A"},
+                 {"Folder=/home/bob/in/", "Name=a.txt", "Size=1", "Date=12/13/2026 1:05:00 AM", "Attributes=RA"}};
+    std::vector<std::string> cut;
+    int attributesWidth = 0;
+    bool scrolls = true;
+    auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [&](QWidget *w) {
+        auto *form = static_cast<TXAdHocListForm *>(w);
+        // The window grows to show its list once it is active.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        QTreeView *list = form->ListView();
+        const QHeaderView *header = list->header();
+        for (int column = 0; column < header->count(); ++column)
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex cell = list->model()->index(row, column);
+                if (list->visualRect(cell).width() < list->sizeHintForIndex(cell).width())
+                    cut.push_back(cell.data().toString().toStdString());
+            }
+        attributesWidth = header->sectionSize(4);
+        scrolls = header->length() > list->viewport()->width();
+        form->CancelButton->click();
+    });
+    XSelectFromList("2 matching files", rows, nullptr, false);
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_LT(attributesWidth, 190);
+    EXPECT_FALSE(scrolls);
 }

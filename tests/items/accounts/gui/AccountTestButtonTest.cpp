@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -32,7 +33,18 @@ struct Progress {
     bool logList = true;
     bool options = true;
     std::string button;
+    // Step texts that do not fit their rows.
+    std::vector<std::string> cutTexts;
 };
+
+std::vector<std::string> cutStepTexts(const TXProgressForm &window)
+{
+    std::vector<std::string> cut;
+    for (const QLabel *label : window.findChildren<QLabel *>())
+        if (!label->text().isEmpty() && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+            cut.push_back(label->text().toStdString());
+    return cut;
+}
 
 // Waits for the test under the next progress window to end, records what the
 // window shows, and closes it with its button.
@@ -55,6 +67,9 @@ std::unique_ptr<qvtest::ModalWatch> watchProgress(Progress &seen)
             seen.logList = window->LogList() != nullptr;
             seen.options = window->SuspendLoggingOption() || window->CloseOnSuccessOption();
             seen.button = window->AbortButton()->text().toStdString();
+            // What the user sees once the window has taken its last size.
+            QApplication::processEvents();
+            seen.cutTexts = cutStepTexts(*window);
             window->AbortButton()->click();
         },
         60s);
@@ -235,6 +250,20 @@ TEST_F(AccountTests, TheFtpTestConnectsPassiveOrActiveAndFailsOnTheConnectingRow
         EXPECT_EQ(seen.texts[0].find("wr0ng"), std::string::npos) << c.name;
     }
     EXPECT_TRUE(server.received("NOOP"));
+}
+
+// A server's error wraps over several lines of its row, all of them in view.
+TEST_F(AccountTests, AFailedRowShowsItsWholeError)
+{
+    auto form = emailDialog("127.0.0.1:1", false, "", "");
+    Progress seen;
+    {
+        auto progress = watchProgress(seen);
+        clickTest(*form);
+    }
+    ASSERT_EQ(seen.states.front(), StepFailed);
+    ASSERT_FALSE(seen.texts.front().empty());
+    EXPECT_EQ(seen.cutTexts, std::vector<std::string>{});
 }
 
 TEST_F(AccountTests, AnInvalidDialogRunsNoTest)
