@@ -5,6 +5,7 @@
 #include "engine/gui/ContainerModified.h"
 #include "engine/gui/CredentialsForm.h"
 #include "engine/gui/HelpPages.h"
+#include "engine/gui/JobFormImages.h"
 #include "framework/gui/ControlHelpers.h"
 #include "framework/gui/ControlValues.h"
 #include "framework/gui/FormComponents.h"
@@ -33,6 +34,7 @@
 #include <QTimeEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv {
@@ -47,11 +49,27 @@ constexpr int GeneralHelpContext = 3;
 constexpr const char *TypicalSourcePath = "/home/user/Documents/Invoices/2024/";
 constexpr const char *TypicalSourceFilename = "invoice-*.pdf";
 
+int cellPadding(QTreeView *view)
+{
+    return 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
+}
+
 // Sets column of view to the width that shows text whole.
 void fitColumnTo(QTreeView *view, int column, const char *text)
 {
-    const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 4;
-    view->header()->resizeSection(column, view->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) + padding);
+    view->header()->resizeSection(column, view->fontMetrics().horizontalAdvance(QString::fromUtf8(text)) +
+                                              cellPadding(view));
+}
+
+// Sets the type column of an item list to the width that shows every type's
+// image and caption whole.
+void fitTypeColumn(QTreeView *view)
+{
+    int widest = 0;
+    for (const std::string &caption : TListViewLong::Get(view)->Model()->CaptionTexts)
+        widest = std::max(widest, view->fontMetrics().horizontalAdvance(QString::fromStdString(caption)));
+    const int image = view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, view);
+    view->header()->resizeSection(0, widest + image + 2 * cellPadding(view));
 }
 
 TWinControlLong &extensionOf(QWidget *control)
@@ -72,10 +90,11 @@ constexpr TNewItemEntry NewActionEntries[] = {
     {"E-mail...", 10},  {"Ftp...", 11}, {"Encrypt...", 12}, {"Decrypt...", 13}};
 
 template <size_t N>
-void fillNewItemMenu(QMenu *menu, const TNewItemEntry (&entries)[N], const std::function<void(int)> &onChoice)
+void fillNewItemMenu(QMenu *menu, const TNewItemEntry (&entries)[N], const TImageList &images,
+                     const std::function<void(int)> &onChoice)
 {
     for (const TNewItemEntry &entry : entries) {
-        QAction *action = menu->addAction(entry.Caption);
+        QAction *action = menu->addAction(images.at(entry.Type), entry.Caption);
         const int type = entry.Type;
         QObject::connect(action, &QAction::triggered, menu, [onChoice, type] { RunShowingErrors([&] { onChoice(type); }); });
     }
@@ -178,8 +197,8 @@ void TfrmJob::setUpRules()
     for (size_t i = 0; i < chkFollowUps.size(); ++i)
         extensionOf(chkFollowUps[i]).AddDependents(Rule::HasValueRule, {cbxFollowUpJobs[i]}, 1);
 
-    fillNewItemMenu(pmeNewSource, NewSourceEntries, [this](int type) { NewSource(type); });
-    fillNewItemMenu(pmeNewAction, NewActionEntries, [this](int type) { NewAction(type); });
+    fillNewItemMenu(pmeNewSource, NewSourceEntries, SourceTypeImages(), [this](int type) { NewSource(type); });
+    fillNewItemMenu(pmeNewAction, NewActionEntries, ActionTypeImages(), [this](int type) { NewAction(type); });
     dropMenu(btnNewSource, pmeNewSource);
     dropMenu(btnNewAction, pmeNewAction);
     connectClick(btnEditSource, [this] { btnEditSourceClick(); });
@@ -200,6 +219,7 @@ void TfrmJob::setUpItemList(QTreeView *view, const TJobItems &items, TItemKind k
     TListViewModel *model = list->Model();
     model->CaptionFromImage = true;
     model->CaptionTexts = typeCaptions(kind);
+    model->Images = kind == TItemKind::Source ? SourceTypeImages() : ActionTypeImages();
 }
 
 int TfrmJob::HelpContext() const
@@ -295,6 +315,8 @@ void TfrmJob::AfterLoadControls(const TStringList &source)
     itemsChanged(lsvSources, Sources);
     itemsChanged(lsvActions, Actions);
     // Loading set the stored widths.
+    fitTypeColumn(lsvSources);
+    fitTypeColumn(lsvActions);
     fitColumnTo(lsvSources, 1, TypicalSourcePath);
     fitColumnTo(lsvSources, 2, TypicalSourceFilename);
     if (Id.empty()) {

@@ -8,6 +8,7 @@
 #include "framework/gui/DescriptorWindows.h"
 #include "framework/gui/ListViewLong.h"
 #include "framework/gui/MessageService.h"
+#include "framework/gui/ThemeIcons.h"
 #include "framework/text/Translation.h"
 #include "framework/values/Version.h"
 
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -80,13 +80,13 @@ TfrmQuorVixMain::~TfrmQuorVixMain()
     ReleaseControls();
 }
 
-QToolButton *TfrmQuorVixMain::addToolButton(const char *name, const char *caption, int icon,
+QToolButton *TfrmQuorVixMain::addToolButton(const char *name, const char *caption, const char *icon,
                                             void (TfrmQuorVixMain::*click)())
 {
     auto *button = new QToolButton(this);
     button->setObjectName(name);
     button->setText(caption);
-    button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    button->setIcon(ThemeIcon(icon));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setMinimumWidth(48);
     connect(button, &QToolButton::clicked, this, [this, click] { (this->*click)(); });
@@ -100,14 +100,14 @@ void TfrmQuorVixMain::buildToolBar()
     bar->setObjectName("tbrQuorVix");
     bar->setMovable(false);
     bar->setIconSize(QSize(32, 32));
-    addToolButton("btnNew", "New", QStyle::SP_FileIcon, &TfrmQuorVixMain::btnNewClick);
-    addToolButton("btnEdit", "Edit", QStyle::SP_FileDialogDetailedView, &TfrmQuorVixMain::btnEditClick);
-    addToolButton("btnDuplicate", "Duplicate", QStyle::SP_FileLinkIcon, &TfrmQuorVixMain::btnDuplicateClick);
-    addToolButton("btnDelete", "Delete", QStyle::SP_TrashIcon, &TfrmQuorVixMain::btnDeleteClick);
-    addToolButton("btnRun", "Run", QStyle::SP_MediaPlay, &TfrmQuorVixMain::btnRunClick);
-    addToolButton("btnViewLog", "Log", QStyle::SP_FileDialogContentsView, &TfrmQuorVixMain::btnViewLogClick);
+    addToolButton("btnNew", "New", "document-new", &TfrmQuorVixMain::btnNewClick);
+    addToolButton("btnEdit", "Edit", "accessories-text-editor", &TfrmQuorVixMain::btnEditClick);
+    addToolButton("btnDuplicate", "Duplicate", "edit-copy", &TfrmQuorVixMain::btnDuplicateClick);
+    addToolButton("btnDelete", "Delete", "edit-delete", &TfrmQuorVixMain::btnDeleteClick);
+    addToolButton("btnRun", "Run", "media-playback-start", &TfrmQuorVixMain::btnRunClick);
+    addToolButton("btnViewLog", "Log", "document-open-recent", &TfrmQuorVixMain::btnViewLogClick);
     bar->addSeparator();
-    addToolButton("btnRefresh", "Refresh", QStyle::SP_BrowserReload, &TfrmQuorVixMain::RefreshJobs);
+    addToolButton("btnRefresh", "Refresh", "view-refresh", &TfrmQuorVixMain::RefreshJobs);
 }
 
 QAction *TfrmQuorVixMain::addMenuItem(QMenu *menu, const char *name, const char *caption,

@@ -86,7 +86,9 @@ private:
     void buildToolBar();
     void buildMenus();
     void bindJobList();
-    QToolButton *addToolButton(const char *name, const char *caption, int icon, void (TfrmQuorVixMain::*click)());
+    // icon: the image's freedesktop name (ThemeIcon).
+    QToolButton *addToolButton(const char *name, const char *caption, const char *icon,
+                               void (TfrmQuorVixMain::*click)());
     QAction *addMenuItem(QMenu *menu, const char *name, const char *caption, void (TfrmQuorVixMain::*click)());
     // The selected jobs' keys, CR LF joined; empty without a selection.
     std::string selectedKeys();

@@ -106,6 +106,7 @@ TEST(ActionForm, ResultListShowsEachFilesResultAndMessagesOnlyWhenThereAreAny)
         first.insert(first.end(), files.begin(), files.end());
         return first;
     };
+    std::vector<QImage> images;
     for (const Case &c : {Case{"good.txt", with({" "}), "1"}, Case{"bad.txt", with({" ", "Message"}), "0"}}) {
         qvtest::TempDir dir;
         qvtest::writeFile(dir / c.file, "x");
@@ -118,7 +119,10 @@ TEST(ActionForm, ResultListShowsEachFilesResultAndMessagesOnlyWhenThereAreAny)
         EXPECT_EQ(result.columns, c.columns) << c.file;
         ASSERT_EQ(result.rows.size(), 1u);
         EXPECT_EQ(result.rows[0].Values("ExecutionResult"), c.result) << c.file;
+        EXPECT_FALSE(result.images[0].isNull()) << c.file << ": the result's image";
+        images.push_back(result.images[0]);
     }
+    EXPECT_NE(images[0], images[1]) << "success and failure look different";
     SetRememberedTestFolder(QDir::homePath().toStdString());
 }
 

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -50,6 +52,8 @@ struct ResultList {
     std::string caption;
     std::vector<std::string> columns;
     std::vector<qv::TStringList> rows;
+    // The image each row shows first; a null image for none.
+    std::vector<QImage> images;
     bool viewFile = false;
 };
 
@@ -64,8 +68,11 @@ inline std::unique_ptr<ModalWatch> readResultList(ResultList &out,
         qv::TListViewModel *model = form->List()->Model();
         for (int c = 0; c < model->columnCount(); ++c)
             out.columns.push_back(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
-        for (int r = 0; r < model->RowCount(); ++r)
+        for (int r = 0; r < model->RowCount(); ++r) {
             out.rows.push_back(form->Descriptor->LoadListItem(*form->List()->GetRow(r)));
+            out.images.push_back(
+                model->index(r, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage());
+        }
         out.viewFile = buttonCaptioned(form, "View file", true) != nullptr;
         if (more)
             more(*form);

@@ -21,6 +21,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -732,4 +733,29 @@ TEST_F(JobEditor, SaveStaysUsableWhenTheQuestionStoppedIt)
     form->SaveButton->click();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(jobs.GetJobName(form->Id), "Sources only");
+}
+
+// Each New menu entry shows its kind's image, and the item it makes shows the
+// same image in its list; no two kinds of a list look alike.
+TEST_F(JobEditor, EveryItemKindHasItsOwnImageInItsNewMenuAndItsList)
+{
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    auto form = open();
+    for (auto [menu, view] : {std::pair{form->pmeNewSource, form->lsvSources},
+                              std::pair{form->pmeNewAction, form->lsvActions}}) {
+        std::vector<QImage> shown;
+        for (QAction *entry : menu->actions()) {
+            const std::string caption = entry->text().toStdString();
+            ASSERT_FALSE(entry->icon().isNull()) << caption;
+            for (const QImage &other : shown)
+                EXPECT_NE(image(entry->icon()), other) << caption << " looks like another kind";
+            shown.push_back(image(entry->icon()));
+            if (caption == "Files...")
+                continue; // a file dialog, not an item editor
+            edits.push_back([](TStringList &values) { setPath(values, "/x/"); });
+            entry->trigger();
+            const QModelIndex row = view->currentIndex().siblingAtColumn(0);
+            EXPECT_EQ(image(row.data(Qt::DecorationRole).value<QIcon>()), shown.back()) << caption;
+        }
+    }
 }

@@ -18,6 +18,9 @@
 #include "support/gui/GuiHarness.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -439,4 +443,56 @@ TEST_F(MainWindow, HelpOpensThePageOfItsContext)
               (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", (DataFolder() / "help/2.html").string()},
                                                                   {"file", (DataFolder() / "help/1.html").string()}}));
     std::filesystem::remove_all(DataFolder() / "help");
+}
+
+namespace {
+
+// How far an image stands out from a background: its pixels' distance in
+// grey from the background's, weighted by their opacity.
+double ink(const QPixmap &image, const QColor &background)
+{
+    const QImage pixels = image.toImage().convertToFormat(QImage::Format_ARGB32);
+    const int ground = qGray(background.rgb());
+    double sum = 0;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb pixel = pixels.pixel(x, y);
+            sum += qAlpha(pixel) / 255.0 * std::abs(qGray(pixel) - ground) / 255.0;
+        }
+    return sum;
+}
+
+QPalette darkPalette()
+{
+    QPalette dark(QColor(53, 53, 56), QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::ButtonText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    return dark;
+}
+
+} // namespace
+
+TEST_F(MainWindow, EveryToolbarButtonHasAnImageThatLooksDisabledWhenItIs)
+{
+    storeJob("Nightly");
+    const QPalette standard = QApplication::palette();
+    for (const auto &[name, palette] : {std::pair{"light", standard}, std::pair{"dark", darkPalette()}}) {
+        QApplication::setPalette(palette);
+        open();
+        const QColor background = palette.color(QPalette::Window);
+        for (QToolButton *button : window->findChild<QToolBar *>("tbrQuorVix")->findChildren<QToolButton *>()) {
+            if (button->objectName().isEmpty())
+                continue; // the bar's own extension button
+            const std::string what = name + (" " + button->objectName().toStdString());
+            const QPixmap normal = button->icon().pixmap(button->iconSize(), QIcon::Normal);
+            ASSERT_FALSE(normal.isNull()) << what;
+            if (button->isEnabled())
+                continue;
+            const QPixmap disabled = button->icon().pixmap(button->iconSize(), QIcon::Disabled);
+            EXPECT_LT(ink(disabled, background), ink(normal, background) / 2) << what << " looks enabled";
+        }
+        EXPECT_FALSE(enabled("btnEdit")) << "nothing selected";
+    }
+    QApplication::setPalette(standard);
 }
