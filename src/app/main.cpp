@@ -15,21 +15,15 @@
 
 #include <exception>
 #include <iostream>
-#include <memory>
 
 namespace {
 
-// Without a scheduler (not even a data folder for its lock) nothing happens,
-// and nothing is reported.
+// A table that cannot be read or written is reported (by main) and left as
+// it was: a task left behind would run its job for good.
 void unscheduleAllTasks()
 {
-    std::unique_ptr<qv::TaskScheduler> scheduler;
-    try {
-        scheduler = std::make_unique<qv::TCrontabTaskScheduler>();
-    } catch (const std::exception &) {
-        return;
-    }
-    qv::UnscheduleAllTasks(*scheduler);
+    qv::TCrontabTaskScheduler scheduler;
+    qv::UnscheduleAllTasks(scheduler);
 }
 
 // Cron mails what a job writes to its user: a line for each job that did not

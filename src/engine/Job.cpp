@@ -4,7 +4,6 @@
 #include "engine/ItemTypes.h"
 #include "framework/text/StringUtils.h"
 #include "framework/values/TypedValue.h"
-#include "platform/Registry.h"
 
 #include <cmath>
 
@@ -136,21 +135,6 @@ void TJob::DeleteTask(const std::string &key, TaskScheduler *scheduler)
         target->DeleteTask(key);
     } catch (const std::exception &) {
         // A task that cannot be removed must not stop the deletion of its job.
-    }
-}
-
-void TJob::UnscheduleAll(TaskScheduler *scheduler)
-{
-    if (!scheduler)
-        return;
-    std::vector<std::string> keys;
-    for (const std::string &key : Registry::CurrentUser()->SubKeyNames(Key))
-        if (!key.empty())
-            keys.push_back(key);
-    try {
-        scheduler->DeleteTasks(keys);
-    } catch (const std::exception &) {
-        // Removing tasks reports nothing; what could not be removed stays.
     }
 }
 

@@ -59,9 +59,6 @@ public:
     // Deletes the task of the job through scheduler, or the job list's own when
     // none is given; does nothing without one. Never fails.
     void DeleteTask(const std::string &key, TaskScheduler *scheduler = nullptr);
-    // DeleteTask for every stored job key, unreadable records included, in one
-    // request to the scheduler. Never fails.
-    void UnscheduleAll(TaskScheduler *scheduler);
     // Creates or replaces the job's task with one that has exactly this trigger,
     // run under account (empty: the current user). Throws qv::Exception with
     // the message the job editor shows: "Scheduled task couldn't be allocated"

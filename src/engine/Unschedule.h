@@ -4,9 +4,9 @@ namespace qv {
 
 class TaskScheduler;
 
-// Deletes the scheduled task of every stored job (the command line's
-// UNSCHEDULEALLTASKS) through scheduler when it is available. Nothing is
-// shown or reported, whatever happens.
+// The command line's UNSCHEDULEALLTASKS: removes every scheduled task of the
+// program through scheduler, also those of jobs whose record is gone. Throws
+// qv::Exception saying why when the scheduler cannot be read or changed.
 void UnscheduleAllTasks(TaskScheduler &scheduler);
 
 } // namespace qv

@@ -31,6 +31,18 @@ std::filesystem::path AutostartFile(const std::filesystem::path &configFolder, s
     return configFolder / "autostart" / ("quorvix-" + std::string(key) + ".desktop");
 }
 
+std::vector<std::filesystem::path> AutostartFiles(const std::filesystem::path &configFolder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(configFolder / "autostart", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("quorvix-") && name.ends_with(".desktop") && name.size() > 16)
+            files.push_back(entry.path());
+    }
+    return files;
+}
+
 std::filesystem::path UserConfigFolder()
 {
     const char *config = std::getenv("XDG_CONFIG_HOME");

@@ -247,6 +247,19 @@ void TCrontabTaskScheduler::DeleteTasks(const std::vector<std::string> &names)
     deleteLocked(names);
 }
 
+void TCrontabTaskScheduler::DeleteAllTasks()
+{
+    const auto lock = lockTable(setup_.LockFile);
+    changeTable({}, [](TCrontabTable &table) {
+        std::set<std::string, std::less<>> keys;
+        for (const TCrontabTable::Block *block : table.Blocks())
+            keys.insert(block->Key);
+        return table.Remove(keys);
+    });
+    for (const std::filesystem::path &file : AutostartFiles(setup_.ConfigFolder))
+        removeFile(file);
+}
+
 void TCrontabTaskScheduler::deleteLocked(const std::vector<std::string> &names)
 {
     const std::set<std::string, std::less<>> keys(names.begin(), names.end());

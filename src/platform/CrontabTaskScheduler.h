@@ -48,6 +48,9 @@ public:
     void SaveTask(std::string_view name, const TTaskTrigger &trigger, const std::string &account) override;
     void DeleteTask(std::string_view name) override;
     void DeleteTasks(const std::vector<std::string> &names) override;
+    // Every marked block of the table, then every autostart file of the
+    // program; nothing when the table cannot be read or written.
+    void DeleteAllTasks() override;
 
 private:
     const TCrontabTable &currentTable();

@@ -63,6 +63,10 @@ public:
     // Removes the tasks of all names. By default one by one, a failing one not
     // stopping the others; the first failure is thrown at the end.
     virtual void DeleteTasks(const std::vector<std::string> &names);
+    // Removes every task of the program, whichever job it names: also those of
+    // jobs whose record is gone, which would otherwise run for good. By default
+    // DeleteTasks of every listed task.
+    virtual void DeleteAllTasks();
 };
 
 // Stands for a machine without a scheduler: nothing is available and no task

@@ -136,23 +136,39 @@ std::string taskBlock(const std::string &key)
            "# END quorvix-task " + key + "\n";
 }
 
+// Every task the program marked goes, also that of a job whose record is
+// gone; a table that cannot be read or written is said, and nothing changes.
 TEST_F(CommandLine, UnscheduleAllTasksInAnyLetterCase)
 {
     qvtest::storeJob(JobA, {"Name=A"});
     qvtest::storeJob(JobB, {"Name=B"});
-    run({"UnScheduleAllTasks"}); // no crontab program: nothing happens, nothing is said
+    const std::string noProgram = run({"UnScheduleAllTasks"}, 1);
+    EXPECT_EQ(noProgram.rfind(std::string("The scheduler program ") + qvtest::NoCrontab + " cannot be started: ", 0), 0u)
+        << noProgram;
     EXPECT_TRUE(logLines(JobA).empty()) << "the keyword is not taken for a job key";
 
     qvtest::TempDir cron;
     setenv("FAKE_CRONTAB_DIR", cron.path().c_str(), 1);
     setenv("QUORVIX_CRONTAB", QUORVIX_TESTS_DIR "/platform/fake_crontab.sh", 1);
     const std::string userLines = "MAILTO=me\n0 3 * * * backup.sh\n";
-    qvtest::writeFile(cron / "table", userLines + taskBlock(JobA) + taskBlock(JobC) + taskBlock(JobB));
+    const std::string tasks = userLines + taskBlock(JobA) + taskBlock(JobC) + taskBlock(JobB);
+    qvtest::writeFile(cron / "table", tasks);
     const auto autostart = qvtest::root() / ("home/.config/autostart/quorvix-" + JobB + ".desktop");
     qvtest::writeFile(autostart, "[Desktop Entry]\n");
+
+    qvtest::writeFile(cron / "list-fails", "");
+    EXPECT_EQ(run({"unschedulealltasks"}, 1), "Cannot read the crontab: crontab: cannot read table: Input/output error\n");
+    std::filesystem::remove(cron / "list-fails");
+    qvtest::writeFile(cron / "refuse-install", "");
+    EXPECT_EQ(run({"unschedulealltasks"}, 1),
+              "Cannot write the crontab: You (tester) are not allowed to use this program (crontab)\n");
+    std::filesystem::remove(cron / "refuse-install");
+    EXPECT_EQ(qvtest::readFile(cron / "table"), tasks);
+    EXPECT_TRUE(std::filesystem::exists(autostart));
+
     run({"unschedulealltasks"});
     setenv("QUORVIX_CRONTAB", qvtest::NoCrontab, 1);
-    EXPECT_EQ(qvtest::readFile(cron / "table"), userLines + taskBlock(JobC)) << "only the stored jobs' tasks go";
+    EXPECT_EQ(qvtest::readFile(cron / "table"), userLines) << "also the task of C, which has no record";
     EXPECT_FALSE(std::filesystem::exists(autostart));
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -21,6 +22,10 @@ TEST(WindowProgram, CommandLineRunsLoadNoWindowLibrary)
         "lib(Qt6(Gui|Widgets|DBus|OpenGL|XcbQpa)|X11|xcb|xkbcommon|fontconfig|freetype|harfbuzz|png16|md4c|EGL|GL|"
         "GLX|GLdispatch|OpenGL|dbus-1|systemd)\\b.*");
     qvtest::storeJob("EMPTYEMPTYEMPTYE", {"Name=Empty"});
+    // A crontab that can be read and written, so that removing the tasks succeeds.
+    qvtest::TempDir cron;
+    setenv("FAKE_CRONTAB_DIR", cron.path().c_str(), 1);
+    setenv("QUORVIX_CRONTAB", QUORVIX_TESTS_DIR "/platform/fake_crontab.sh", 1);
     for (const std::vector<std::string> &args : {std::vector<std::string>{"EMPTYEMPTYEMPTYE"},
                                                  std::vector<std::string>{"UNSCHEDULEALLTASKS"}}) {
         const std::set<std::string> names = qvtest::loadedLibraries(args);
@@ -29,6 +34,7 @@ TEST(WindowProgram, CommandLineRunsLoadNoWindowLibrary)
             EXPECT_FALSE(std::regex_match(name, windowLibrary)) << args[0] << " loads " << name;
         }
     }
+    setenv("QUORVIX_CRONTAB", qvtest::NoCrontab, 1);
 }
 
 // The program file at folder/quorvix: a hard link where the file system

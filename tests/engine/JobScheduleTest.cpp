@@ -198,7 +198,8 @@ TEST_F(JobCrontab, NextExecutionColumnFromOneReadingOfTheTable)
     EXPECT_FALSE(scheduler()->HasTask(a)) << "deleting the job deletes its task";
 }
 
-TEST_F(JobCrontab, UnscheduleAllRemovesTheTaskOfEveryStoredKeyAndNothingElse)
+// Also the task of a job whose record is gone: it would run for good.
+TEST_F(JobCrontab, UnscheduleAllRemovesEveryTaskAndNothingElse)
 {
     const auto tasks = scheduler();
     TJob jobs(tasks);
@@ -209,16 +210,12 @@ TEST_F(JobCrontab, UnscheduleAllRemovesTheTaskOfEveryStoredKeyAndNothingElse)
     qvtest::writeFile(dir_ / "cron" / "table", "MAILTO=me\n0 3 * * * backup.sh\n");
     tasks->SaveTask(a, weeklyMonday(), "");
     tasks->SaveTask(damaged, expected(TTriggerType::AtLogon, 2025, 6, 1, 10, 30), "");
-    tasks->SaveTask("OTHEROTHEROTHERO", weeklyMonday(), ""); // no job of this data folder
-    const std::string otherBlock = table().substr(table().find("# BEGIN quorvix-task OTHER"));
+    tasks->SaveTask("LOSTLOSTLOSTLOST", weeklyMonday(), ""); // no record of this job
 
     const auto command = scheduler();
     UnscheduleAllTasks(*command);
-    EXPECT_EQ(table(), "MAILTO=me\n0 3 * * * backup.sh\n" + otherBlock);
+    EXPECT_EQ(table(), "MAILTO=me\n0 3 * * * backup.sh\n");
     EXPECT_FALSE(std::filesystem::exists(AutostartFile(dir_ / "config", damaged)));
-
-    UnavailableTaskScheduler none;
-    UnscheduleAllTasks(none); // nothing to do, nothing fails
 }
 
 } // namespace

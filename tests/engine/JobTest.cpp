@@ -330,20 +330,4 @@ TEST_F(JobStore, DeletingAJobRemovesItsTaskEvenWhenTheSchedulerFails)
     EXPECT_EQ(scheduler->deleted, (std::vector<std::string>{first, second}));
 }
 
-TEST_F(JobStore, UnscheduleAllDeletesTheTaskOfEveryStoredKey)
-{
-    TJob jobs; // the command-line mode: no scheduler of its own
-    const std::string stored = store(jobs, fieldList({{"Name", "x"}}));
-    const std::string damaged = storeDamaged();
-    FakeScheduler scheduler;
-    jobs.UnscheduleAll(&scheduler);
-    std::vector<std::string> expected{stored, damaged};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(scheduler.deleted, expected);
-
-    // Without any scheduler nothing happens, and nothing fails.
-    jobs.DeleteTask(stored);
-    jobs.UnscheduleAll(nullptr);
-}
-
 } // namespace

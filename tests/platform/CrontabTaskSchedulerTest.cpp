@@ -147,6 +147,7 @@ TEST_F(CrontabScheduler, AnUnreadableTableIsNeverOverwritten)
     for (const auto &change : std::vector<std::function<void()>>{
              [&] { scheduler.SaveTask("AAAAAAAAAAAAAAAA", weekly(MondayBit), ""); },
              [&] { scheduler.DeleteTask("AAAAAAAAAAAAAAAA"); },
+             [&] { scheduler.DeleteAllTasks(); },
              [&] { scheduler.ListTasks(); }}) {
         const auto error = failureOf(change);
         ASSERT_TRUE(error);
@@ -200,6 +201,33 @@ TEST_F(CrontabScheduler, CommandsCronCannotCarryAreRefusedBeforeAnythingIsWritte
     }
     EXPECT_EQ(table(), UserLines);
     EXPECT_TRUE(calls().empty());
+}
+
+// Every block and autostart file the program marked, whatever job it names;
+// a table that cannot be written leaves the autostart files too.
+TEST_F(CrontabScheduler, DeleteAllTasksRemovesEveryMarkedTask)
+{
+    setTable(UserLines);
+    TCrontabTaskScheduler scheduler(setup());
+    scheduler.SaveTask("AAAAAAAAAAAAAAAA", weekly(MondayBit), "");
+    scheduler.SaveTask("BBBBBBBBBBBBBBBB", ofType(TTriggerType::AtLogon), "");
+    qvtest::writeFile(autostart("LOSTLOSTLOSTLOST"), "[Desktop Entry]\n"); // its block is gone already
+    qvtest::writeFile(dir_ / "config/autostart/quorvix.desktop", "the user's own");
+    qvtest::writeFile(dir_ / "config/autostart/editor.desktop", "the user's own");
+    const std::string withTasks = table();
+
+    fail("refuse-install");
+    EXPECT_TRUE(failureOf([&] { scheduler.DeleteAllTasks(); }));
+    EXPECT_EQ(table(), withTasks);
+    EXPECT_TRUE(std::filesystem::exists(autostart("BBBBBBBBBBBBBBBB")));
+
+    std::filesystem::remove(cron_ / "refuse-install");
+    scheduler.DeleteAllTasks();
+    EXPECT_EQ(table(), UserLines + "\n");
+    for (const char *key : {"BBBBBBBBBBBBBBBB", "LOSTLOSTLOSTLOST"})
+        EXPECT_FALSE(std::filesystem::exists(autostart(key))) << key;
+    for (const char *file : {"quorvix.desktop", "editor.desktop"})
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "config/autostart" / file)) << file;
 }
 
 TEST_F(CrontabScheduler, LogOnTasksAreAutostartFiles)
