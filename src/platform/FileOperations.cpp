@@ -484,6 +484,9 @@ InPlaceRewrite::InPlaceRewrite(std::string path) : path_(std::move(path))
         ThrowFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open file", path_);
     CheckReplaceRule(path_, st, ReplaceRule::UnlessReadOnly);
     size_ = st.st_size;
+    mode_ = st.st_mode & 07777;
+    owner_ = st.st_uid;
+    group_ = st.st_gid;
     fd_ = fd.release();
 }
 
@@ -504,11 +507,15 @@ std::string InPlaceRewrite::ReadAll()
 
 std::unique_ptr<FileReplacement> InPlaceRewrite::NewContent(const std::string &target) const
 {
-    struct stat st;
-    if (fstat(fd_, &st) != 0)
-        ThrowFileError(errno, "Cannot open file", path_);
-    auto content = std::make_unique<FileReplacement>(target);
-    keepIdentity(fd_, st, *content);
+    // Created with the file's mode where that gives it exactly: no fchmod.
+    const mode_t created = creationMode(mode_, target, false);
+    auto content = std::make_unique<FileReplacement>(target, created);
+    const bool otherOwner = geteuid() == 0 && (owner_ != geteuid() || group_ != getegid());
+    if (otherOwner)
+        (void)fchown(content->Fd(), owner_, group_);
+    if (created != mode_ || otherOwner)
+        fchmod(content->Fd(), mode_); // also the set-id bits a change of owner cleared
+    CopyStoredAttributes(fd_, content->Fd());
     return content;
 }
 

@@ -87,6 +87,9 @@ private:
     std::string path_;
     int fd_ = -1;
     std::int64_t size_ = 0;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
 };
 
 // The rule a rewrite's new content is put in place under: over the file

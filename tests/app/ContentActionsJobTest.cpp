@@ -208,6 +208,37 @@ TEST_F(ContentActionsJob, AKilledRenamingEncryptionRunAgainTransformsEachFileOnc
     }
 }
 
+// Killed while batches of rewritten files go in place: every file holds its
+// old text or its new one, whole, and every file the log tells of holds the new.
+TEST_F(ContentActionsJob, AKilledTextReplaceLeavesEveryFileOldOrNew)
+{
+    constexpr int files = 1000;
+    const std::string oldText(3000, 'o');
+    const std::string newText(3000, 'n');
+    const auto name = [&](int i) { return in + "/f" + std::to_string(1000 + i) + ".txt"; };
+    for (int i = 0; i < files; ++i)
+        qvtest::writeFile(name(i), oldText);
+    qvtest::storeJob(JobA, {"Name=Replace", "LogLevel=2"}, {TStringList{"Type=1", "Path=" + in}},
+                     {TStringList{"Type=9", "Path=o", "PathReplace=n", "PathMatchType=1", "PathCaseSensitive=1"}});
+    const bool killed =
+        qvtest::killQuorvixWhen({JobA}, [&](pid_t) { return qvtest::readFile(name(0)) == newText; });
+    EXPECT_TRUE(killed) << "the run ended before it could be killed";
+
+    int renewed = 0;
+    for (int i = 0; i < files; ++i) {
+        const std::string content = qvtest::readFile(name(i));
+        ASSERT_TRUE(content == oldText || content == newText) << name(i) << ": " << content.size();
+        renewed += content == newText;
+    }
+    EXPECT_GT(renewed, 0);
+    EXPECT_LT(renewed, files);
+    const std::string done = "Done 3000 replacements in ";
+    for (const std::string &line : logLines(JobA))
+        if (line.starts_with(done)) {
+            EXPECT_EQ(qvtest::readFile(line.substr(done.size())), newText) << line;
+        }
+}
+
 std::vector<std::string> tempNamesIn(const fs::path &folder)
 {
     std::vector<std::string> names;

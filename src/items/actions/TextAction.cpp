@@ -70,18 +70,51 @@ void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &fold
     const std::string path = folder + name;
     int count = 0;
     std::string error;
+    std::unique_ptr<FileReplacement> content;
     try {
-        error = replaceIn(path, count);
+        error = replaceIn(path, count, content);
     } catch (const FileError &e) {
         error = e.SystemText();
     }
-    const bool ok = error.empty();
-    if (record && ok)
-        record->SetValue("Replacements", std::to_string(count));
-    ReportFileResult(record, ok, "Done " + std::to_string(count), "do", "replacements in " + path, error);
+    const auto report = [this, record, path, count, error](int placeError) {
+        const std::string message = placeError ? SystemErrorText(placeError) : error;
+        const bool ok = message.empty();
+        if (record && ok)
+            record->SetValue("Replacements", std::to_string(count));
+        ReportFileResult(record, ok, "Done " + std::to_string(count), "do", "replacements in " + path, message);
+    };
+    // A job's rewrites go in place a batch at a time; a test run's at once.
+    if (!Standalone) {
+        if (content)
+            content->StartWriting();
+        replacements_.Add(std::move(content), ReplaceRule::UnlessReadOnly, report);
+        return;
+    }
+    int placeError = 0;
+    try {
+        if (content)
+            PlaceRewrite(*content, path);
+    } catch (const FileError &e) {
+        placeError = e.Code();
+    }
+    report(placeError);
 }
 
-std::string TTextActionThread::replaceIn(const std::string &path, int &count)
+void TTextActionThread::Dismiss(const std::string &path)
+{
+    if (!Logs(LogDetail))
+        return;
+    // Told in its turn, after the files before it.
+    replacements_.Add(nullptr, ReplaceRule::UnlessReadOnly, [this, path](int) { TActionThread::Dismiss(path); });
+}
+
+void TTextActionThread::FilesDone()
+{
+    replacements_.Flush();
+}
+
+std::string TTextActionThread::replaceIn(const std::string &path, int &count,
+                                         std::unique_ptr<FileReplacement> &content)
 {
     InPlaceRewrite file(path);
     const std::string bytes = file.ReadAll();
@@ -96,9 +129,8 @@ std::string TTextActionThread::replaceIn(const std::string &path, int &count)
         count = 0;
         return Translate("the file's UTF-16 text is damaged and cannot be written back unchanged");
     }
-    const std::unique_ptr<FileReplacement> content = file.NewContent(path);
+    content = file.NewContent(path);
     content->Write(EncodeTextFile(newText, encoding));
-    PlaceRewrite(*content, path);
     return "";
 }
 

@@ -2,10 +2,11 @@
 
 #include "engine/ActionThread.h"
 #include "framework/text/Wildcard.h"
+#include "platform/ReplacementBatch.h"
 #include "regex/Regex.h"
 
+#include <memory>
 #include <optional>
-
 #include <string>
 
 namespace qv {
@@ -26,7 +27,9 @@ struct TTextSettings {
 
 // Action type 9: replaces text inside each file that passes the filter and
 // writes it back in the form it had (byte-order mark and encoding). A file
-// without a match is left as it is, byte for byte.
+// without a match is left as it is, byte for byte. In a job the rewritten
+// files go in place a batch at a time (ReplacementBatch): a kill leaves each
+// file old or new, whole, and a file's line is logged once it is in place.
 class TTextActionThread : public TActionThread {
 public:
     using TActionThread::TActionThread;
@@ -46,11 +49,15 @@ public:
     // The text with every match replaced; count is the number of matches.
     std::string Replaced(const std::string &text, int &count);
 
+    void Dismiss(const std::string &path) override;
+    void FilesDone() override;
+
 private:
-    // Makes the replacements in one file; the error text when that cannot be
+    // The replacements in one file: its new content, still to be put in
+    // place, or none when nothing changes. The error text when that cannot be
     // done without damage, and the file then stays as it was. Throws
     // FileError.
-    std::string replaceIn(const std::string &path, int &count);
+    std::string replaceIn(const std::string &path, int &count, std::unique_ptr<FileReplacement> &content);
 
     // The mask or pattern of Settings, compiled at its first use and kept for
     // every file until the settings are set again.
@@ -58,6 +65,8 @@ private:
     RegExReplacer &regExReplacer();
     std::optional<WildcardReplacer> wildcards_;
     std::optional<RegExReplacer> regex_;
+    // A job's rewrites, put in place together with one flush to disk.
+    ReplacementBatch replacements_;
 };
 
 } // namespace qv
