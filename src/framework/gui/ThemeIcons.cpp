@@ -56,8 +56,7 @@ QIcon makeIcon(const std::string &name)
 
 QIcon ThemeIcon(const std::string &name)
 {
-    static const bool resourceLoaded = (initIconResource(), true);
-    (void)resourceLoaded;
+    [[maybe_unused]] static const bool resourceLoaded = (initIconResource(), true);
     static std::map<std::string, QIcon> made;
     auto found = made.find(name);
     if (found == made.end())

@@ -275,15 +275,31 @@ TEST_F(AccountWindows, TabRunsThroughTheFieldsInReadingOrderBeforeTheButtons)
     struct Case {
         std::function<TAccountKind &(Kinds &)> kind;
         std::vector<std::pair<std::string, std::string>> typed; // field, text, in Tab order
+        std::vector<std::string> after; // what Tab reaches after the last typed field, round to the first
+    };
+    const std::vector<std::string> bar = {"Test", "Save", "Cancel"};
+    const auto then = [&bar](std::vector<std::string> fields) {
+        fields.insert(fields.end(), bar.begin(), bar.end());
+        return fields;
     };
     const std::vector<Case> cases = {
         {[](Kinds &k) -> TAccountKind & { return k.email; },
          {{"Name", "Home"}, {"IncomingServer", "pop.example.com"}, {"IncomingUsername", "bob"},
-          {"IncomingPassword", "s3cret"}}},
+          {"IncomingPassword", "s3cret"}},
+         then({"ServerType_val_1", "OutgoingServer", "OutgoingUsername", "OutgoingPassword", "SenderEmailAddress",
+               "SenderDisplayName"})},
         {[](Kinds &k) -> TAccountKind & { return k.ftp; },
-         {{"Name", "Uploads"}, {"Host", "ftp.example.com"}, {"Username", "bob"}, {"Password", "s3cret"}}},
+         {{"Name", "Uploads"}, {"Host", "ftp.example.com"}, {"Username", "bob"}, {"Password", "s3cret"}},
+         then({"PassiveMode"})},
         {[](Kinds &k) -> TAccountKind & { return k.flickr; },
-         {{"Name", "Photos"}, {"Username", "bob"}, {"Password", "s3cret"}}},
+         {{"Name", "Photos"}, {"Username", "bob"}, {"Password", "s3cret"}}, bar},
+    };
+    // A field by its bound name, a button by its caption.
+    const auto focused = [] {
+        QWidget *widget = QApplication::focusWidget();
+        if (auto *button = qobject_cast<QPushButton *>(widget))
+            return button->text().toStdString();
+        return widget->objectName().toStdString().substr(std::string("_col_").size());
     };
     for (const Case &c : cases) {
         TAccountKind &kind = c.kind(kinds);
@@ -293,6 +309,15 @@ TEST_F(AccountWindows, TabRunsThroughTheFieldsInReadingOrderBeforeTheButtons)
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(c.typed[i].second));
         }
+        std::vector<std::string> reached;
+        for (size_t i = 0; i <= c.after.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached.push_back(focused());
+        }
+        std::vector<std::string> expected = c.after;
+        expected.push_back("Name");
+        EXPECT_EQ(reached, expected);
+        edit(form.get(), c.typed.back().first)->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         ASSERT_EQ(form->result(), ModalOk) << c.typed[0].second;
         Values stored = readRecord(kind.Key, form->Id);
