@@ -5,6 +5,7 @@
 #include "framework/gui/FormComponents.h"
 #include "framework/gui/GuardedApplication.h"
 #include "framework/gui/MessageService.h"
+#include "framework/gui/ScreenPlacement.h"
 #include "framework/gui/WaitCursor.h"
 #include "framework/store/ObjectDescriptor.h"
 #include "framework/text/StringUtils.h"
@@ -407,6 +408,9 @@ void TBoundForm::firstShowSteps()
         SetViewMode();
     if (DisableSaveUntilChanged && !Duplicate)
         DisableSave();
+    // Once it has its full size.
+    if (window_->isWindow())
+        KeepWithinScreen(window_);
     FirstShow = false;
     if (Duplicate)
         Id.clear();

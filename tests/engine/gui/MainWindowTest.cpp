@@ -145,7 +145,8 @@ TEST_F(MainWindow, AllColumnsFitTheWindowAndTheResultsWholeTextIsInItsToolTip)
     storeJob(std::string(200, 'n'), {"LastExecutionDate=46000.75", "LastExecutionResult=" + result});
     storeJob("Short", {"LastExecutionDate=46000.5", "LastExecutionResult=Success"});
     open(std::make_shared<qvtest::AvailableScheduler>());
-    ASSERT_EQ(window->size(), QSize(800, 596));
+    // The test screen (800 x 600) leaves the window its design size less its frame.
+    ASSERT_GE(window->width(), 790);
     QTreeView *list = window->JobList();
     const QHeaderView *header = list->header();
     const auto expectAllInView = [&](const char *when) {
