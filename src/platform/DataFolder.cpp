@@ -1,8 +1,10 @@
 #include "platform/DataFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -36,13 +38,25 @@ std::filesystem::path chooseDataFolder()
     return homeFolder() / ".local/share/quorvix";
 }
 
+// Each missing folder of the path is made for the user alone: the data
+// folder holds the accounts' passwords and what the user's jobs do.
+std::error_code createPrivately(const std::filesystem::path &folder)
+{
+    std::filesystem::path partial;
+    for (const std::filesystem::path &part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return {errno, std::generic_category()};
+    }
+    return {};
+}
+
 } // namespace
 
 std::filesystem::path DataFolder()
 {
     std::filesystem::path folder = chooseDataFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    const std::error_code ec = createPrivately(folder);
     if (ec || !std::filesystem::is_directory(folder))
         throw std::runtime_error("Cannot create the data folder " + folder.string() + ": " +
                                  (ec ? ec.message() : std::string("not a folder")));

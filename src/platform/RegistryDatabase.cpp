@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace qv {
@@ -56,15 +58,42 @@ void refuseReadOnly(const std::filesystem::path &file)
         throw Exception(openError(file, "the file is read-only"));
 }
 
+// The hive holds the accounts' passwords under a cipher anyone can undo: it
+// is for the user alone. SQLite gives the -wal and -shm files the mode of the
+// database, so a new file is made with that mode before SQLite opens it. A
+// failure is left to SQLite's open, which says why.
+void createPrivately(const std::filesystem::path &file)
+{
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// A hive left readable by others (by an earlier version) is narrowed, with
+// the companions SQLite made from it. Where that is not allowed (another
+// user's file) the hive still opens.
+void narrowToOwner(const std::filesystem::path &file)
+{
+    for (const char *suffix : {"", "-wal", "-shm"}) {
+        const std::string path = file.string() + suffix;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077))
+            ::chmod(path.c_str(), 0600);
+    }
+}
+
 } // namespace
 
 RegistryDatabase::RegistryDatabase(std::filesystem::path file) : file_(std::move(file))
 {
     refuseReadOnly(file_);
+    createPrivately(file_);
     try {
         open();
         // Before anything that could write: switching to WAL rewrites the header.
         checkIntact();
+        // Only a hive of ours: a foreign or damaged file is left as it was.
+        narrowToOwner(file_);
         // WAL lets the windowed program and cron runs read while one writes;
         // NORMAL keeps every commit atomic and loses at most the latest ones on
         // power loss, never the file.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <optional>
 
 namespace {
@@ -244,6 +245,31 @@ TEST_F(CommandLine, ALogCutShortOrUnwritable)
     EXPECT_EQ(run({JobA}, 1), "Job \"A\" (" + JobA + "): its log could not be written (" +
                                   qv::GetLogFileName(JobA).string() + "): No space left on device\n");
     EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
+}
+
+// Another local user can read nothing of a first start under the usual umask:
+// the data folder the program makes is its user's alone, and so is each file in it.
+TEST_F(CommandLine, AFirstStartKeepsEverythingPrivate)
+{
+    qvtest::TempDir dir;
+    const std::filesystem::path data = dir / "new/quorvix";
+    setenv("QUORVIX_HOME", data.c_str(), 1);
+    const mode_t mask = umask(022);
+    run({JobA}, 1); // no such job yet
+    qvtest::storeJob(JobA, {"Name=A"});
+    run({JobA});
+    umask(mask);
+    const auto mode = [](const std::filesystem::path &path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(mode(dir / "new"), 0700u);
+    EXPECT_EQ(mode(data), 0700u);
+    for (const auto &entry : std::filesystem::directory_iterator(data))
+        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+    for (const char *name : {"registry.db", "AAAAAAAAAAAAAAAA.log", "AAAAAAAAAAAAAAAA.lock"})
+        EXPECT_TRUE(std::filesystem::exists(data / name)) << name;
+    setenv("QUORVIX_HOME", (qvtest::root() / "data").c_str(), 1);
 }
 
 // A job key is letters only: a parameter starting with "-" is an option.

@@ -109,6 +109,40 @@ TEST(RegistryFile, ForeignOrDamagedFilesAreRefusedAndLeftAlone)
     }
 }
 
+mode_t modeOf(const std::filesystem::path &file)
+{
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The hive holds the accounts' passwords: under the usual umask a new hive and
+// its companions are for the user alone, and a wider hive found is narrowed
+// once it proves to be one; a foreign file is left as it was.
+TEST(RegistryFile, AHiveIsForItsOwnerAlone)
+{
+    const mode_t mask = umask(022);
+    qvtest::TempDir dir;
+    const auto fresh = dir / "fresh/registry.db";
+    const auto widened = dir / "widened/registry.db";
+    const auto foreign = dir / "foreign/registry.db";
+    for (const auto &file : {fresh, widened})
+        std::filesystem::create_directories(file.parent_path());
+    runTool("write", widened);
+    qvtest::writeFile(foreign, std::string(5000, 't'));
+    for (const auto &file : {widened, foreign})
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
+
+    for (const auto &file : {fresh, widened}) {
+        Registry hive(file);
+        hive.CreateKey("x");
+        for (const char *suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << file << suffix;
+    }
+    EXPECT_THROW(Registry{foreign}, qv::Exception);
+    EXPECT_EQ(modeOf(foreign), 0644u);
+    umask(mask);
+}
+
 // Tests run as root, which writes through any permission bits: these cases show
 // that the registry itself refuses a file or folder whose owner write bit is off.
 TEST(RegistryFile, ReadOnlyFileOrFolderIsRefusedAndLeftAlone)
