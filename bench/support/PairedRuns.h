@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -234,8 +236,31 @@ inline void printPaired(const char *label, const char *peerName, const Paired &p
                     paired.PeerPeakKiB() / 1024);
 }
 
+namespace detail {
+
+// The work folder to remove when a signal ends the benchmark: only calls a
+// signal handler may make (fork, exec, wait, _exit).
+inline char folderToRemove[4096];
+
+inline void removeFolderAndExit(int signal)
+{
+    if (folderToRemove[0]) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/rm", "rm", "-rf", "--", folderToRemove, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+    }
+    _exit(128 + signal);
+}
+
+} // namespace detail
+
 // A fresh folder under the temporary folder, removed with everything in it
-// when the object goes, also when a comparison throws.
+// when the object goes, also when a comparison throws or an interrupt, a
+// hang-up or a kill request ends the benchmark.
 class WorkFolder {
 public:
     explicit WorkFolder(const std::string &stem)
@@ -244,9 +269,15 @@ public:
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot create a folder in " + fs::temp_directory_path().string());
         path_ = pattern;
+        if (pattern.size() < sizeof detail::folderToRemove) {
+            std::strcpy(detail::folderToRemove, pattern.c_str());
+            for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(signal, detail::removeFolderAndExit);
+        }
     }
     ~WorkFolder()
     {
+        detail::folderToRemove[0] = 0;
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }

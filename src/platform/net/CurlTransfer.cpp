@@ -24,6 +24,8 @@ constexpr int MaxWaitMs = 1000;
 // own cuts it short).
 constexpr int IdleWaitMs = 10;
 
+constexpr long ReceiveBufferBytes = 512 * 1024;
+
 long seconds(std::chrono::milliseconds span)
 {
     return long(std::max<long long>(1, (span.count() + 999) / 1000));
@@ -112,6 +114,8 @@ CURL *CurlTransfer::Start(const std::string &url)
 void CurlTransfer::ReceiveInto(Sink sink)
 {
     sink_ = std::move(sink);
+    // Fewer, larger reads and writes than curl's 16 KiB for a large body.
+    curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
 }
 
 void CurlTransfer::SendFrom(Source source, curl_off_t size)

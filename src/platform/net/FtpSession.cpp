@@ -177,7 +177,11 @@ FtpListing FtpSession::List()
 
 void FtpSession::Download(const std::string &name, const std::string &localPath)
 {
-    start(inCurrent(name), false);
+    CURL *c = start(inCurrent(name), false);
+    // No SIZE before RETR: a round trip per file that the listing has
+    // answered. The server's closing reply (226) still tells a complete
+    // transfer from one cut short.
+    curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     FileReplacement file(localPath);
     transfer_.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
     transfer_.Perform();

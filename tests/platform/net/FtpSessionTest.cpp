@@ -83,6 +83,8 @@ TEST_P(FtpSessionModes, ListsDownloadsUploadsAndDeletesBelowTheLoginFolder)
     qvtest::TempDir local;
     session.Download(" leading blank.txt", (local / "copy.txt").string());
     EXPECT_EQ(qvtest::readFile(local / "copy.txt"), "x");
+    // The listing gave the size: a download asks nothing more than its RETR.
+    EXPECT_FALSE(server.received("SIZE"));
 
     // Absolute paths reach outside the login folder, relative ones stay below the current folder.
     session.ChangeFolder("/pub");
