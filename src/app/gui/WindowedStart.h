@@ -25,7 +25,7 @@ private:
     TEmailAccount emailAccounts_;
     TFtpAccount ftpAccounts_;
     TFormClass jobForm_;
-    // Last: it goes before what its editors use.
+    // Last, so that it goes before what it and its job editor use.
     TfrmQuorVixMain window_;
 };
 
