@@ -86,8 +86,10 @@ TcpConnection::TcpConnection(const HostPort &server, const NetTimeouts &timeouts
             lastError = errno;
             continue;
         }
-        if (connect(fd_, a->ai_addr, a->ai_addrlen) == 0)
+        if (connect(fd_, a->ai_addr, a->ai_addrlen) == 0) {
+            startTransfer();
             return;
+        }
         lastError = errno;
         if (lastError == EINPROGRESS) {
             closingOnFailure([&] {
@@ -96,8 +98,10 @@ TcpConnection::TcpConnection(const HostPort &server, const NetTimeouts &timeouts
             });
             socklen_t length = sizeof lastError;
             getsockopt(fd_, SOL_SOCKET, SO_ERROR, &lastError, &length);
-            if (lastError == 0)
+            if (lastError == 0) {
+                startTransfer();
                 return;
+            }
         }
         Close();
     }
@@ -158,15 +162,15 @@ bool TcpConnection::nextPeriod()
     return true;
 }
 
-void TcpConnection::received(std::size_t count, Wait wait)
+void TcpConnection::startTransfer()
+{
+    periodStart_ = lastData_ = Clock::now();
+    periodBytes_ = 0;
+}
+
+void TcpConnection::received(std::size_t count)
 {
     const auto now = Clock::now();
-    if (wait == Wait::Reply) {
-        // The transfer rule counts from the end of the reply's first line.
-        periodStart_ = lastData_ = now;
-        periodBytes_ = 0;
-        return;
-    }
     lastData_ = now;
     periodBytes_ += count;
     if (now >= periodStart_ + timeouts_.LowSpeed && !nextPeriod())
@@ -199,7 +203,7 @@ void TcpConnection::fill(Wait wait)
     }
     buffer_.append(chunk, std::size_t(n));
     if (wait == Wait::Data)
-        received(std::size_t(n), wait);
+        received(std::size_t(n));
 }
 
 std::string TcpConnection::ReadLine(Wait wait)
@@ -222,7 +226,7 @@ std::string TcpConnection::readLine(Wait wait)
         fill(wait);
     }
     if (wait == Wait::Reply)
-        received(0, wait);
+        startTransfer();
     std::string line = buffer_.substr(start_, end - start_);
     start_ = end + 1;
     if (!line.empty() && line.back() == '\r')
@@ -238,7 +242,7 @@ std::string TcpConnection::Read(std::size_t count, Wait wait)
         while (buffer_.size() - start_ < count)
             fill(wait);
         if (wait == Wait::Reply)
-            received(0, wait);
+            startTransfer();
         std::string bytes = buffer_.substr(start_, count);
         start_ += count;
         return bytes;

@@ -53,8 +53,10 @@ private:
     template <typename Work> auto closingOnFailure(Work work);
     std::string readLine(Wait wait);
     void fill(Wait wait);
-    // Counts bytes received for the transfer rule.
-    void received(std::size_t count, Wait wait);
+    // The transfer rule counts from here: the end of a reply's first line.
+    void startTransfer();
+    // Counts bytes of a reply under way for the transfer rule.
+    void received(std::size_t count);
     // At the end of a LowSpeed period: false when the period moved too little.
     bool nextPeriod();
     void startReply();

@@ -310,6 +310,21 @@ TEST(Pop3Session, AMessageCountThatIsNoCountIsAProtocolError)
     EXPECT_EQ(OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"})->MessageCount(), 2);
 }
 
+TEST(Pop3Session, AHeaderBlockTooLargeToHoldIsRefused)
+{
+    std::string lines;
+    while (lines.size() <= MaxHeldReply)
+        lines += "X-Filler: " + std::string(1000, 'x') + "\r\n";
+    qvtest::ScriptedMailServer peer({.script = {{"TOP", "+OK\r\n" + lines + ".\r\n"}}});
+    auto session = OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"});
+    try {
+        session->Header(1);
+        FAIL() << "a header block of " << lines.size() << " bytes was kept";
+    } catch (const Exception &e) {
+        EXPECT_NE(std::string(e.what()).find("sent more than a header can hold"), std::string::npos) << e.what();
+    }
+}
+
 // Servers that keep every single read short yet never finish a reply: the
 // session ends within the limits and sends nothing more to the server.
 TEST(MailSession, ADrippingOrStalledServerTimesOutAndIsNotWaitedForAgain)

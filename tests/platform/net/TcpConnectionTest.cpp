@@ -84,4 +84,34 @@ TEST(TcpConnection, ALineWithoutEndIsRefusedOnceItPassesTheLimit)
     }
 }
 
+// The transfer rule judges each LowSpeed period by what it moved: a steady
+// reply may take many periods, a drip fails in its first.
+TEST(TcpConnection, AReplyUnderWayMustKeepMovingEnoughBytesInEveryPeriod)
+{
+    NetTimeouts limits;
+    limits.LowSpeed = std::chrono::milliseconds(300);
+    limits.LowSpeedBytes = 100;
+    struct Case {
+        std::size_t pieceSize; // one piece about every 5 ms
+        bool completes;
+    };
+    for (const Case c : {Case{50, true}, Case{1, false}}) {
+        std::vector<std::string> pieces{"+OK\r\n"};
+        for (int i = 0; i < 300; ++i)
+            pieces.emplace_back(c.pieceSize, 'x');
+        PiecesPeer peer(pieces);
+        TcpConnection connection(peer.Server(), limits, {});
+        connection.ReadLine(TcpConnection::Wait::Reply);
+        try {
+            EXPECT_EQ(connection.Read(300 * c.pieceSize, TcpConnection::Wait::Data).size(), 300 * c.pieceSize);
+            EXPECT_TRUE(c.completes) << "a drip of " << c.pieceSize << " byte pieces was read to its end";
+        } catch (const Exception &e) {
+            EXPECT_FALSE(c.completes) << e.what();
+            EXPECT_NE(std::string(e.what()).find("did not answer in time"), std::string::npos) << e.what();
+            // Closed: a later call fails without waiting.
+            EXPECT_THROW(connection.ReadLine(TcpConnection::Wait::Reply), Exception);
+        }
+    }
+}
+
 } // namespace
