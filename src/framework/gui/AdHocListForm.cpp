@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include <algorithm>
-
 namespace qv {
 
 namespace {
@@ -68,15 +66,15 @@ void TXAdHocListForm::RunRowAction()
     RowAction(Descriptor->LoadListItem(*List()->GetRow(selected.front())));
 }
 
-void TXAdHocListForm::BuildButtonBar()
+void TXAdHocListForm::UpdateControlStates()
 {
-    TXListForm::BuildButtonBar();
-    // A list only shown closes on Enter, unless a row command takes it.
-    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
-    const bool hasDefault =
-        std::any_of(buttons.begin(), buttons.end(), [](const QPushButton *button) { return button->isDefault(); });
-    if (!SelectMode() && CancelButton && !hasDefault)
-        CancelButton->setDefault(true);
+    TXListForm::UpdateControlStates();
+    if (SelectMode() || !CancelButton)
+        return;
+    // Enter runs the row command while it can run; otherwise it closes a list
+    // that is only shown.
+    const bool commandReady = RowActionButton && RowActionButton->isEnabled();
+    (commandReady ? RowActionButton.data() : CancelButton.data())->setDefault(true);
 }
 
 std::string XSelectFromList(const std::string &caption, const TListRows &rows, const TImageList *images,
@@ -92,9 +90,9 @@ std::string XSelectFromList(const std::string &caption, const TListRows &rows, c
     fillRows(form, kind, rows, images);
     if (!command.Caption.empty()) {
         form.RowAction = command.Run;
-        QPushButton *button = form.AddButton(command.Caption, false, [&form] { form.RunRowAction(); },
-                                             form.ListView(), TSelectionControlLong::OneSelected);
-        button->setDefault(!selectMode);
+        form.RowActionButton = form.AddButton(command.Caption, false, [&form] { form.RunRowAction(); },
+                                              form.ListView(), TSelectionControlLong::OneSelected);
+        form.RowActionButton->setDefault(!selectMode);
     }
     if (form.exec() != ModalOk)
         return {};

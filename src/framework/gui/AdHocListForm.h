@@ -4,6 +4,9 @@
 #include "framework/gui/ProgressImages.h"
 #include "platform/StringList.h"
 
+#include <QPointer>
+#include <QPushButton>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +25,11 @@ public:
     // Runs the row action for the selected row, as "Name=Value" lines; nothing
     // without an action or a selection.
     virtual void RunRowAction();
-    void BuildButtonBar() override;
+    void UpdateControlStates() override;
 
     TRowAction RowAction;
+    // The row command's button, when there is one.
+    QPointer<QPushButton> RowActionButton;
 };
 
 // A command for the selected row of XSelectFromList: a button with Caption

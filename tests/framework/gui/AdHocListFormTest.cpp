@@ -72,9 +72,9 @@ TEST(SelectFromList, TheRowCommandRunsForTheSelectedRow)
         EXPECT_EQ(form->CancelButton->text(), "Close");
         QPushButton *command = qvtest::buttonCaptioned(form, "View file");
         ASSERT_TRUE(command);
-        EXPECT_TRUE(command->isDefault());
         EXPECT_FALSE(command->isEnabled());
         selectRow(*form, 0);
+        EXPECT_TRUE(command->isDefault());
         command->click();
         form->CancelButton->click();
     });
@@ -82,28 +82,63 @@ TEST(SelectFromList, TheRowCommandRunsForTheSelectedRow)
     EXPECT_EQ(viewed, std::vector<std::string>{"/in/a.txt"});
 }
 
-// A result window only shown: Enter closes it, and a cell too narrow for its
-// text shows the whole text in its tool tip.
-TEST(SelectFromList, EnterClosesAShownListAndToolTipsHoldWholeCells)
+// A result window only shown: Enter runs the row command on a selected row
+// and otherwise closes the window; a cell too narrow for its text shows the
+// whole text in its tool tip.
+TEST(SelectFromList, EnterClosesAShownListUnlessTheRowCommandCanRun)
 {
     TListRows rows = matchingFiles(false);
     const std::string longPath = "/in/" + std::string(120, 'x') + ".txt";
     rows.Rows.push_back({"FullFilename=" + longPath, "Size=30"});
-    QString tip;
-    bool closedByEnter = false;
-    auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [&](QWidget *w) {
+    struct Case {
+        const char *name;
+        bool command;
+        int selectedRow; // -1: none
+        bool closes;
+    };
+    for (const Case &c : {Case{"no command", false, -1, true}, Case{"nothing selected", true, -1, true},
+                          Case{"a row selected", true, 1, false}}) {
+        std::vector<std::string> viewed;
+        const TRowCommand view{"View file", [&viewed](const TStringList &row) {
+                                   viewed.push_back(row.Values("FullFilename"));
+                               }};
+        QString tip;
+        bool closedByEnter = false;
+        auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [&](QWidget *w) {
+            auto *form = static_cast<TXAdHocListForm *>(w);
+            QTreeView *list = form->ListView();
+            tip = qvtest::toolTipAt(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
+            if (c.selectedRow >= 0)
+                selectRow(*form, c.selectedRow);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Return);
+            closedByEnter = !form->isVisible();
+            if (!closedByEnter)
+                form->CancelButton->click();
+        });
+        XSelectFromList("3 matching files", rows, nullptr, false, c.command ? view : TRowCommand{});
+        EXPECT_EQ(tip.toStdString(), longPath) << c.name;
+        EXPECT_EQ(closedByEnter, c.closes) << c.name;
+        EXPECT_EQ(viewed, c.closes ? std::vector<std::string>{} : std::vector<std::string>{"/in/b.txt"}) << c.name;
+    }
+}
+
+TEST(SelectFromList, ADoubleClickRunsTheRowCommand)
+{
+    std::vector<std::string> viewed;
+    const TRowCommand view{"View file",
+                           [&viewed](const TStringList &row) { viewed.push_back(row.Values("FullFilename")); }};
+    auto watch = qvtest::OnModal(qvtest::isA<TXAdHocListForm>(), [](QWidget *w) {
         auto *form = static_cast<TXAdHocListForm *>(w);
         QTreeView *list = form->ListView();
-        tip = qvtest::toolTipAt(list->viewport(), list->visualRect(list->model()->index(2, 0)).center());
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_Return);
-        closedByEnter = !form->isVisible();
-        if (!closedByEnter)
+        const QPoint row = list->visualRect(list->model()->index(0, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+        if (form->isVisible())
             form->CancelButton->click();
     });
-    XSelectFromList("3 matching files", rows, nullptr, false);
-    EXPECT_EQ(tip.toStdString(), longPath);
-    EXPECT_TRUE(closedByEnter);
+    XSelectFromList("2 matching files", matchingFiles(false), nullptr, false, view);
+    EXPECT_EQ(viewed, std::vector<std::string>{"/in/a.txt"});
 }
 
 // A test's result list: each column as wide as its texts (a short Attributes
