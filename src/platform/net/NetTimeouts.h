@@ -11,7 +11,8 @@ namespace qv {
 struct NetTimeouts {
     // Establishing the TCP connection.
     std::chrono::milliseconds Connect{std::chrono::seconds(30)};
-    // Waiting for the start of any one server reply, the greeting included.
+    // Waiting for any one server reply, the greeting included (mail sessions:
+    // until its first line is whole, however slowly it comes).
     std::chrono::milliseconds Response{std::chrono::seconds(60)};
     // Giving up when a transfer already under way receives nothing this long.
     std::chrono::milliseconds LowSpeed{std::chrono::seconds(60)};
