@@ -5,6 +5,8 @@
 //   - an FTP source over small files in ten folders (pyftpdlib) against
 //     `lftp mirror` and `wget -m`;
 //   - the same for a few large files;
+//   - each FTP source run over the files of its last run against one into an
+//     empty folder: the price of flushing each file before it replaces one;
 //   - an HTTP source over one large file (python3 http.server) against
 //     `curl -o`, into an empty folder and over the file of the last run
 //     (ours then writes a new file, flushes it and renames it over the old
@@ -159,6 +161,16 @@ public:
         });
         checkSameWork(served, ours, wget);
         bench::printPaired(label, "wget -m", wgetRuns, "none");
+        // What the safety of replacing costs: every file flushed before it is
+        // renamed over the last run's, against new files that need no flush.
+        const bench::Paired replacing =
+            bench::runPaired(rounds_, [] {}, [&] { return settled(runJob(job)); },
+                             [&] {
+                                 fs::remove_all(ours);
+                                 return settled(runJob(job));
+                             });
+        checkSameWork(served, ours, wget);
+        bench::printPaired("  replacing the last run's files", "new files", replacing, "none");
     }
 
     // Our job against curl -o, into an empty folder and over the last run's file.
@@ -183,6 +195,12 @@ private:
         return [this, key] { return bench::runProcess({program_, key}); };
     }
 
+    static bench::Run settled(const std::function<bench::Run()> &run)
+    {
+        bench::settle();
+        return run();
+    }
+
     // Paired runs of our job and the peer, each into its emptied folder.
     bench::Paired compare(const fs::path &ours, const std::string &job, const fs::path &peerFolder,
                           const std::function<bench::Run()> &peer) const
@@ -190,8 +208,7 @@ private:
         const auto emptied = [](const fs::path &folder, const std::function<bench::Run()> &run) {
             return [folder, run] {
                 fs::remove_all(folder);
-                bench::settle();
-                return run();
+                return settled(run);
             };
         };
         return bench::runPaired(rounds_, [] {}, emptied(ours, runJob(job)), emptied(peerFolder, peer));

@@ -2,6 +2,7 @@
 
 #include "ItemTestSupport.h"
 #include "platform/Exception.h"
+#include "platform/FileFaults.h"
 #include "support/FtpAccountRecord.h"
 #include "support/NetServerFtp.h"
 #include "support/TestSupport.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -240,6 +242,21 @@ TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsWholeHere)
     ASSERT_NE(using_, lines.end());
     EXPECT_EQ(*(using_ + 1), "Deleted /home/bob/del/a.txt");
     EXPECT_TRUE(r->logged("Not deleted /home/bob/del/lie/b.txt: downloaded 3 bytes, listed 999"));
+    EXPECT_TRUE(r->job.minorError);
+}
+
+// The server's copy goes only once the local one is on disk: a new download
+// is not flushed by itself, and a crash after the delete would cost the only
+// copy.
+TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsOnDiskHere)
+{
+    qvtest::writeFile(home / "a.txt", "abc");
+    const ScopedFileFault flushFails(FileFault::Sync, EIO);
+    const auto r = run({"DeleteSource=1"});
+    EXPECT_EQ(r->error, "");
+    EXPECT_EQ(qvtest::readFile(home / "a.txt"), "abc");
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "abc"}}));
+    EXPECT_TRUE(r->loggedStarting("Not deleted /home/bob/a.txt: ")) << testing::PrintToString(r->view.lineTexts());
     EXPECT_TRUE(r->job.minorError);
 }
 
