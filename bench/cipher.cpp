@@ -16,6 +16,18 @@ static void BM_CipherBuffer(benchmark::State &state)
 }
 BENCHMARK(BM_CipherBuffer)->Arg(1024)->Arg(1 << 20);
 
+// A file's way: 1 KiB blocks, each from the keyed state.
+static void BM_CipherBlocks(benchmark::State &state)
+{
+    std::string buffer(static_cast<size_t>(state.range(0)), 'x');
+    for (auto _ : state) {
+        qv::CipherBlocks(buffer.data(), buffer.size(), 1024, "drowssap", "SOFTWARE\\Tarnovell\\Quorvix", true);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_CipherBlocks)->Arg(1 << 20);
+
 static void BM_Crc32(benchmark::State &state)
 {
     std::string buffer(static_cast<size_t>(state.range(0)), 'x');

@@ -67,12 +67,14 @@ int writeAll(int fd, const char *data, size_t size)
     return 0;
 }
 
-// Reads until size bytes or the end; the count read.
-size_t readFull(int fd, char *data, size_t size, const std::string &path)
+// Reads until size bytes or the end, from offset or (-1) where the file
+// stands; the count read.
+size_t readFull(int fd, char *data, size_t size, const std::string &path, off_t offset = -1)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = read(fd, data + done, size - done);
+        const ssize_t n = offset < 0 ? read(fd, data + done, size - done)
+                                     : pread(fd, data + done, size - done, offset + off_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -500,6 +502,11 @@ size_t InPlaceRewrite::Read(char *data, size_t size)
     return readFull(fd_, data, size, path_);
 }
 
+size_t InPlaceRewrite::ReadAt(char *data, size_t size, std::int64_t offset) const
+{
+    return readFull(fd_, data, size, path_, offset);
+}
+
 std::string InPlaceRewrite::ReadAll()
 {
     return readToEnd(fd_, size_, path_);
@@ -519,22 +526,22 @@ std::unique_ptr<FileReplacement> InPlaceRewrite::NewContent(const std::string &t
     return content;
 }
 
-ReplaceRule RewriteRule(const FileReplacement &content, const std::string &path)
+ReplaceRule RewriteRule(const std::string &target, const std::string &path)
 {
-    return content.Target() == path ? ReplaceRule::UnlessReadOnly : ReplaceRule::Always;
+    return target == path ? ReplaceRule::UnlessReadOnly : ReplaceRule::Always;
 }
 
 void PlaceRewrite(FileReplacement &content, const std::string &path)
 {
     // Durable before it takes any name: the old name may go right after.
     content.Sync();
-    content.Commit(RewriteRule(content, path));
-    RemoveRewrittenName(content, path);
+    content.Commit(RewriteRule(content.Target(), path));
+    RemoveRewrittenName(content.Target(), path);
 }
 
-void RemoveRewrittenName(const FileReplacement &content, const std::string &path)
+void RemoveRewrittenName(const std::string &target, const std::string &path)
 {
-    if (content.Target() != path && unlink(path.c_str()) != 0)
+    if (target != path && unlink(path.c_str()) != 0)
         ThrowFileError(errno, "Cannot remove the old name", path);
 }
 

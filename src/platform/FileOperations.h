@@ -76,11 +76,14 @@ public:
     std::int64_t Size() const { return size_; }
     // Reads on until size bytes or the end; the count read.
     size_t Read(char *data, size_t size);
+    // The same from offset, leaving the position alone; several threads may
+    // read at once.
+    size_t ReadAt(char *data, size_t size, std::int64_t offset) const;
     std::string ReadAll();
     // A file for the new content, under target (Path, or a new name beside
     // it), with this file's owner, permission bits and attributes; put in
-    // place by PlaceRewrite, or by a ReplacementBatch followed by
-    // RemoveRewrittenName.
+    // place by PlaceRewrite, or by a ReplacementBatch (under RewriteRule)
+    // followed by RemoveRewrittenName.
     std::unique_ptr<FileReplacement> NewContent(const std::string &target) const;
 
 private:
@@ -92,14 +95,16 @@ private:
     gid_t group_ = 0;
 };
 
-// The rule a rewrite's new content is put in place under: over the file
-// itself only while it is writable; a new name replaces whatever has it.
-ReplaceRule RewriteRule(const FileReplacement &content, const std::string &path);
+// The rule new content for the file at path is put in place under at
+// target: over the file itself only while it is writable; a new name
+// replaces whatever has it.
+ReplaceRule RewriteRule(const std::string &target, const std::string &path);
 // Puts the new content of the file at path in place, made durable first:
 // over the file itself, or under its new name, after which the old name goes.
 // A kill at any moment leaves the old file, the new one, or both, each whole.
 void PlaceRewrite(FileReplacement &content, const std::string &path);
-// After new content went in place under a new name: the file's old name goes.
-void RemoveRewrittenName(const FileReplacement &content, const std::string &path);
+// After new content went in place at target: when that is a new name, the
+// file's old name goes.
+void RemoveRewrittenName(const std::string &target, const std::string &path);
 
 } // namespace qv

@@ -237,6 +237,28 @@ TEST_F(CryptActionTest, ATestRunShowsTheNewNameOnEachRecord)
     EXPECT_TRUE(fs::exists(dir / "a.txt.qvx"));
 }
 
+// A large file goes through in pieces on several cores, its tail beyond the
+// last whole piece apart: the bytes are those of the blocks ciphered one by
+// one, in order.
+TEST_F(CryptActionTest, ALargeFileGivesTheBytesOfItsBlocksInOrder)
+{
+    std::mt19937 rng(5);
+    std::string plain(3 * 1024 * 1024 + 777, '\0');
+    for (char &c : plain)
+        c = static_cast<char>(rng());
+    std::string expected = plain;
+    for (size_t at = 0; at < expected.size(); at += CryptBlockSize)
+        CipherFileBlock(expected.data() + at, std::min(CryptBlockSize, expected.size() - at), "secret", true);
+    qvtest::writeFile(dir / "big.bin", plain);
+    list.Add(folder, "big.bin", "");
+    run("12");
+    EXPECT_EQ(qvtest::readFile(dir / "big.bin.qvx"), expected);
+    EXPECT_FALSE(fs::exists(dir / "big.bin"));
+    list.Add(folder, "big.bin.qvx", "");
+    run("13");
+    EXPECT_EQ(qvtest::readFile(dir / "big.bin"), plain);
+}
+
 // The abort is looked at between blocks, not only between files, and the
 // file stays as it was.
 TEST_F(CryptActionTest, AnAbortInsideALargeFileLeavesItWhole)

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace qv {
 
 uint8_t NibbleStep(uint8_t x, NibbleCipherState &state, bool decipher)
@@ -35,14 +37,84 @@ void NibbleKeySetup(std::string_view key1, std::string_view key2, NibbleCipherSt
 
 namespace {
 
-void cipherBytes(unsigned char *data, size_t count, NibbleCipherState &state, bool encipher)
-{
-    const bool decipher = !encipher;
-    for (size_t n = 0; n < count; ++n) {
-        const uint8_t hi = NibbleStep(data[n] >> 4, state, decipher);
-        const uint8_t lo = NibbleStep(data[n] & 15, state, decipher);
-        data[n] = static_cast<unsigned char>((hi << 4) | lo);
+// The state with S held in one 64-bit word, nibble k at bits 4k to 4k+3: the
+// exchange is two shifts and an XOR in registers instead of stores and loads
+// the next step must wait for. Steps exactly as NibbleStep.
+struct PackedState {
+    uint64_t s;
+    unsigned i, j;
+
+    explicit PackedState(const NibbleCipherState &state) : s(0), i(state.i), j(state.j)
+    {
+        for (unsigned k = 0; k < 16; ++k)
+            s |= uint64_t(state.S[k] & 15) << (4 * k);
     }
+
+    // Inlined into each processor's copy of the loops.
+    template <bool Decipher> [[gnu::always_inline]] unsigned step(unsigned x)
+    {
+        const unsigned a = (s >> (4 * i)) & 15;
+        const unsigned b = (s >> (4 * j)) & 15;
+        const uint64_t exchange = a ^ b; // 0 when i = j: nothing changes
+        s ^= (exchange << (4 * i)) | (exchange << (4 * j));
+        i = (i + 1) & 15;
+        const unsigned out = (i ^ x ^ b) & 15;
+        const unsigned plain = Decipher ? out : (x & 15);
+        j = ((j + plain + a) ^ (i + b)) & 15;
+        return out;
+    }
+
+    template <bool Decipher> [[gnu::always_inline]] unsigned char byte(unsigned char d)
+    {
+        const unsigned hi = step<Decipher>(d >> 4);
+        return static_cast<unsigned char>((hi << 4) | step<Decipher>(d & 15));
+    }
+};
+
+// Where the processor has them, BMI2's shifts by a register take one
+// operation instead of three: the steps are mostly such shifts.
+#define QV_CIPHER_LOOP __attribute__((target_clones("arch=haswell", "default")))
+
+template <bool Decipher> QV_CIPHER_LOOP void cipherBytes(unsigned char *data, size_t count, PackedState state)
+{
+    for (size_t n = 0; n < count; ++n)
+        data[n] = state.byte<Decipher>(data[n]);
+}
+
+// Lanes whole blocks at once, each from the keyed state: the blocks' steps
+// do not depend on each other, so the processor overlaps them.
+constexpr size_t Lanes = 4;
+
+template <bool Decipher>
+QV_CIPHER_LOOP void cipherLanes(unsigned char *data, size_t blockSize, const PackedState &keyed)
+{
+    // Four named states, so that each stays in registers.
+    PackedState a = keyed, b = keyed, c = keyed, d = keyed;
+    unsigned char *const pa = data, *const pb = data + blockSize, *const pc = pb + blockSize,
+                         *const pd = pc + blockSize;
+    for (size_t n = 0; n < blockSize; ++n) {
+        pa[n] = a.template byte<Decipher>(pa[n]);
+        pb[n] = b.template byte<Decipher>(pb[n]);
+        pc[n] = c.template byte<Decipher>(pc[n]);
+        pd[n] = d.template byte<Decipher>(pd[n]);
+    }
+}
+
+template <bool Decipher>
+void cipherBlocks(unsigned char *data, size_t count, size_t blockSize, const PackedState &keyed)
+{
+    size_t at = 0;
+    for (; count - at >= Lanes * blockSize; at += Lanes * blockSize)
+        cipherLanes<Decipher>(data + at, blockSize, keyed);
+    for (; at < count; at += blockSize)
+        cipherBytes<Decipher>(data + at, std::min(blockSize, count - at), keyed);
+}
+
+PackedState keyedState(std::string_view key1, std::string_view key2)
+{
+    NibbleCipherState state;
+    NibbleKeySetup(key1, key2, state);
+    return PackedState(state);
 }
 
 } // namespace
@@ -59,9 +131,20 @@ void CipherBuffer(void *buffer, std::ptrdiff_t count, std::string_view key1, std
 {
     if (count <= 0)
         return;
-    NibbleCipherState state;
-    NibbleKeySetup(key1, key2, state);
-    cipherBytes(static_cast<unsigned char *>(buffer), static_cast<size_t>(count), state, encipher);
+    CipherBlocks(buffer, static_cast<size_t>(count), static_cast<size_t>(count), key1, key2, encipher);
+}
+
+void CipherBlocks(void *buffer, size_t count, size_t blockSize, std::string_view key1, std::string_view key2,
+                  bool encipher)
+{
+    if (count == 0 || blockSize == 0)
+        return;
+    const PackedState keyed = keyedState(key1, key2);
+    auto *data = static_cast<unsigned char *>(buffer);
+    if (encipher)
+        cipherBlocks<false>(data, count, blockSize, keyed);
+    else
+        cipherBlocks<true>(data, count, blockSize, keyed);
 }
 
 uint32_t Crc32OfString(std::string_view s)

@@ -25,6 +25,11 @@ std::string CipherString(std::string_view data, std::string_view key1, std::stri
 void CipherBuffer(void *buffer, std::ptrdiff_t count, std::string_view key1, std::string_view key2,
                   bool encipher);
 
+// The first count bytes in consecutive blocks of blockSize (the last may be
+// shorter), each as CipherBuffer would do it alone: from a freshly keyed state.
+void CipherBlocks(void *buffer, size_t count, size_t blockSize, std::string_view key1, std::string_view key2,
+                  bool encipher);
+
 // CRC-32 (ISO-HDLC / zlib) of all bytes; 0 for the empty string.
 uint32_t Crc32OfString(std::string_view s);
 

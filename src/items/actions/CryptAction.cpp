@@ -4,6 +4,8 @@
 #include "engine/FileFilter.h"
 #include "engine/ItemTypes.h"
 #include "framework/store/NibbleCipher.h"
+#include "framework/worker/OrderedWork.h"
+#include "framework/zip/ZipWorkers.h"
 #include "framework/text/StringUtils.h"
 #include "framework/text/Translation.h"
 #include "items/ItemValues.h"
@@ -11,12 +13,38 @@
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 
+#include <functional>
+
 namespace qv {
 
 namespace {
 
 // The cipher's second key, the same for every file.
 constexpr std::string_view CryptKey = "SOFTWARE\\Tarnovell\\Quorvix";
+
+// A large file goes through the cipher in pieces of whole blocks, several at
+// once; smaller files in one piece.
+constexpr size_t PieceSize = 1024 * CryptBlockSize;
+// How much is written between two starts of the disk's writing.
+constexpr std::int64_t WritebackSize = 16 * PieceSize;
+
+// The error code of a file operation, 0 when it succeeded.
+int codeOf(const std::function<void()> &operation)
+{
+    try {
+        operation();
+    } catch (const FileError &e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+// The system's text for the failure of a file operation, "" when it succeeded.
+std::string failureOf(const std::function<void()> &operation)
+{
+    const int code = codeOf(operation);
+    return code ? SystemErrorText(code) : "";
+}
 
 } // namespace
 
@@ -73,16 +101,61 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
     if (Settings.Password.empty())
         throw Exception(Translate("The password is empty"));
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
+    const std::string path = folder + name;
     const std::string newName = Settings.AutoExtension ? newNameOf(name) : name;
-    bool renamed = false;
-    const std::string error = transform(folder, name, newName, renamed);
+    std::unique_ptr<FileReplacement> content;
+    bool large = false;
+    std::string error = newName.empty() ? Translate("no name would be left without the extension") : "";
+    if (error.empty())
+        error = failureOf([&] { content = newContent(path, folder + newName, large); });
+    const auto tell = [this, record, folder, name, subfolder, newName, error](int placeError) {
+        const std::string message = placeError ? SystemErrorText(placeError) : error;
+        if (message.empty())
+            tellDone(record, folder, name, subfolder, newName);
+        else
+            ReportFileResult(record, false, "", std::string(encrypting() ? "en" : "de") + "crypt", folder + name,
+                             message);
+    };
+    // A job's small files go in place a batch at a time; a large file, or a
+    // test run's, at once, told in its turn.
+    if (content && !Standalone && !large) {
+        content->StartWriting();
+        const std::string target = content->Target();
+        replacements_.Add(std::move(content), RewriteRule(target, path),
+                          [tell, target, path](int placeError) {
+                              if (!placeError)
+                                  placeError = codeOf([&] { RemoveRewrittenName(target, path); });
+                              tell(placeError);
+                          });
+        return;
+    }
+    const int placeError = content ? codeOf([&] { PlaceRewrite(*content, path); }) : 0;
+    replacements_.Add(nullptr, ReplaceRule::Always, [tell, placeError](int) { tell(placeError); });
+}
+
+void TCryptActionThread::tellDone(TFileRecord *record, const std::string &folder, const std::string &name,
+                                  const std::string &subfolder, const std::string &newName)
+{
+    const bool renamed = newName != name;
     if (renamed && record)
         record->SetValue("FullFilename", folder + newName);
     else if (renamed)
         keepListInStep(folder, name, subfolder, newName);
     const std::string done = std::string(encrypting() ? "En" : "De") + "crypted" + (renamed ? " and renamed" : "");
-    const std::string verb = std::string(encrypting() ? "en" : "de") + "crypt" + (renamed ? " and rename" : "");
-    ReportFileResult(record, error.empty(), done, verb, folder + name, error);
+    ReportFileResult(record, true, done, "", folder + name, "");
+}
+
+void TCryptActionThread::Dismiss(const std::string &path)
+{
+    if (!Logs(LogDetail))
+        return;
+    // Told in its turn, after the files before it.
+    replacements_.Add(nullptr, ReplaceRule::Always, [this, path](int) { TActionThread::Dismiss(path); });
+}
+
+void TCryptActionThread::FilesDone()
+{
+    replacements_.Flush();
 }
 
 std::string TCryptActionThread::newNameOf(const std::string &name) const
@@ -93,41 +166,71 @@ std::string TCryptActionThread::newNameOf(const std::string &name) const
     return RemoveSuffix(name, CryptExtension);
 }
 
-std::string TCryptActionThread::transform(const std::string &folder, const std::string &name,
-                                          const std::string &newName, bool &renamed)
+std::unique_ptr<FileReplacement> TCryptActionThread::newContent(const std::string &path, const std::string &target,
+                                                                bool &large)
 {
-    if (newName.empty())
-        return Translate("no name would be left without the extension");
-    try {
-        InPlaceRewrite file(folder + name);
-        // Written under the new name from the start: the old name goes only
-        // once the new file is whole, so no state a run leaves can be
-        // transformed twice.
-        const std::unique_ptr<FileReplacement> content = file.NewContent(folder + newName);
-        cipherInto(file, *content);
-        PlaceRewrite(*content, file.Path());
-    } catch (const FileError &e) {
-        return e.SystemText();
-    }
-    renamed = newName != name;
-    return "";
+    InPlaceRewrite file(path);
+    // Written under the new name from the start: the old name goes only once
+    // the new file is whole, so no state a run leaves can be transformed twice.
+    std::unique_ptr<FileReplacement> content = file.NewContent(target);
+    large = file.Size() > std::int64_t(PieceSize);
+    if (large)
+        cipherPieces(file, *content);
+    else
+        content->Write(ciphered(file.ReadAll()));
+    return content;
 }
 
-void TCryptActionThread::cipherInto(InPlaceRewrite &file, FileReplacement &content)
+std::string TCryptActionThread::ciphered(std::string bytes) const
 {
-    const bool encipher = encrypting();
-    // Many blocks per read: a block is only 1 KiB.
-    std::string buffer(1024 * CryptBlockSize, '\0');
-    for (;;) {
-        const size_t count = file.Read(buffer.data(), buffer.size());
+    const std::string key(Settings.Password.rbegin(), Settings.Password.rend());
+    CipherBlocks(bytes.data(), bytes.size(), CryptBlockSize, key, CryptKey, encrypting());
+    return bytes;
+}
+
+void TCryptActionThread::cipherPieces(InPlaceRewrite &file, FileReplacement &content)
+{
+    // The whole pieces as the file was opened, on the usable cores: each
+    // reads, ciphers and writes its own part, so the copying in and out of
+    // the kernel spreads over the cores too. A few pieces per core under way
+    // keep the memory bounded whatever the file's size.
+    const std::int64_t whole = file.Size() / std::int64_t(PieceSize) * std::int64_t(PieceSize);
+    const size_t cores = UsableCores();
+    TOrderedWork<int> pieces(int(cores), 3 * cores);
+    int error = 0;
+    std::int64_t started = 0;
+    for (std::int64_t at = 0; at < whole && !error; at += std::int64_t(PieceSize)) {
         CheckAborted();
-        for (size_t offset = 0; offset < count; offset += CryptBlockSize)
-            CipherFileBlock(buffer.data() + offset, std::min(CryptBlockSize, count - offset), Settings.Password,
-                            encipher);
-        content.Write(std::string_view(buffer.data(), count));
-        if (count < buffer.size())
-            return;
+        pieces.Add([this, &file, &content, at] { return codeOf([&] { cipherPiece(file, content, at, true); }); },
+                   [&](int &code) {
+                       error = error ? error : code;
+                       // The disk writes as the pieces come: the flush at the end finds little left.
+                       if ((started += std::int64_t(PieceSize)) % WritebackSize == 0)
+                           content.StartWriting();
+                   });
     }
+    pieces.Finish();
+    if (error)
+        ThrowFileError(error, "Cannot encrypt", file.Path());
+    // The rest, also what the file has grown by since, in order.
+    for (std::int64_t at = whole; cipherPiece(file, content, at, false) == PieceSize; at += std::int64_t(PieceSize))
+        CheckAborted();
+}
+
+size_t TCryptActionThread::cipherPiece(const InPlaceRewrite &file, FileReplacement &content, std::int64_t at,
+                                       bool whole) const
+{
+    // Kept from piece to piece: a fresh buffer would cost its pages each time.
+    thread_local std::string buffer;
+    buffer.resize(PieceSize);
+    const size_t count = file.ReadAt(buffer.data(), PieceSize, at);
+    // A piece missing from the middle would leave a gap of zeros.
+    if (whole && count < PieceSize)
+        ThrowFileError(SourceChangedError, "Cannot encrypt", file.Path());
+    const std::string key(Settings.Password.rbegin(), Settings.Password.rend());
+    CipherBlocks(buffer.data(), count, CryptBlockSize, key, CryptKey, encrypting());
+    content.WriteAt(std::string_view(buffer.data(), count), at);
+    return count;
 }
 
 void TCryptActionThread::keepListInStep(const std::string &folder, const std::string &name,

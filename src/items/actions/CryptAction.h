@@ -2,6 +2,9 @@
 
 #include "engine/ActionThread.h"
 #include "platform/FileOperations.h"
+#include "platform/ReplacementBatch.h"
+
+#include <memory>
 
 #include <cstddef>
 #include <string>
@@ -49,20 +52,35 @@ public:
                bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
                bool keepRootFolder, const TCryptSettings &settings);
 
+    void Dismiss(const std::string &path) override;
+    void FilesDone() override;
+
 private:
     bool encrypting() const;
     // The file's name once done; empty when there would be no name left.
     std::string newNameOf(const std::string &name) const;
-    // Rewrites the file under newName; the error text, empty on success.
-    // renamed tells whether the name changed.
-    std::string transform(const std::string &folder, const std::string &name, const std::string &newName,
-                          bool &renamed);
-    // Streams the file's content through the cipher into content.
-    void cipherInto(InPlaceRewrite &file, FileReplacement &content);
+    // The file's new content under target, complete, still to be put in
+    // place; large tells whether it went through in pieces. Throws FileError.
+    std::unique_ptr<FileReplacement> newContent(const std::string &path, const std::string &target, bool &large);
+    // bytes enciphered or deciphered, block by block.
+    std::string ciphered(std::string bytes) const;
+    // Streams a large file through the cipher into content, its pieces on
+    // the usable cores.
+    void cipherPieces(InPlaceRewrite &file, FileReplacement &content);
+    // One piece of the file at offset at into the same place of content; the
+    // count of bytes, fewer at the end. A whole piece must have them all
+    // (SourceChangedError). Throws FileError.
+    size_t cipherPiece(const InPlaceRewrite &file, FileReplacement &content, std::int64_t at, bool whole) const;
+    // The success of one file: its record or the job's list, and its line.
+    void tellDone(TFileRecord *record, const std::string &folder, const std::string &name,
+                  const std::string &subfolder, const std::string &newName);
     // A job's list after a rename: the old name's record and that of a file
     // the new name replaced go, the new name's record comes.
     void keepListInStep(const std::string &folder, const std::string &name, const std::string &subfolder,
                         const std::string &newName);
+
+    // A job's small files, put in place together with one flush to disk.
+    ReplacementBatch replacements_;
 };
 
 } // namespace qv

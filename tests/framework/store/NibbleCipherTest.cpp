@@ -62,6 +62,30 @@ TEST(NibbleCipher, BufferFormWorksInPlaceAndIgnoresNonPositiveCounts)
     EXPECT_EQ(buffer, CipherString("payload", "a", "b", true));
 }
 
+// Blocks ciphered together (several at once where there are enough) give
+// each block's bytes as ciphered alone.
+TEST(NibbleCipher, EachBlockAsIfAlone)
+{
+    std::mt19937 rng(11);
+    const struct {
+        size_t count, blockSize;
+    } cases[] = {{9 * 1024 + 300, 1024}, {4 * 1024, 1024}, {3 * 1024, 1024}, {100, 7}, {5, 1024}};
+    for (const auto &c : cases) {
+        std::string data(c.count, '\0');
+        for (char &byte : data)
+            byte = static_cast<char>(rng());
+        for (const bool encipher : {true, false}) {
+            std::string blocks = data;
+            qv::CipherBlocks(blocks.data(), blocks.size(), c.blockSize, "drowssap", "key", encipher);
+            for (size_t at = 0; at < c.count; at += c.blockSize) {
+                const std::string alone = data.substr(at, c.blockSize);
+                ASSERT_EQ(blocks.substr(at, c.blockSize), CipherString(alone, "drowssap", "key", encipher))
+                    << c.count << "/" << c.blockSize << " at " << at;
+            }
+        }
+    }
+}
+
 TEST(Crc32, KnownValues)
 {
     EXPECT_EQ(qv::Crc32OfString(""), 0u);
