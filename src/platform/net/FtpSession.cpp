@@ -185,7 +185,15 @@ void FtpSession::Download(const std::string &name, const std::string &localPath)
     FileReplacement file(localPath);
     transfer_.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
     transfer_.Perform();
-    file.Commit(ReplaceRule::Always);
+    // A file that replaces another is flushed before it takes the name, so a
+    // crash leaves the old content or the new. Its folder is not flushed
+    // after each of many files: the server still has the file, and a caller
+    // that deletes it there makes the download durable first.
+    const bool replacing = CheckReplaceRule(localPath, ReplaceRule::Always);
+    if (replacing)
+        file.Sync();
+    file.Commit(ReplaceRule::Always,
+                replacing ? FileReplacement::Durability::ByCaller : FileReplacement::Durability::Own);
 }
 
 void FtpSession::Upload(const std::string &localPath, const std::string &name)
