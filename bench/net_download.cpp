@@ -183,10 +183,10 @@ public:
         };
         const bench::Paired fresh = compare(ours, job, curl, curlRun);
         checkSameWork(served, ours, curl);
-        bench::printPaired("http source, new file", "curl -o", fresh, "<= 1.2x");
+        bench::printPaired("http source, new file", "curl -o", fresh, "<= 1.2x", true);
         const bench::Paired replacing = bench::runPaired(rounds_, bench::settle, runJob(job), curlRun);
         checkSameWork(served, ours, curl);
-        bench::printPaired("http source, replacing the file", "curl -o (in place)", replacing, "none");
+        bench::printPaired("http source, replacing the file", "curl -o (in place)", replacing, "none", true);
     }
 
 private:
