@@ -10,8 +10,9 @@
 namespace qv {
 
 // Copies that replace existing files, put in place a batch at a time instead
-// of with two flushes to disk each. Every waiting copy is complete and being
-// written; when the batch is full, or at Flush, all of them are made durable
+// of with two flushes to disk each. Every waiting copy is complete; when the
+// batch is full, or at Flush, the disk is set to write all of them (those
+// whose maker did not start it already), all of them are made durable
 // together, then renamed over their targets in the order they came, then each
 // of their folders is flushed once. A kill or a power loss leaves each target
 // with its old content or its new one, never torn or empty; a copy not yet in

@@ -119,7 +119,6 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
     // A job's small files go in place a batch at a time; a large file, or a
     // test run's, at once, told in its turn.
     if (content && !Standalone && !large) {
-        content->StartWriting();
         const std::string target = content->Target();
         replacements_.Add(std::move(content), RewriteRule(target, path),
                           [tell, target, path](int placeError) {

@@ -85,8 +85,6 @@ void TTextActionThread::ProcessFile(TFileRecord *record, const std::string &fold
     };
     // A job's rewrites go in place a batch at a time; a test run's at once.
     if (!Standalone) {
-        if (content)
-            content->StartWriting();
         replacements_.Add(std::move(content), ReplaceRule::UnlessReadOnly, report);
         return;
     }
