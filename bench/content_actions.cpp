@@ -5,7 +5,8 @@
 // memory where memory is a goal:
 //   - text replace over small text files, plain text and a regular
 //     expression, against `find -type f -exec sed -i 's/.../thread/g' {} +`;
-//   - encryption of one large file against `cp` of the same bytes.
+//   - encryption of one large file against `cp` of the same bytes, to a new
+//     file and over an existing copy (as the job, it then frees the old content).
 //
 //   build/bench/bench_content_actions [files (default 10000)] [MiB (default 500)]
 //                                     [rounds (default 5)] [text|regex|encrypt: that comparison alone]
@@ -94,14 +95,18 @@ int compare(int files, int mib, int rounds, const std::string &only)
     if (wanted("encrypt")) {
         std::printf("one file of %d MiB\n", mib);
         buildLarge(large, mib);
+        const auto cp = [&] { return bench::runProcess({"cp", large.string(), copy.string()}); };
+        // cp to a new file writes the same bytes; the job also gives up the
+        // old content, as cp over an existing copy does.
         const auto fresh = [&] {
             fs::remove(copy);
             bench::settle();
         };
-        const bench::Paired encrypt = bench::runPaired(rounds, fresh, job("ENCRYPTENCRYPTEN"), [&] {
-            return bench::runProcess({"cp", large.string(), copy.string()});
-        });
-        bench::printPaired("encryption of one large file", "cp", encrypt, "<= 3x", true);
+        bench::printPaired("encryption of one large file", "cp to a new file",
+                           bench::runPaired(rounds, fresh, job("ENCRYPTENCRYPTEN"), cp), "<= 3x", true);
+        cp();
+        bench::printPaired("encryption of one large file", "cp over a copy",
+                           bench::runPaired(rounds, bench::settle, job("ENCRYPTENCRYPTEN"), cp), "<= 3x", true);
     }
     return 0;
 }

@@ -61,21 +61,13 @@ void FileReplacement::discard()
 
 void FileReplacement::Write(std::string_view bytes)
 {
-    WriteAt(bytes, -1);
-}
-
-void FileReplacement::WriteAt(std::string_view bytes, std::int64_t offset)
-{
     while (!bytes.empty()) {
-        const ssize_t n = offset < 0 ? write(fd_, bytes.data(), bytes.size())
-                                     : pwrite(fd_, bytes.data(), bytes.size(), offset);
+        const ssize_t n = write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             ThrowFileError(errno, "Cannot write", target_);
         bytes.remove_prefix(static_cast<size_t>(n));
-        if (offset >= 0)
-            offset += n;
     }
 }
 

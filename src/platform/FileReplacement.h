@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -30,9 +29,6 @@ public:
     const std::string &Target() const { return target_; }
     int Fd() const { return fd_; } // the temporary file, open for reading and writing
     void Write(std::string_view bytes);
-    // Writes at offset (-1: where the file stands, as Write), leaving the
-    // position alone; several threads may write different parts at once.
-    void WriteAt(std::string_view bytes, std::int64_t offset);
     const std::string &Folder() const { return folder_; }
     // Starts writing the content to the device without waiting for it, and
     // waits until it is written: a batch of files is written faster when all

@@ -14,6 +14,8 @@
 #include "platform/FileOperations.h"
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace qv {
 
@@ -189,47 +191,63 @@ std::string TCryptActionThread::ciphered(std::string bytes) const
 
 void TCryptActionThread::cipherPieces(InPlaceRewrite &file, FileReplacement &content)
 {
-    // The whole pieces as the file was opened, on the usable cores: each
-    // reads, ciphers and writes its own part, so the copying in and out of
-    // the kernel spreads over the cores too. A few pieces per core under way
-    // keep the memory bounded whatever the file's size.
+    // The whole pieces as the file was opened are read and ciphered on the
+    // usable cores, and written here in order: writes to one file take turns
+    // in the kernel anyway, and threads waiting for their turn only spin. A
+    // few pieces per core under way keep the memory bounded whatever the
+    // file's size; their buffers go round.
     const std::int64_t whole = file.Size() / std::int64_t(PieceSize) * std::int64_t(PieceSize);
     const size_t cores = UsableCores();
-    TOrderedWork<int> pieces(int(cores), 3 * cores);
-    int error = 0;
-    std::int64_t started = 0;
-    for (std::int64_t at = 0; at < whole && !error; at += std::int64_t(PieceSize)) {
+    std::mutex spareMutex;
+    std::vector<std::string> spare;
+    TOrderedWork<std::string> pieces(int(cores), 3 * cores);
+    std::int64_t written = 0;
+    for (std::int64_t at = 0; at < whole; at += std::int64_t(PieceSize)) {
         CheckAborted();
-        pieces.Add([this, &file, &content, at] { return codeOf([&] { cipherPiece(file, content, at, true); }); },
-                   [&](int &code) {
-                       error = error ? error : code;
-                       // The disk writes as the pieces come: the flush at the end finds little left.
-                       if ((started += std::int64_t(PieceSize)) % WritebackSize == 0)
-                           content.StartWriting();
-                   });
+        pieces.Add(
+            [&, at] {
+                std::string buffer;
+                {
+                    const std::lock_guard lock(spareMutex);
+                    if (!spare.empty()) {
+                        buffer = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                cipherPiece(file, buffer, at, true);
+                return buffer;
+            },
+            [&](std::string &piece) {
+                content.Write(piece);
+                // The disk writes as the pieces come: the flush at the end finds little left.
+                if ((written += std::int64_t(piece.size())) % WritebackSize == 0)
+                    content.StartWriting();
+                const std::lock_guard lock(spareMutex);
+                spare.push_back(std::move(piece));
+            });
     }
     pieces.Finish();
-    if (error)
-        ThrowFileError(error, "Cannot encrypt", file.Path());
     // The rest, also what the file has grown by since, in order.
-    for (std::int64_t at = whole; cipherPiece(file, content, at, false) == PieceSize; at += std::int64_t(PieceSize))
+    std::string buffer;
+    for (std::int64_t at = whole;; at += std::int64_t(PieceSize)) {
         CheckAborted();
+        cipherPiece(file, buffer, at, false);
+        content.Write(buffer);
+        if (buffer.size() < PieceSize)
+            return;
+    }
 }
 
-size_t TCryptActionThread::cipherPiece(const InPlaceRewrite &file, FileReplacement &content, std::int64_t at,
-                                       bool whole) const
+void TCryptActionThread::cipherPiece(const InPlaceRewrite &file, std::string &buffer, std::int64_t at,
+                                     bool whole) const
 {
-    // Kept from piece to piece: a fresh buffer would cost its pages each time.
-    thread_local std::string buffer;
     buffer.resize(PieceSize);
-    const size_t count = file.ReadAt(buffer.data(), PieceSize, at);
-    // A piece missing from the middle would leave a gap of zeros.
-    if (whole && count < PieceSize)
+    buffer.resize(file.ReadAt(buffer.data(), PieceSize, at));
+    // A piece missing from the middle would leave the file shorter than it says.
+    if (whole && buffer.size() < PieceSize)
         ThrowFileError(SourceChangedError, "Cannot encrypt", file.Path());
     const std::string key(Settings.Password.rbegin(), Settings.Password.rend());
-    CipherBlocks(buffer.data(), count, CryptBlockSize, key, CryptKey, encrypting());
-    content.WriteAt(std::string_view(buffer.data(), count), at);
-    return count;
+    CipherBlocks(buffer.data(), buffer.size(), CryptBlockSize, key, CryptKey, encrypting());
 }
 
 void TCryptActionThread::keepListInStep(const std::string &folder, const std::string &name,

@@ -64,13 +64,13 @@ private:
     std::unique_ptr<FileReplacement> newContent(const std::string &path, const std::string &target, bool &large);
     // bytes enciphered or deciphered, block by block.
     std::string ciphered(std::string bytes) const;
-    // Streams a large file through the cipher into content, its pieces on
-    // the usable cores.
+    // Streams a large file through the cipher into content, its pieces
+    // ciphered on the usable cores.
     void cipherPieces(InPlaceRewrite &file, FileReplacement &content);
-    // One piece of the file at offset at into the same place of content; the
-    // count of bytes, fewer at the end. A whole piece must have them all
+    // buffer := the piece of the file at offset at, ciphered; fewer bytes
+    // than a piece only at the end. A whole piece must have them all
     // (SourceChangedError). Throws FileError.
-    size_t cipherPiece(const InPlaceRewrite &file, FileReplacement &content, std::int64_t at, bool whole) const;
+    void cipherPiece(const InPlaceRewrite &file, std::string &buffer, std::int64_t at, bool whole) const;
     // The success of one file: its record or the job's list, and its line.
     void tellDone(TFileRecord *record, const std::string &folder, const std::string &name,
                   const std::string &subfolder, const std::string &newName);
