@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <immintrin.h>
 
 namespace qv {
 
@@ -100,10 +102,88 @@ QV_CIPHER_LOOP void cipherLanes(unsigned char *data, size_t blockSize, const Pac
     }
 }
 
+// Eight blocks at once in AVX2 registers, two sets of four 64-bit lanes (the
+// sets' steps overlap). Every lane steps with the same i, as all blocks start
+// from one state; the data goes through eight bytes of each block at a time.
+constexpr size_t VectorBlocks = 8;
+
+struct VectorLanes {
+    __m256i s, j;
+};
+
+template <bool Decipher>
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i vectorStep(VectorLanes &lanes, __m128i i4, __m256i nextI,
+                                                                      __m256i x)
+{
+    const __m256i fifteen = _mm256_set1_epi64x(15);
+    const __m256i a = _mm256_and_si256(_mm256_srl_epi64(lanes.s, i4), fifteen);
+    const __m256i j4 = _mm256_slli_epi64(lanes.j, 2);
+    const __m256i b = _mm256_and_si256(_mm256_srlv_epi64(lanes.s, j4), fifteen);
+    const __m256i exchange = _mm256_xor_si256(a, b);
+    lanes.s = _mm256_xor_si256(lanes.s, _mm256_or_si256(_mm256_sll_epi64(exchange, i4),
+                                                        _mm256_sllv_epi64(exchange, j4)));
+    const __m256i out = _mm256_and_si256(_mm256_xor_si256(_mm256_xor_si256(nextI, x), b), fifteen);
+    const __m256i plain = Decipher ? out : x;
+    lanes.j = _mm256_and_si256(_mm256_xor_si256(_mm256_add_epi64(_mm256_add_epi64(lanes.j, plain), a),
+                                                _mm256_add_epi64(nextI, b)),
+                               fifteen);
+    return out;
+}
+
+template <bool Decipher>
+[[gnu::target("avx2")]] void cipherVectors(unsigned char *data, size_t blockSize, const PackedState &keyed)
+{
+    VectorLanes sets[2];
+    for (VectorLanes &set : sets) {
+        set.s = _mm256_set1_epi64x(static_cast<long long>(keyed.s));
+        set.j = _mm256_set1_epi64x(keyed.j);
+    }
+    const __m256i fifteen = _mm256_set1_epi64x(15);
+    unsigned i = keyed.i;
+    for (size_t n = 0; n < blockSize; n += 8) {
+        __m256i in[2], out[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()};
+        for (int set = 0; set < 2; ++set) {
+            unsigned char *const p = data + 4 * set * blockSize + n;
+            long long word[4];
+            for (int lane = 0; lane < 4; ++lane)
+                std::memcpy(&word[lane], p + lane * blockSize, 8);
+            in[set] = _mm256_set_epi64x(word[3], word[2], word[1], word[0]);
+        }
+        for (int k = 0; k < 16; ++k) {
+            // High nibble first: bits 8b+4 for step 2b, bits 8b for step 2b+1.
+            const int shift = 8 * (k / 2) + (k % 2 ? 0 : 4);
+            const __m128i i4 = _mm_cvtsi32_si128(int(4 * i));
+            i = (i + 1) & 15;
+            const __m256i nextI = _mm256_set1_epi64x(i);
+            for (int set = 0; set < 2; ++set) {
+                const __m256i x = _mm256_and_si256(_mm256_srli_epi64(in[set], shift), fifteen);
+                const __m256i o = vectorStep<Decipher>(sets[set], i4, nextI, x);
+                out[set] = _mm256_or_si256(out[set], _mm256_slli_epi64(o, shift));
+            }
+        }
+        for (int set = 0; set < 2; ++set) {
+            unsigned char *const p = data + 4 * set * blockSize + n;
+            alignas(32) long long word[4];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(word), out[set]);
+            for (int lane = 0; lane < 4; ++lane)
+                std::memcpy(p + lane * blockSize, &word[lane], 8);
+        }
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
 template <bool Decipher>
 void cipherBlocks(unsigned char *data, size_t count, size_t blockSize, const PackedState &keyed)
 {
     size_t at = 0;
+    if (blockSize % 8 == 0 && hasAvx2())
+        for (; count - at >= VectorBlocks * blockSize; at += VectorBlocks * blockSize)
+            cipherVectors<Decipher>(data + at, blockSize, keyed);
     for (; count - at >= Lanes * blockSize; at += Lanes * blockSize)
         cipherLanes<Decipher>(data + at, blockSize, keyed);
     for (; at < count; at += blockSize)
