@@ -50,8 +50,9 @@ public:
     void RefreshJobs();
     // The timer's check: refreshes when any job's stored last run changed.
     void RefreshTimerCheck();
-    // One interactive link: runs the job stored under key; returns the key of
-    // its follow-up job, empty for none.
+    // One interactive link: runs the job stored under key, holding its run
+    // lock; returns the key of its follow-up job, empty for none. A job
+    // running elsewhere (a scheduled run) is said to be running and not run.
     std::string RunJob(const std::string &key);
 
     // The commands of the toolbar and menus.

@@ -7,10 +7,25 @@
 #include "framework/gui/ExecuteWithProgress.h"
 #include "framework/gui/MessageService.h"
 #include "framework/text/Translation.h"
+#include "platform/FileError.h"
+#include "platform/RunLock.h"
 
 #include <optional>
 
 namespace qv {
+
+namespace {
+
+void reportLockRefused(const TRunLock &lock, const std::string &key)
+{
+    if (lock.OpenError())
+        Prompts().ShowErrorMessage(Translate("Cannot open the lock file ") + RunLockFile(key).string() + ": " +
+                                   SystemErrorText(lock.OpenError()));
+    else
+        Prompts().ShowMessageDialog(Translate("The job is running already."), TMessageKind::Information, ButtonOk);
+}
+
+} // namespace
 
 std::string TfrmQuorVixMain::RunJob(const std::string &key)
 {
@@ -31,6 +46,13 @@ std::string TfrmQuorVixMain::RunJob(const std::string &key)
             keptConstants = constants.Text();
     }
 
+    // Held until the run has ended, however it ends: a scheduled start of the
+    // job meanwhile leaves it alone, as this run leaves a scheduled one alone.
+    const TRunLock lock(RunLockFile(key));
+    if (!lock.Acquired()) {
+        reportLockRefused(lock, key);
+        return {};
+    }
     TJobThread run;
     SetupJobRun(run, jobs_, key, fields, constants, kinds_, keptConstants);
     TProgressOptions options;

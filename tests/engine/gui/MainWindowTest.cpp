@@ -14,6 +14,7 @@
 #include "framework/values/Version.h"
 #include "platform/CrontabTaskScheduler.h"
 #include "platform/DataFolder.h"
+#include "platform/RunLock.h"
 #include "support/TestSupport.h"
 #include "support/gui/GuiHarness.h"
 
@@ -325,6 +326,38 @@ TEST_F(MainWindow, ConstantsKeptAtTheDialogAreStoredWithTheResult)
         EXPECT_EQ(stored(key, "CustomConstants"), c.expected) << "store " << c.store;
         EXPECT_EQ(stored(key, "LastExecutionResult"), "Success");
     }
+}
+
+// The window's run holds the job's lock for as long as it lasts, as a
+// scheduled run does; a job whose lock is held elsewhere is not run.
+TEST_F(MainWindow, ARunHoldsTheJobsLock)
+{
+    const std::string key = storeJob("Locked");
+    open();
+    bool heldDuringRun = false;
+    auto watch = qvtest::OnModal(qvtest::isA<TXProgressForm>(), [&](QWidget *w) {
+        heldDuringRun = !TRunLock(RunLockFile(key)).Acquired();
+        finishRun(w);
+    });
+    window->RunJob(key);
+    EXPECT_TRUE(heldDuringRun);
+    EXPECT_TRUE(TRunLock(RunLockFile(key)).Acquired()) << "freed when the run ended";
+
+    const TRunLock scheduledRun(RunLockFile(key));
+    std::filesystem::remove(GetLogFileName(key));
+    // Should the job run all the same, its window fails the test instead of hanging it.
+    QTimer::singleShot(5000, window.get(), [] {
+        if (QWidget *run = qobject_cast<TXProgressForm *>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "the job ran";
+            finishRun(run);
+        }
+    });
+    {
+        qvtest::ScopedPrompts prompts;
+        prompts.Expect(TMessageKind::Information, "The job is running already.", ModalOk);
+        EXPECT_EQ(window->RunJob(key), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(GetLogFileName(key)));
 }
 
 TEST_F(MainWindow, AJobThatCannotBeReadIsNotRun)
