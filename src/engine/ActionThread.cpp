@@ -119,6 +119,9 @@ void TActionThread::walkFileList()
         subfolder = FileList->Subfolder(i);
         path.assign(folder).append(FileList->Name(i));
         WaitForWorkOn(path);
+        // The work finished there may have taken the file off the list.
+        if (!FileList->Listed(i))
+            continue;
         const std::optional<DirEntry> entry = currentEntry(path, fields);
         if (!entry || !entry->IsFile()) {
             // Gone since it was listed (an earlier action moved or deleted it).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,43 @@ TEST_F(CryptActionTest, EncryptThenDecryptRestoresEveryByteAndTheName)
     EXPECT_EQ(listed(list), (Lines{folder + "a.bin []", folder + "empty []"}));
     EXPECT_EQ(qvtest::readFile(dir / "a.bin"), plain);
     EXPECT_FALSE(encrypt.job.minorError || decrypt.job.minorError);
+}
+
+// A file whose new name another listed file has, or whose name is another's
+// new name: each is done as if the files were done one after the other, in
+// list order (the one renamed over leaves the list), and nothing is lost.
+TEST_F(CryptActionTest, FilesWhoseNamesMeetAreDoneInListOrder)
+{
+    const struct {
+        std::string type;
+        std::vector<std::string> listed;
+        std::vector<std::pair<std::string, std::string>> left; // name, what its content was ciphered from
+    } cases[] = {
+        {"12", {"a", "a.qvx"}, {{"a.qvx", "a"}}},
+        {"13", {"x.qvx", "x.qvx.qvx"}, {{"x", "x.qvx"}, {"x.qvx", "x.qvx.qvx"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type + " " + c.listed[0]);
+        const std::string sub = folder + c.type + "/";
+        TFileList files;
+        for (const std::string &name : c.listed) {
+            qvtest::writeFile(sub + name, "content of " + name);
+            files.Add(sub, name, "");
+        }
+        ActionRun(files, {"Type=" + c.type, "Password=secret"}).worker.Execute();
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(sub))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected;
+        for (const auto &[name, from] : c.left) {
+            expected.push_back(name);
+            std::string content = "content of " + from;
+            CipherFileBlock(content.data(), content.size(), "secret", c.type == "12");
+            EXPECT_EQ(fs::exists(sub + name) ? qvtest::readFile(sub + name) : "(gone)", content) << name;
+        }
+        EXPECT_EQ(names, expected);
+    }
 }
 
 TEST_F(CryptActionTest, NamesWithAndWithoutTheExtension)

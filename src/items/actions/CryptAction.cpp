@@ -105,6 +105,9 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
     const std::string path = folder + name;
     const std::string newName = Settings.AutoExtension ? newNameOf(name) : name;
+    // A file waiting in the batch under the new name, or whose old name
+    // goes: it is in place first, as if done before this one.
+    WaitForWorkOn(folder + newName);
     std::unique_ptr<FileReplacement> content;
     bool large = false;
     std::string error = newName.empty() ? Translate("no name would be left without the extension") : "";
@@ -122,8 +125,12 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
     // test run's, at once, told in its turn.
     if (content && !Standalone && !large) {
         const std::string target = content->Target();
+        waitingNames_.insert(path);
+        waitingNames_.insert(target);
         replacements_.Add(std::move(content), RewriteRule(target, path),
-                          [tell, target, path](int placeError) {
+                          [this, tell, target, path](int placeError) {
+                              waitingNames_.erase(waitingNames_.find(path));
+                              waitingNames_.erase(waitingNames_.find(target));
                               if (!placeError)
                                   placeError = codeOf([&] { RemoveRewrittenName(target, path); });
                               tell(placeError);
@@ -144,6 +151,12 @@ void TCryptActionThread::tellDone(TFileRecord *record, const std::string &folder
         keepListInStep(folder, name, subfolder, newName);
     const std::string done = std::string(encrypting() ? "En" : "De") + "crypted" + (renamed ? " and renamed" : "");
     ReportFileResult(record, true, done, "", folder + name, "");
+}
+
+void TCryptActionThread::WaitForWorkOn(const std::string &path)
+{
+    if (waitingNames_.contains(path))
+        replacements_.Flush();
 }
 
 void TCryptActionThread::Dismiss(const std::string &path)

@@ -5,6 +5,7 @@
 #include "platform/ReplacementBatch.h"
 
 #include <memory>
+#include <set>
 
 #include <cstddef>
 #include <string>
@@ -52,6 +53,7 @@ public:
                bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,
                bool keepRootFolder, const TCryptSettings &settings);
 
+    void WaitForWorkOn(const std::string &path) override;
     void Dismiss(const std::string &path) override;
     void FilesDone() override;
 
@@ -79,8 +81,10 @@ private:
     void keepListInStep(const std::string &folder, const std::string &name, const std::string &subfolder,
                         const std::string &newName);
 
-    // A job's small files, put in place together with one flush to disk.
+    // A job's small files, put in place together with one flush to disk, and
+    // the old and new names of those waiting.
     ReplacementBatch replacements_;
+    std::multiset<std::string> waitingNames_;
 };
 
 } // namespace qv
