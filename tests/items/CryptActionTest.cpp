@@ -11,7 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -303,7 +303,8 @@ TEST_F(CryptActionTest, ALargeFileGivesTheBytesOfItsBlocksInOrder)
 TEST_F(CryptActionTest, AnAbortInsideALargeFileLeavesItWhole)
 {
     const fs::path file = dir / "big.bin";
-    constexpr uintmax_t size = 200u * 1024 * 1024;
+    // Far more than the cores cipher before the abort comes.
+    constexpr uintmax_t size = 4096ull * 1024 * 1024;
     qvtest::writeFile(file, "");
     fs::resize_file(file, size); // all zero bytes, sparse
     list.Add(folder, "big.bin", "");
@@ -312,12 +313,10 @@ TEST_F(CryptActionTest, AnAbortInsideALargeFileLeavesItWhole)
     EXPECT_EQ(abortedWhileRunning(action.worker, [&] { action.worker.Execute(); }), "Aborted");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(fs::file_size(file), size);
-    std::ifstream in(file, std::ios::binary);
-    std::string block(1 << 20, '\1');
-    bool zero = true;
-    while (zero && in.read(block.data(), static_cast<std::streamsize>(block.size())))
-        zero = block.find_first_not_of('\0') == std::string::npos;
-    EXPECT_TRUE(zero) << "the file was changed";
+    // Still the same holes: any content written would have taken blocks.
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_blocks, 0) << "the file was changed";
     EXPECT_FALSE(fs::exists(dir / "big.bin.qvx"));
 }
 
