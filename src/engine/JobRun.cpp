@@ -108,20 +108,24 @@ void fail(TChainReport &report, const std::string &line)
     report.Lines.push_back(EscapeControlCharacters(line));
 }
 
+std::string unreadable(const std::string &key)
+{
+    return Translate("Job") + " " + key + ": " + Translate("its record cannot be read");
+}
+
 // Loads the job's record; false, with a line when a record exists, when it
 // cannot be loaded.
 bool loadJob(TJob &jobs, const std::string &key, TStringList &fields, TChainReport &report)
 {
     if (!IsValidJobKey(key))
         return false;
-    const std::string unreadable = Translate("Job") + " " + key + ": " + Translate("its record cannot be read");
     try {
         if (jobs.LoadFields(fields, key))
             return true;
         if (recordExists(key))
-            fail(report, unreadable);
+            fail(report, unreadable(key));
     } catch (const std::exception &e) {
-        fail(report, unreadable + ": " + e.what());
+        fail(report, unreadable(key) + ": " + e.what());
     }
     return false;
 }
@@ -175,8 +179,13 @@ TChainReport RunJobChain(std::string key, const TItemKinds &kinds)
     TChainReport report;
     // Only the key the process was given counts as unknown: a follow-up job
     // deleted since it was chosen ends the chain quietly.
-    if (!recordExists(key)) {
-        report.Failed = true;
+    try {
+        if (!recordExists(key)) {
+            report.Failed = true;
+            return report;
+        }
+    } catch (const std::exception &e) {
+        fail(report, unreadable(key) + ": " + e.what());
         return report;
     }
     while (!key.empty())

@@ -62,8 +62,8 @@ struct TChainReport {
 // One unattended link: runs the job stored under key with its stored constant
 // defaults and no window, making its workers from kinds; records the start time
 // and result in the job, and returns the key of the follow-up job (empty for
-// none). A job that is already running in another process ends the link
-// quietly; one that cannot be loaded ends it too, reported unless no record
+// none). A job that is already running (in the window or another process)
+// ends the link quietly; one that cannot be loaded ends it too, reported unless no record
 // exists under key. How the run went is added to report; a result that cannot
 // be saved does not change the follow-up job.
 std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TChainReport &report);

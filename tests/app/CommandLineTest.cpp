@@ -224,6 +224,14 @@ TEST_F(CommandLine, ADamagedJobRecordFails)
         EXPECT_FALSE(std::filesystem::exists(qv::GetLogFileName(JobA)));
         EXPECT_EQ(qv::Registry::CurrentUser()->ReadValue(path, "data1")->data, data1) << "left as it was";
     }
+
+    // The whole hive unreadable, in a data folder of its own.
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "registry.db", std::string(5000, 't'));
+    setenv("QUORVIX_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(run({JobA}, 1), "Job " + JobA + ": its record cannot be read: Cannot open the registry database " +
+                                  (dir / "registry.db").string() + ": the file is not a SQLite database\n");
+    setenv("QUORVIX_HOME", (qvtest::root() / "data").c_str(), 1);
 }
 
 // A log whose last line was cut short (the data folder filled) is ended
