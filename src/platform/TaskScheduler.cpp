@@ -19,12 +19,4 @@ void TaskScheduler::DeleteTasks(const std::vector<std::string> &names)
         std::rethrow_exception(first);
 }
 
-void TaskScheduler::DeleteAllTasks()
-{
-    std::vector<std::string> names;
-    for (const TTaskInfo &task : ListTasks())
-        names.push_back(task.Name);
-    DeleteTasks(names);
-}
-
 } // namespace qv

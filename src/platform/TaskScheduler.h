@@ -64,9 +64,8 @@ public:
     // stopping the others; the first failure is thrown at the end.
     virtual void DeleteTasks(const std::vector<std::string> &names);
     // Removes every task of the program, whichever job it names: also those of
-    // jobs whose record is gone, which would otherwise run for good. By default
-    // DeleteTasks of every listed task.
-    virtual void DeleteAllTasks();
+    // jobs whose record is gone, which would otherwise run for good.
+    virtual void DeleteAllTasks() = 0;
 };
 
 // Stands for a machine without a scheduler: nothing is available and no task
@@ -83,6 +82,7 @@ public:
         throw ETaskSchedulerError("No scheduler is available");
     }
     void DeleteTask(std::string_view) override {}
+    void DeleteAllTasks() override {}
 };
 
 } // namespace qv

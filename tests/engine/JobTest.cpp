@@ -43,6 +43,7 @@ public:
         failIfAsked();
         tasks.erase(std::string(name));
     }
+    void DeleteAllTasks() override { tasks.clear(); }
 
     std::map<std::string, std::optional<TimePoint>> tasks;
     std::vector<std::string> deleted;
