@@ -34,7 +34,7 @@ bool TThreadWithFileFilter::MatchesAnyMask(const std::string &text, const TStrin
                                            bool isRegex)
 {
     for (int i = 0; i < masks.Count(); ++i)
-        if (WildcardMatch(masks[i], text, caseSensitive, isRegex))
+        if (WildcardMatchName(masks[i], text, caseSensitive, isRegex))
             return true;
     return false;
 }

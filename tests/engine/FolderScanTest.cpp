@@ -67,6 +67,8 @@ TEST(MatchesAnyMask, MasksAndExpressions)
         {{"*/B"}, "/data/in/A/b", true, false, false},
         {{"B"}, "/data/in/A/B", false, false, false},
         {{"B"}, "/data/in/A/B", false, true, true},
+        // A folder name may end in a line break: a mask fits the very end only.
+        {{"*/B"}, "/data/in/A/B\n", false, false, false},
         // An empty line matches only an empty text as a mask, anything as an expression.
         {{""}, "/data", false, false, false},
         {{""}, "", false, false, true},

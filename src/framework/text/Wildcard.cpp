@@ -117,6 +117,11 @@ bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSe
     return RegExMatch(isRegex ? mask : WildcardToRegEx(mask, true), text, !caseSensitive);
 }
 
+bool WildcardMatchName(const std::string &mask, const std::string &name, bool caseSensitive, bool isRegex)
+{
+    return RegExMatch(isRegex ? mask : WildcardMatchRegEx(mask), name, !caseSensitive);
+}
+
 namespace {
 
 RegExReplacer maskReplacer(const std::string &sourceMask, const std::string &newMask, bool caseSensitive,

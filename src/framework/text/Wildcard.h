@@ -24,6 +24,9 @@ std::string WildcardMatchRegEx(const std::string &mask);
 // regular expression (isRegex) may match anywhere in it. An invalid regular
 // expression never matches.
 bool WildcardMatch(const std::string &mask, const std::string &text, bool caseSensitive, bool isRegex);
+// WildcardMatch for a file or folder name: a mask fits up to the very end, since
+// a name may end in a line break.
+bool WildcardMatchName(const std::string &mask, const std::string &name, bool caseSensitive, bool isRegex);
 
 // Rewrites what sourceMask matches in subject by newMask: the k-th "*" of newMask
 // takes what the k-th "*" of sourceMask matched, the same for "?"; a wildcard
