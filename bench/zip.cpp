@@ -12,7 +12,7 @@
 // profiling by hand).
 //
 //   build/bench/bench_zip [--cores=N] [megabytes, default 200] [runs, default 5] [work folder]
-#include "engine/Job.h"
+#include "support/StoredJob.h"
 
 #include <algorithm>
 #include <chrono>
@@ -187,17 +187,6 @@ struct Pairs {
     }
 };
 
-void StoreJob(const std::string &key, const qv::TStringList &source, const qv::TStringList &action)
-{
-    qv::TJob jobs;
-    qv::TStringList fields;
-    jobs.SetField("Name", key, fields);
-    jobs.SetField("LogLevel", "1", fields);
-    jobs.SetField("Sources", jobs.ListToString({source}), fields);
-    jobs.SetField("Actions", jobs.ListToString({action}), fields);
-    jobs.SaveFields(fields, key);
-}
-
 // The machine's load (the first three numbers of /proc/loadavg): on a shared
 // machine the ratios on all cores depend on it.
 std::string LoadAverage()
@@ -252,10 +241,10 @@ int main(int argc, char **argv)
                 LoadAverage().c_str());
     const fs::path ours = work.path / "ours.zip", theirs = work.path / "theirs.zip";
     const fs::path oursOut = work.path / "ours-out", theirsOut = work.path / "theirs-out";
-    StoreJob("ZIPBENCHZIPBENCH",
+    bench::storeJob("ZIPBENCHZIPBENCH",
              {"Type=1", "Path=" + tree.string(), "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"},
              {"Type=6", "Path=" + ours.string()});
-    StoreJob("UNZIPBENCHUNZIPB", {"Type=0", "Path=" + work.path.string(), "Filename=theirs.zip"},
+    bench::storeJob("UNZIPBENCHUNZIPB", {"Type=0", "Path=" + work.path.string(), "Filename=theirs.zip"},
              {"Type=7", "Path=" + oursOut.string(), "KeepFolderStructure=1"});
 
     Pairs zipAll{allCores}, zipOne{1}, unzip{allCores};
