@@ -174,11 +174,9 @@ ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wai
             continue;
         }
         held += part.size() + std::uint64_t(std::max(size, 0LL));
-        if (held > MaxHeldReply) {
-            connection.Close();
+        if (held > MaxHeldReply)
             throw Exception("The server " + connection.Server().Text() + " sent a response of more than " +
                             std::to_string(MaxHeldReply / (1024 * 1024)) + " MiB.");
-        }
         if (size < 0)
             break;
         literals.push_back(connection.Read(std::size_t(size), wait));
