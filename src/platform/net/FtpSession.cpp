@@ -189,11 +189,12 @@ void FtpSession::Download(const std::string &name, const std::string &localPath)
     // crash leaves the old content or the new. Its folder is not flushed
     // after each of many files: the server still has the file, and a caller
     // that deletes it there makes the download durable first.
-    const bool replacing = CheckReplaceRule(localPath, ReplaceRule::Always);
-    if (replacing)
-        file.Sync();
-    file.Commit(ReplaceRule::Always,
-                replacing ? FileReplacement::Durability::ByCaller : FileReplacement::Durability::Own);
+    if (!CheckReplaceRule(localPath, ReplaceRule::Always)) {
+        file.CommitNew(ReplaceRule::Always);
+        return;
+    }
+    file.Sync();
+    file.Commit(ReplaceRule::Always, FileReplacement::Durability::ByCaller);
 }
 
 void FtpSession::Upload(const std::string &localPath, const std::string &name)
