@@ -10,16 +10,13 @@
 #include "engine/Job.h"
 #include "support/EmailAccountRecord.h"
 #include "support/NetServerScriptedMail.h"
+#include "support/PairedRuns.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,26 +26,6 @@ using Scripted = qvtest::ScriptedMailServer;
 
 constexpr const char *JobKey = "MAILMEMORYBENCHA";
 constexpr const char *AccountKey = "MAILMEMORYACCOUN";
-
-struct Figures {
-    long peakKiB = 0;
-    double seconds = 0;
-};
-
-Figures runProgram(const fs::path &program)
-{
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execl(program.c_str(), program.c_str(), JobKey, static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the job run failed");
-    return {usage.ru_maxrss, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
-}
 
 void storeJob(const fs::path &down)
 {
@@ -62,7 +39,7 @@ void storeJob(const fs::path &down)
     jobs.SaveFields(fields, JobKey);
 }
 
-Figures fetchOnce(Scripted::Protocol protocol, std::uint64_t bytes, const fs::path &program, const fs::path &down)
+bench::Run fetchOnce(Scripted::Protocol protocol, std::uint64_t bytes, const fs::path &program, const fs::path &down)
 {
     Scripted server({.protocol = protocol, .messages = {{.attachmentBytes = bytes}}});
     qvtest::storeEmailAccount(AccountKey, {"Name=Bench", "IncomingServer=" + server.address(), "IncomingUsername=bob",
@@ -70,11 +47,11 @@ Figures fetchOnce(Scripted::Protocol protocol, std::uint64_t bytes, const fs::pa
                                            std::string("ServerType=") +
                                                (protocol == Scripted::Protocol::Imap ? "2" : "1")});
     fs::remove_all(down);
-    const Figures figures = runProgram(program);
+    const bench::Run run = bench::runProcess({program.string(), JobKey});
     if (qvtest::patternMismatch(down / "large.bin", bytes) != -1)
         throw std::runtime_error("the attachment did not arrive byte for byte");
     fs::remove_all(down);
-    return figures;
+    return run;
 }
 
 } // namespace
@@ -84,13 +61,14 @@ int main(int argc, char **argv)
     const std::uint64_t MB = 1000 * 1000;
     const std::uint64_t sizes[] = {(argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 5) * MB,
                                    (argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 500) * MB};
-    std::string pattern = "/tmp/quorvix-bench-XXXXXX";
-    const fs::path work = mkdtemp(pattern.data());
+    const bench::WorkFolder workFolder("quorvix-bench");
+    const fs::path &work = workFolder.Path();
     const fs::path program = fs::canonical("/proc/self/exe").parent_path().parent_path() / "quorvix";
     const fs::path down = work / "down";
     fs::create_directories(work / "tmp");
     setenv("QUORVIX_HOME", (work / "data").c_str(), 1);
     setenv("TMPDIR", (work / "tmp").c_str(), 1);
+    bench::startSpawner(); // with the data and temporary folders set
     storeJob(down);
 
     std::printf("Peak memory of a job run fetching one message with one attachment:\n");
@@ -99,7 +77,7 @@ int main(int argc, char **argv)
             const char *name = protocol == Scripted::Protocol::Pop3 ? "POP3" : "IMAP";
             long peaks[2] = {};
             for (int i = 0; i < 2; ++i) {
-                const Figures f = fetchOnce(protocol, sizes[i], program, down);
+                const bench::Run f = fetchOnce(protocol, sizes[i], program, down);
                 peaks[i] = f.peakKiB;
                 std::printf("  %s, %4llu MB attachment: peak %6.1f MiB, %6.2f s\n", name,
                             static_cast<unsigned long long>(sizes[i] / MB), f.peakKiB / 1024.0, f.seconds);
@@ -109,9 +87,7 @@ int main(int argc, char **argv)
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_mail_memory: %s\n", e.what());
-        fs::remove_all(work);
         return 1;
     }
-    fs::remove_all(work);
     return 0;
 }
