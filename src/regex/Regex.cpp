@@ -46,10 +46,9 @@ bool matches(const CompiledPattern &compiled, std::string_view subject)
 bool matchesWithLineEnds(const CompiledPattern &compiled, const std::string &pattern, uint32_t bits,
                          std::string_view subject)
 {
-    std::shared_ptr<const CompiledPattern> crLf;
-    if (compiled.newlineMatters && HoldsCrLf(subject)) [[unlikely]]
-        crLf = CachedPattern(pattern, bits | regexbits::NewLineCrLf);
-    return matches(crLf ? *crLf : compiled, subject);
+    if (!compiled.newlineMatters || !HoldsCrLf(subject)) [[likely]]
+        return matches(compiled, subject);
+    return matches(*CachedPattern(pattern, bits | regexbits::NewLineCrLf), subject);
 }
 
 } // namespace
