@@ -330,10 +330,7 @@ int LegacyMatchResult(int engineResult)
 
 bool HoldsCrLf(std::string_view subject)
 {
-    for (size_t cr = subject.find('\r'); cr != std::string_view::npos; cr = subject.find('\r', cr + 1))
-        if (cr + 1 < subject.size() && subject[cr + 1] == '\n')
-            return true;
-    return false;
+    return subject.find("\r\n") != std::string_view::npos;
 }
 
 uint32_t EffectiveNewlineBits(uint32_t compileBits, uint32_t matchBits, bool subjectHoldsCrLf)
