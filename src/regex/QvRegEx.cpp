@@ -243,6 +243,12 @@ uint32_t TQvRegEx::SubjectNewlineBits(uint32_t compileBits, uint32_t matchBits) 
     return EffectiveNewlineBits(compileBits, matchBits, subjectHoldsCrLf_);
 }
 
+bool TQvRegEx::StepsOverCrLf(uint32_t compileBits, uint32_t matchBits) const
+{
+    return (compileBits & Multiline) && !(compileBits & DotAll)
+           && SubjectNewlineBits(compileBits, matchBits) == NewLineCrLf;
+}
+
 const pcre2_code *TQvRegEx::CodeForMatch(uint32_t matchBits)
 {
     const uint32_t newline = SubjectNewlineBits(compiled_->optionBits, matchBits);
@@ -283,9 +289,7 @@ int TQvRegEx::MatchNext()
     if (!HoldsMatch())
         return lastResult_ = regexresult::NoSubstring;
     uint32_t start = static_cast<uint32_t>(matchVector_[1]);
-    const bool crLfLines = (compileOptionBits_ & Multiline) && !(compileOptionBits_ & DotAll)
-                           && SubjectNewlineBits(compileOptionBits_, matchOptionBits_) == NewLineCrLf;
-    if (crLfLines && start + 1 < subject_.size() && subject_[start] == '\r' && subject_[start + 1] == '\n')
+    if (StepsOverCrLf(compileOptionBits_, matchOptionBits_) && start + 1 < subject_.size() && subject_[start] == '\r' && subject_[start + 1] == '\n')
         start += 2;
     return ExecMatch(start, matchOptionBits_ | NotEmpty, matchVector_, static_cast<int>(matchVector_.size()));
 }

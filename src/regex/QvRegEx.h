@@ -113,8 +113,9 @@ protected:
     bool HoldsMatch() const;
     void AllocateMatchVector();
     const CompiledPattern *Compiled() const { return compiled_.get(); }
-    // The newline bits these option bits give for the subject held.
-    uint32_t SubjectNewlineBits(uint32_t compileBits, uint32_t matchBits) const;
+    // True when the next search after an empty match steps over a CR LF pair
+    // whole: multi-line without dot-all, and the subject's lines end in CR LF.
+    bool StepsOverCrLf(uint32_t compileBits, uint32_t matchBits) const;
     // The pattern to run for these match bits and the subject: a newline
     // convention other than the one compiled needs the pattern compiled with it.
     const pcre2_code *CodeForMatch(uint32_t matchBits);
@@ -143,6 +144,8 @@ private:
     void ApplyLimits();
     void DropCompiled();
     void ResetSettings();
+    // The newline bits these option bits give for the subject held.
+    uint32_t SubjectNewlineBits(uint32_t compileBits, uint32_t matchBits) const;
 
     pcre2_match_context *matchContext_;
     std::shared_ptr<const CompiledPattern> newlineVariant_;

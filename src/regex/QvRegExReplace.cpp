@@ -49,8 +49,7 @@ int TQvRegExReplace::Replace(std::string &result, uint32_t startOffset, int coun
         return 0;
     const uint32_t compiledBits = GetCompiledOptionBits();
     const bool utf8 = compiledBits & Utf8;
-    const bool crLfMode = (compiledBits & Multiline) && !(compiledBits & DotAll)
-                          && SubjectNewlineBits(compiledBits, options) == NewLineCrLf;
+    const bool crLfMode = StepsOverCrLf(compiledBits, options);
 
     int replacements = 0;
     result.assign(subject_, 0, startOffset);
