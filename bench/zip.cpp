@@ -241,11 +241,12 @@ int main(int argc, char **argv)
                 LoadAverage().c_str());
     const fs::path ours = work.path / "ours.zip", theirs = work.path / "theirs.zip";
     const fs::path oursOut = work.path / "ours-out", theirsOut = work.path / "theirs-out";
-    bench::storeJob("ZIPBENCHZIPBENCH",
-             {"Type=1", "Path=" + tree.string(), "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"},
-             {"Type=6", "Path=" + ours.string()});
+    bench::storeJob(
+        "ZIPBENCHZIPBENCH",
+        {"Type=1", "Path=" + tree.string(), "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=0"},
+        {"Type=6", "Path=" + ours.string()});
     bench::storeJob("UNZIPBENCHUNZIPB", {"Type=0", "Path=" + work.path.string(), "Filename=theirs.zip"},
-             {"Type=7", "Path=" + oursOut.string(), "KeepFolderStructure=1"});
+                    {"Type=7", "Path=" + oursOut.string(), "KeepFolderStructure=1"});
 
     Pairs zipAll{allCores}, zipOne{1}, unzip{allCores};
     for (int round = 0; round < runs; ++round) {
