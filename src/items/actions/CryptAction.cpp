@@ -48,13 +48,17 @@ std::string failureOf(const std::function<void()> &operation)
     return code ? SystemErrorText(code) : "";
 }
 
+// The cipher's first key: the password backwards, byte by byte.
+std::string firstKey(std::string_view password)
+{
+    return std::string(password.rbegin(), password.rend());
+}
+
 } // namespace
 
 void CipherFileBlock(char *block, size_t size, std::string_view password, bool encipher)
 {
-    // The first key is the password backwards, byte by byte.
-    const std::string key(password.rbegin(), password.rend());
-    CipherBuffer(block, static_cast<std::ptrdiff_t>(size), key, CryptKey, encipher);
+    CipherBuffer(block, static_cast<std::ptrdiff_t>(size), firstKey(password), CryptKey, encipher);
 }
 
 TCryptSettings TCryptSettings::FromValues(const TStringList &values)
@@ -188,21 +192,22 @@ std::unique_ptr<FileReplacement> TCryptActionThread::newContent(const std::strin
     // the new file is whole, so no state a run leaves can be transformed twice.
     std::unique_ptr<FileReplacement> content = file.NewContent(target);
     large = file.Size() > std::int64_t(PieceSize);
-    if (large)
+    if (large) {
         cipherPieces(file, *content);
-    else
-        content->Write(ciphered(file.ReadAll()));
+        return content;
+    }
+    std::string bytes = file.ReadAll();
+    cipher(bytes);
+    content->Write(bytes);
     return content;
 }
 
-std::string TCryptActionThread::ciphered(std::string bytes) const
+void TCryptActionThread::cipher(std::string &bytes) const
 {
-    const std::string key(Settings.Password.rbegin(), Settings.Password.rend());
-    CipherBlocks(bytes.data(), bytes.size(), CryptBlockSize, key, CryptKey, encrypting());
-    return bytes;
+    CipherBlocks(bytes.data(), bytes.size(), CryptBlockSize, firstKey(Settings.Password), CryptKey, encrypting());
 }
 
-void TCryptActionThread::cipherPieces(InPlaceRewrite &file, FileReplacement &content)
+void TCryptActionThread::cipherPieces(const InPlaceRewrite &file, FileReplacement &content)
 {
     // The whole pieces as the file was opened are read and ciphered on the
     // usable cores, and written here in order: writes to one file take turns
@@ -259,8 +264,7 @@ void TCryptActionThread::cipherPiece(const InPlaceRewrite &file, std::string &bu
     // A piece missing from the middle would leave the file shorter than it says.
     if (whole && buffer.size() < PieceSize)
         ThrowFileError(SourceChangedError, "Cannot encrypt", file.Path());
-    const std::string key(Settings.Password.rbegin(), Settings.Password.rend());
-    CipherBlocks(buffer.data(), buffer.size(), CryptBlockSize, key, CryptKey, encrypting());
+    cipher(buffer);
 }
 
 void TCryptActionThread::keepListInStep(const std::string &folder, const std::string &name,

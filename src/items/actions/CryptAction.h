@@ -64,11 +64,11 @@ private:
     // The file's new content under target, complete, still to be put in
     // place; large tells whether it went through in pieces. Throws FileError.
     std::unique_ptr<FileReplacement> newContent(const std::string &path, const std::string &target, bool &large);
-    // bytes enciphered or deciphered, block by block.
-    std::string ciphered(std::string bytes) const;
+    // Enciphers or deciphers bytes in place, block by block.
+    void cipher(std::string &bytes) const;
     // Streams a large file through the cipher into content, its pieces
     // ciphered on the usable cores.
-    void cipherPieces(InPlaceRewrite &file, FileReplacement &content);
+    void cipherPieces(const InPlaceRewrite &file, FileReplacement &content);
     // buffer := the piece of the file at offset at, ciphered; fewer bytes
     // than a piece only at the end. A whole piece must have them all
     // (SourceChangedError). Throws FileError.
