@@ -497,11 +497,6 @@ InPlaceRewrite::~InPlaceRewrite()
     close(fd_);
 }
 
-size_t InPlaceRewrite::Read(char *data, size_t size)
-{
-    return readFull(fd_, data, size, path_);
-}
-
 size_t InPlaceRewrite::ReadAt(char *data, size_t size, std::int64_t offset) const
 {
     return readFull(fd_, data, size, path_, offset);

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,10 +73,8 @@ public:
 
     const std::string &Path() const { return path_; }
     std::int64_t Size() const { return size_; }
-    // Reads on until size bytes or the end; the count read.
-    size_t Read(char *data, size_t size);
-    // The same from offset, leaving the position alone; several threads may
-    // read at once.
+    // Reads from offset until size bytes or the end, leaving the position
+    // alone; the count read. Several threads may read at once.
     size_t ReadAt(char *data, size_t size, std::int64_t offset) const;
     std::string ReadAll();
     // A file for the new content, under target (Path, or a new name beside
