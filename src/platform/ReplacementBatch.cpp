@@ -40,10 +40,11 @@ void ReplacementBatch::Flush()
     // Every file durable before any is renamed over its target, so that no
     // rename can outlive the content it puts in place: each file's data is
     // written (all of them set going first, so the device takes them
-    // together; one call per file spread over the work cost more), then one flush of the last makes the file system commit its
-    // journal (the block allocations and sizes of all of them) and flush the
-    // device's write cache, which covers the data of all of them. A failed
-    // flush fails the whole batch: every target keeps its old content.
+    // together; one call per file spread over the work cost more), then one
+    // flush of the last makes the file system commit its journal (the block
+    // allocations and sizes of all of them) and flush the device's write
+    // cache, which covers the data of all of them. A failed flush fails the
+    // whole batch: every target keeps its old content.
     for (size_t i = 0; i < batch.size(); ++i)
         attempt(i, [](FileReplacement &file) { file.StartWriting(); });
     for (size_t i = 0; i < batch.size(); ++i)

@@ -100,13 +100,13 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The parts of a temporary name after its marker: machine and boot, process
-// id, start time, random part.
+// The parts of a temporary name after its marker that say its run: machine,
+// boot, process id and start time (the random part after them is only checked).
 struct NameParts {
     std::string_view machine, boot, pid, start;
 };
 
-// The parts of a name that says its run; nothing for any other name.
+// Whether name is one that says its run; its parts then in parts.
 bool splitName(std::string_view name, NameParts &parts)
 {
     const auto marker = name.rfind(Marker);
