@@ -64,10 +64,10 @@ int compare(int files, int mib, int rounds, const std::string &only)
     const qv::TStringList textSource{"Type=1", "Path=" + texts.string(), "IncludeSubfolders=1"};
     bench::storeJob("TEXTTEXTTEXTTEXT", textSource, {"Type=9", "Path=needle", "PathReplace=thread", "PathMatchType=1"});
     bench::storeJob("REGEXREGEXREGEXR", textSource,
-             {"Type=9", "Path=ne+dle", "PathReplace=thread", "PathMatchType=3", "PathCaseSensitive=1"});
+                    {"Type=9", "Path=ne+dle", "PathReplace=thread", "PathMatchType=3", "PathCaseSensitive=1"});
     bench::storeJob("ENCRYPTENCRYPTEN",
-             {"Type=0", "Path=" + work.Path().string(), "Filename=" + large.filename().string()},
-             {"Type=12", "Password=secret", "AutoExtension=0"});
+                    {"Type=0", "Path=" + work.Path().string(), "Filename=" + large.filename().string()},
+                    {"Type=12", "Password=secret", "AutoExtension=0"});
     const auto job = [&](const char *key) { return [&program, key] { return bench::runProcess({program, key}); }; };
     const auto wanted = [&](const char *name) { return only.empty() || only == name; };
     const auto freshTexts = [&] {

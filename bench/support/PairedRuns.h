@@ -9,10 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
-#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
