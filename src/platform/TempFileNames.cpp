@@ -1,6 +1,5 @@
 #include "platform/TempFileNames.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>

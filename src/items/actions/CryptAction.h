@@ -4,10 +4,9 @@
 #include "platform/FileOperations.h"
 #include "platform/ReplacementBatch.h"
 
+#include <cstddef>
 #include <memory>
 #include <set>
-
-#include <cstddef>
 #include <string>
 #include <string_view>
 
