@@ -47,7 +47,8 @@ public:
     // table is changed through "crontab -u", which needs privileges.
     void SaveTask(std::string_view name, const TTaskTrigger &trigger, const std::string &account) override;
     void DeleteTask(std::string_view name) override;
-    void DeleteTasks(const std::vector<std::string> &names) override;
+    // The tasks of all names, in one read and at most one write of the table.
+    void DeleteTasks(const std::vector<std::string> &names);
     // Every marked block of the table, then every autostart file of the
     // program; nothing when the table cannot be read or written.
     void DeleteAllTasks() override;

@@ -60,9 +60,6 @@ public:
     virtual void SaveTask(std::string_view name, const TTaskTrigger &trigger, const std::string &account) = 0;
     // Removes the task; a missing task is no error.
     virtual void DeleteTask(std::string_view name) = 0;
-    // Removes the tasks of all names. By default one by one, a failing one not
-    // stopping the others; the first failure is thrown at the end.
-    virtual void DeleteTasks(const std::vector<std::string> &names);
     // Removes every task of the program, whichever job it names: also those of
     // jobs whose record is gone, which would otherwise run for good.
     virtual void DeleteAllTasks() = 0;
