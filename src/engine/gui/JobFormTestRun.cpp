@@ -26,10 +26,13 @@ bool TfrmJob::confirmTestConstants(TStringList &constants)
     bool store = true;
     if (!services_.EditConstantValues(constants, store, true, btnTest->text().toStdString()))
         return false;
+    if (!store)
+        return true;
     TStringList defaults = vleCustomConstants->Strings();
+    const std::string before = defaults.Text();
     StoreChangedValues(constants, defaults);
     // Values confirmed as they were change nothing the editor must save.
-    if (store && defaults.Text() != vleCustomConstants->Strings().Text()) {
+    if (defaults.Text() != before) {
         SetControlValue(vleCustomConstants, defaults.Text(), false);
         ClearSaved(vleCustomConstants);
     }
