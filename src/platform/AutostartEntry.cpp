@@ -6,6 +6,10 @@ namespace qv {
 
 namespace {
 
+// An autostart file of the program is named <FilePrefix><KEY><FileSuffix>.
+constexpr std::string_view FilePrefix = "quorvix-";
+constexpr std::string_view FileSuffix = ".desktop";
+
 // One Exec argument in double quotes: '"', '`', '$' and '\' take a backslash,
 // '%' (a field code) is doubled; then the whole value is a desktop-entry
 // string, in which every backslash is doubled once more.
@@ -28,7 +32,7 @@ std::string execArgument(const std::string &argument)
 
 std::filesystem::path AutostartFile(const std::filesystem::path &configFolder, std::string_view key)
 {
-    return configFolder / "autostart" / ("quorvix-" + std::string(key) + ".desktop");
+    return configFolder / "autostart" / std::string(FilePrefix).append(key).append(FileSuffix);
 }
 
 std::vector<std::filesystem::path> AutostartFiles(const std::filesystem::path &configFolder)
@@ -37,7 +41,8 @@ std::vector<std::filesystem::path> AutostartFiles(const std::filesystem::path &c
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(configFolder / "autostart", error)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("quorvix-") && name.ends_with(".desktop") && name.size() > 16)
+        if (name.size() > FilePrefix.size() + FileSuffix.size() && name.starts_with(FilePrefix) &&
+            name.ends_with(FileSuffix))
             files.push_back(entry.path());
     }
     return files;
