@@ -58,8 +58,6 @@ protected:
         kinds.AddSource(qv::TSourceType::File, qv::WorkerMaker<ScriptedWorker>());
         kinds.AddAction(qv::TActionType::Copy, qv::WorkerMaker<ScriptedWorker>());
         ScriptedWorker::hook = nullptr;
-        std::filesystem::remove(qv::GetLogFileName(Key));
-        qv::TJob().DeleteObject(Key);
     }
 
     void store(const std::vector<TStringList> &sources, const std::vector<TStringList> &actions,

@@ -36,12 +36,6 @@ protected:
         qvtest::writeFile(dir / "In/a.txt", "a");
         qvtest::writeFile(dir / "In/sub/b.txt", "b");
     }
-    // The process's data folder outlives the test: later tests find no job of ours.
-    ~JobEditorJob() override
-    {
-        for (const std::string &key : jobs.GetIds({}))
-            jobs.DeleteObject(key);
-    }
 
     TJobEditorServices folderCopyEditors() const
     {

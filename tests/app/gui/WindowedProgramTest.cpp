@@ -28,14 +28,6 @@ const std::string GoneKey = "DELETEDACCOUNTKY";
 
 class WindowedProgram : public ::testing::Test {
 protected:
-    ~WindowedProgram() override
-    {
-        for (const std::string &key : jobs.GetIds({}))
-            jobs.DeleteObject(key);
-        TEmailAccount().DeleteObject(MailKey);
-        TFtpAccount().DeleteObject(FtpKey);
-    }
-
     std::string storeJob(const std::vector<TStringList> &sources, const std::vector<TStringList> &actions)
     {
         TStringList fields;

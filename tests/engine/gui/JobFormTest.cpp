@@ -75,13 +75,6 @@ public:
 
 class JobEditor : public ::testing::Test {
 protected:
-    // The process's data folder outlives the test: later tests find no job of ours.
-    ~JobEditor() override
-    {
-        for (const std::string &key : jobs.GetIds({}))
-            jobs.DeleteObject(key);
-    }
-
     // The job editor over jobs, with an item editor that answers from edits
     // (each confirms and changes the values; none left: cancelled).
     std::unique_ptr<TfrmJob> open(const std::string &key = {}, bool duplicate = false)

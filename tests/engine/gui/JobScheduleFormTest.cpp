@@ -79,11 +79,6 @@ protected:
         std::filesystem::create_directories(dir / "cron");
         setenv("FAKE_CRONTAB_DIR", (dir / "cron").c_str(), 1);
     }
-    ~JobSchedule() override
-    {
-        for (const std::string &key : jobs.GetIds({}))
-            jobs.DeleteObject(key);
-    }
 
     std::shared_ptr<TCrontabTaskScheduler> makeScheduler() const
     {

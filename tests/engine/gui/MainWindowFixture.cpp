@@ -39,25 +39,11 @@ private:
     qv::TStringList script_;
 };
 
-void deleteEveryJob()
-{
-    qv::TJob jobs;
-    for (const std::string &key : jobs.GetIds({}))
-        jobs.DeleteObject(key);
-}
-
 } // namespace
 
 MainWindowFixture::MainWindowFixture()
 {
     kinds.AddSource(qv::TSourceType::File, qv::WorkerMaker<ScriptedSource>());
-    deleteEveryJob();
-}
-
-MainWindowFixture::~MainWindowFixture()
-{
-    window.reset();
-    deleteEveryJob();
 }
 
 std::string MainWindowFixture::storeJob(const std::string &name, const qv::TStringList &values,

@@ -25,7 +25,6 @@ public:
 class MainWindowFixture {
 public:
     MainWindowFixture();
-    ~MainWindowFixture();
 
     // Stores a job named name with the values (Name=Value lines) and one
     // scripted source; returns its key.
