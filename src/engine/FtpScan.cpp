@@ -9,16 +9,12 @@
 #include "platform/DirListing.h"
 #include "platform/Exception.h"
 #include "platform/FileError.h"
-#include "platform/FileFaults.h"
 #include "platform/FileReplacement.h"
 #include "platform/FileOperations.h"
 #include "platform/FileTimes.h"
 #include "platform/net/FtpSession.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qv {
 
@@ -29,24 +25,6 @@ namespace {
 bool refusedByServer(const Exception &e)
 {
     return std::string_view(e.what()).starts_with("550");
-}
-
-// The file's content and its name in folder on disk, which a new download
-// is not by itself. Throws FileError.
-void flushToDisk(const std::string &folder, const std::string &name)
-{
-    const std::string path = folder + name;
-    int error = InjectedFileFault(FileFault::Sync);
-    if (!error) {
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || fsync(fd) != 0)
-            error = errno;
-        if (fd >= 0)
-            close(fd);
-    }
-    if (error)
-        ThrowFileError(error, "Cannot write", path);
-    FlushFolder(folder);
 }
 
 } // namespace
@@ -129,7 +107,7 @@ void TThreadWithFileFilter::deleteRemoteFile(FtpSession &session, const FtpEntry
         return;
     }
     try {
-        flushToDisk(local, entry.Name);
+        FlushFileAndName(local, entry.Name);
     } catch (const FileError &e) {
         Log(LogError, "Not deleted " + remote + entry.Name + ": " + CleanErrorMessage(e.what()));
         return;

@@ -238,4 +238,20 @@ void FlushFolder(const std::string &folder)
     }
 }
 
+void FlushFileAndName(const std::string &folder, const std::string &name)
+{
+    const std::string path = folder + name;
+    int error = InjectedFileFault(FileFault::Sync);
+    if (!error) {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fsync(fd) != 0)
+            error = errno;
+        if (fd >= 0)
+            close(fd);
+    }
+    if (error)
+        ThrowFileError(error, "Cannot write", path);
+    FlushFolder(folder);
+}
+
 } // namespace qv
