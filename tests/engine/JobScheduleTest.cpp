@@ -136,7 +136,6 @@ class JobCrontab : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Registry::CurrentUser()->DeleteKey(TJob::CollectionKey);
         std::filesystem::create_directories(dir_ / "cron");
         setenv("FAKE_CRONTAB_DIR", (dir_ / "cron").c_str(), 1);
     }

@@ -73,11 +73,8 @@ std::map<std::string, std::string> valuesOf(const TStringList &fields)
     return values;
 }
 
-// Every test starts with no stored job.
 class JobStore : public ::testing::Test {
 protected:
-    void SetUp() override { Registry::CurrentUser()->DeleteKey(TJob::CollectionKey); }
-
     std::string store(TJob &jobs, const TStringList &fields)
     {
         const std::string key = NewRegistryId(TJob::CollectionKey, 16);

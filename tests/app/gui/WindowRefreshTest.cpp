@@ -97,7 +97,6 @@ TEST(WindowRefresh, RunsOfTheProgramShowUpAtTheNextCheck)
     shown = lastExecution(window);
     EXPECT_NE(shown.first, before);
     EXPECT_EQ(shown.first, shown.second);
-    qv::TJob().DeleteObject(Key);
 }
 
 } // namespace

@@ -145,5 +145,4 @@ TEST(CustomConstantsForm, F1OpensItsHelpPage)
     EXPECT_FALSE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
     EXPECT_EQ(qvtest::desktop().calls,
               (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", page.string()}}));
-    std::filesystem::remove_all(DataFolder() / "help");
 }

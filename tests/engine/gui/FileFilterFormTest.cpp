@@ -407,5 +407,4 @@ TEST(FileFilterForm, F1OpensItsHelpPage)
     EXPECT_FALSE(TfrmFileFilter::EditFilter(values, true, true, true));
     EXPECT_EQ(qvtest::desktop().calls,
               (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", page.string()}}));
-    std::filesystem::remove_all(DataFolder() / "help");
 }

@@ -656,7 +656,6 @@ TEST_F(JobEditor, F1OpensTheHelpPageOfThePageInFront)
     QTest::keyClick(form.get(), Qt::Key_F1);
     EXPECT_EQ(qvtest::desktop().calls, (std::vector<qvtest::RecordingDesktopServices::Call>{
                                            {"file", (DataFolder() / "help/4.html").string()}}));
-    std::filesystem::remove_all(DataFolder() / "help");
 }
 
 TEST_F(JobEditor, TabLeavesTheDescriptionAsItLeavesEveryOtherField)

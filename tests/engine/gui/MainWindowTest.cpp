@@ -476,7 +476,6 @@ TEST_F(MainWindow, HelpOpensThePageOfItsContext)
     EXPECT_EQ(qvtest::desktop().calls,
               (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", (DataFolder() / "help/2.html").string()},
                                                                   {"file", (DataFolder() / "help/1.html").string()}}));
-    std::filesystem::remove_all(DataFolder() / "help");
 }
 
 namespace {

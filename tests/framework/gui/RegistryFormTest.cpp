@@ -87,8 +87,6 @@ public:
 
 class RegistryFormTest : public ::testing::Test {
 protected:
-    RegistryFormTest() { Registry::CurrentUser()->DeleteKey(kKey); }
-
     // The stored record of id as "Name=Value" lines; empty when it does not load.
     TStringList stored(const std::string &id)
     {

@@ -7,7 +7,6 @@
 #include "items/accounts/FlickrAccount.h"
 #include "items/accounts/FtpAccount.h"
 #include "items/accounts/gui/AccountLists.h"
-#include "platform/Registry.h"
 #include "support/gui/GuiHarness.h"
 
 #include <QLineEdit>
@@ -52,16 +51,8 @@ struct Kinds {
     qv::TFlickrAccount flickr{&qv::FlickrAccountFormClass()};
 };
 
-// Every test starts without stored accounts or jobs.
 class AccountWindows : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const char *key : {qv::TEmailAccount::CollectionKey, qv::TFtpAccount::CollectionKey,
-                                qv::TFlickrAccount::CollectionKey, qv::TJob::CollectionKey})
-            qv::Registry::CurrentUser()->DeleteKey(key);
-    }
-
     // The kind's dialog for the account stored under id (empty: a new one),
     // shown and loaded.
     static std::unique_ptr<qv::TXForm> openDialog(qv::TAccountKind &kind, const std::string &id, bool viewMode = false)

@@ -192,5 +192,4 @@ TEST_F(AccountWindows, F1OpensTheHelpPageOfEachWindowThatHasOne)
             expected.push_back({"file", (DataFolder() / "help" / (std::to_string(c.context) + ".html")).string()});
         EXPECT_EQ(qvtest::desktop().calls, expected) << c.name;
     }
-    std::filesystem::remove_all(DataFolder() / "help");
 }
