@@ -8,26 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 
 namespace {
 
 using qv::TStringList;
-using qvtest::logLines;
+using qvtest::logHasLine;
 namespace fs = std::filesystem;
 using Tree = std::map<std::string, std::string>;
 
 const std::string Upload = "FTPUPLOADJOBAAAA";
 const std::string Fetch = "FTPFETCHJOBAAAAA";
 const std::string Account = "FTPJOBACCOUNTAAA";
-
-bool logged(const std::string &key, const std::string &line)
-{
-    const std::vector<std::string> lines = logLines(key);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 TEST(FtpJob, WhatOneJobUploadsTheFollowUpFetchesBackByteForByte)
 {
@@ -61,9 +54,9 @@ TEST(FtpJob, WhatOneJobUploadsTheFollowUpFetchesBackByteForByte)
     // Fetched means gone from the server; the folders stay.
     EXPECT_EQ(qvtest::fileTree(server.root()), Tree{});
     EXPECT_TRUE(fs::is_directory(server.root() / "home/bob/drop/a#b"));
-    EXPECT_TRUE(logged(Upload, "Uploaded " + (dir / "In/plain.txt").string() + " to Job ftp /home/bob/drop/"));
-    EXPECT_TRUE(logged(Fetch, "Connected to ftp Job ftp"));
-    EXPECT_TRUE(logged(Fetch, "Deleted /home/bob/drop/a#b/50%.bin"));
+    EXPECT_TRUE(logHasLine(Upload, "Uploaded " + (dir / "In/plain.txt").string() + " to Job ftp /home/bob/drop/"));
+    EXPECT_TRUE(logHasLine(Fetch, "Connected to ftp Job ftp"));
+    EXPECT_TRUE(logHasLine(Fetch, "Deleted /home/bob/drop/a#b/50%.bin"));
 }
 
 TEST(FtpJob, AnUnknownAccountEndsTheRun)

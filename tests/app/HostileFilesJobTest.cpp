@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -18,6 +17,7 @@
 namespace {
 
 using qv::TStringList;
+using qvtest::logHasLine;
 using qvtest::logLines;
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
@@ -39,12 +39,6 @@ protected:
     {
         qvtest::storeJob(CopyJob, {"Name=Copy"}, {TStringList{"Type=1", "Path=" + folder, "IncludeSubfolders=1"}},
                          {TStringList{"Type=0", "Path=" + target}});
-    }
-
-    static bool logHas(const std::string &key, const std::string &line)
-    {
-        const Lines log = logLines(key);
-        return std::find(log.begin(), log.end(), line) != log.end();
     }
 
     qvtest::TempDir dir;
@@ -97,7 +91,7 @@ TEST_F(HostileFiles, ALinkLoopCostsOnlyItself)
     copyJob(in, out);
     qvtest::runJob(CopyJob, 2);
     for (const std::string &loop : {in + "/loop", in + "/sub/round"})
-        EXPECT_TRUE(logHas(CopyJob, "ERROR! Cannot read \"" + loop + "\": Too many levels of symbolic links"))
+        EXPECT_TRUE(logHasLine(CopyJob, "ERROR! Cannot read \"" + loop + "\": Too many levels of symbolic links"))
             << loop;
     for (const char *file : {"a.txt", "z.txt", "b.txt"})
         EXPECT_TRUE(fs::exists(dir / "Out" / file)) << file;
@@ -129,12 +123,12 @@ TEST_F(HostileFiles, NamesWithoutAnExtensionGainNoTrailingDot)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.source.substr(0, 20));
-        EXPECT_TRUE(logHas(CopyJob, "Copied " + in + "/" + c.source + " to " + out + "/" + c.copied));
+        EXPECT_TRUE(logHasLine(CopyJob, "Copied " + in + "/" + c.source + " to " + out + "/" + c.copied));
         if (!c.renamed.empty()) {
             EXPECT_EQ(qvtest::readFile(dir / "Out" / c.renamed), c.source);
         }
     }
-    EXPECT_TRUE(logHas(RenameJob, "ERROR! Failed to rename " + out + "/" + longName + " to " + longName +
+    EXPECT_TRUE(logHasLine(RenameJob, "ERROR! Failed to rename " + out + "/" + longName + " to " + longName +
                                       ".bak File name too long"))
         << "too long with the added extension, and said so";
 }
@@ -225,10 +219,10 @@ TEST_F(HostileFiles, InPlaceActionsDoNotChangeAFileThroughALink)
 
         EXPECT_TRUE(stateOf(victim) == before) << "the file outside was changed";
         EXPECT_TRUE(fs::is_symlink(dir / "In/lnk.txt"));
-        EXPECT_TRUE(logHas(InPlaceJob, "ERROR! Failed to " + std::string(c.failed) + " " + in +
+        EXPECT_TRUE(logHasLine(InPlaceJob, "ERROR! Failed to " + std::string(c.failed) + " " + in +
                                            "/lnk.txt The file is a symbolic link"))
             << qvtest::readFile(qv::GetLogFileName(InPlaceJob));
-        EXPECT_FALSE(logHas(InPlaceJob, "ERROR! Failed to " + std::string(c.failed) + " " + in + "/plain.txt"));
+        EXPECT_FALSE(logHasLine(InPlaceJob, "ERROR! Failed to " + std::string(c.failed) + " " + in + "/plain.txt"));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +133,12 @@ std::vector<std::string> logLines(const std::string &key)
     for (int i = 0; i < text.Count(); ++i)
         lines.push_back(std::regex_replace(text[i], stamp, "", std::regex_constants::format_first_only));
     return lines;
+}
+
+bool logHasLine(const std::string &key, const std::string &line)
+{
+    const std::vector<std::string> lines = logLines(key);
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 } // namespace qvtest

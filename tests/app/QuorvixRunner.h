@@ -55,5 +55,7 @@ qv::TStringList loadJob(const std::string &key);
 // The job's log file, one entry per line, with each line's date and time cut
 // off (blank lines stay empty). Missing file: no lines.
 std::vector<std::string> logLines(const std::string &key);
+// Whether one of those lines is line, whole.
+bool logHasLine(const std::string &key, const std::string &line);
 
 } // namespace qvtest

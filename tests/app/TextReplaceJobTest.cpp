@@ -6,19 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 
 namespace {
 
 using qv::TStringList;
 
 const std::string Job = "TEXTREPLACEJOBAA";
-
-bool logs(const std::string &line)
-{
-    const std::vector<std::string> lines = qvtest::logLines(Job);
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
 
 // A file with CR LF line ends keeps them whole, one with LF keeps LF.
 TEST(TextReplaceJob, LineEndsOfEachFileStayWhole)
@@ -33,8 +26,8 @@ TEST(TextReplaceJob, LineEndsOfEachFileStayWhole)
 
     EXPECT_EQ(qvtest::readFile(dir / "In/crlf.txt"), "a;\r\nb;\r\n;");
     EXPECT_EQ(qvtest::readFile(dir / "In/lf.txt"), "a;\nb;\n;");
-    EXPECT_TRUE(logs("Done 3 replacements in " + in + "/crlf.txt"));
-    EXPECT_TRUE(logs("Done 3 replacements in " + in + "/lf.txt"));
+    EXPECT_TRUE(qvtest::logHasLine(Job, "Done 3 replacements in " + in + "/crlf.txt"));
+    EXPECT_TRUE(qvtest::logHasLine(Job, "Done 3 replacements in " + in + "/lf.txt"));
 }
 
 } // namespace
