@@ -28,12 +28,6 @@ const std::string InPlaceJob = "HOSTILEINPLACEAA";
 
 class HostileFiles : public ::testing::Test {
 protected:
-    HostileFiles()
-    {
-        for (const std::string &key : {CopyJob, RenameJob, InPlaceJob})
-            fs::remove(qv::GetLogFileName(key));
-    }
-
     // Copies every file of folder (and its subfolders) into target.
     void copyJob(const std::string &folder, const std::string &target)
     {

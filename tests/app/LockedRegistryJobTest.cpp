@@ -50,8 +50,6 @@ class LockedRegistry : public ::testing::Test {
 protected:
     LockedRegistry()
     {
-        for (const std::string &key : {JobA, JobB})
-            fs::remove(qv::GetLogFileName(key));
         qvtest::writeFile(dir / "In/a.txt", "a");
         qvtest::storeJob(JobA,
                          {"Name=A", "LastExecutionResult=Earlier", "ExecuteOne=1", "ExecuteOneJob=" + JobB},
