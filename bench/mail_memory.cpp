@@ -1,6 +1,6 @@
 // Peak memory of a job run whose e-mail source fetches one message with one
-// large attachment, over POP3 and over IMAP, for a 5 MB and a 500 MB
-// attachment. The run is the program itself (build/quorvix KEY) in a child
+// large part, over POP3 and over IMAP, for a 5 MB and a 500 MB part: first a
+// large attachment, then a large text body followed by a small attachment. The run is the program itself (build/quorvix KEY) in a child
 // process; its peak resident memory is the kernel's count for that process.
 // The messages come from the tests' scripted mail server in this process, so
 // neither side stores the message beforehand. Each saved attachment is
@@ -39,16 +39,27 @@ void storeJob(const fs::path &down)
     jobs.SaveFields(fields, JobKey);
 }
 
-bench::Run fetchOnce(Scripted::Protocol protocol, std::uint64_t bytes, const fs::path &program, const fs::path &down)
+// The attachment that follows a large text body.
+constexpr std::uint64_t SmallAttachment = 100 * 1000;
+
+Scripted::Message largeMessage(bool textBody, std::uint64_t bytes)
 {
-    Scripted server({.protocol = protocol, .messages = {{.attachmentBytes = bytes}}});
+    if (textBody)
+        return {.attachmentBytes = SmallAttachment, .textBytes = bytes};
+    return {.attachmentBytes = bytes};
+}
+
+bench::Run fetchOnce(Scripted::Protocol protocol, const Scripted::Message &message, const fs::path &program,
+                     const fs::path &down)
+{
+    Scripted server({.protocol = protocol, .messages = {message}});
     qvtest::storeEmailAccount(AccountKey, {"Name=Bench", "IncomingServer=" + server.address(), "IncomingUsername=bob",
                                            "IncomingPassword=s3cret",
                                            std::string("ServerType=") +
                                                (protocol == Scripted::Protocol::Imap ? "2" : "1")});
     fs::remove_all(down);
     const bench::Run run = bench::runProcess({program.string(), JobKey});
-    if (qvtest::patternMismatch(down / "large.bin", bytes) != -1)
+    if (qvtest::patternMismatch(down / "large.bin", message.attachmentBytes) != -1)
         throw std::runtime_error("the attachment did not arrive byte for byte");
     fs::remove_all(down);
     return run;
@@ -71,19 +82,23 @@ int main(int argc, char **argv)
     bench::startSpawner(); // with the data and temporary folders set
     storeJob(down);
 
-    std::printf("Peak memory of a job run fetching one message with one attachment:\n");
+    std::printf("Peak memory of a job run fetching one message with one large part:\n");
     try {
-        for (const auto protocol : {Scripted::Protocol::Pop3, Scripted::Protocol::Imap}) {
-            const char *name = protocol == Scripted::Protocol::Pop3 ? "POP3" : "IMAP";
-            long peaks[2] = {};
-            for (int i = 0; i < 2; ++i) {
-                const bench::Run f = fetchOnce(protocol, sizes[i], program, down);
-                peaks[i] = f.peakKiB;
-                std::printf("  %s, %4llu MB attachment: peak %6.1f MiB, %6.2f s\n", name,
-                            static_cast<unsigned long long>(sizes[i] / MB), f.peakKiB / 1024.0, f.seconds);
+        for (const bool textBody : {false, true}) {
+            const char *part = textBody ? "text body" : "attachment";
+            for (const auto protocol : {Scripted::Protocol::Pop3, Scripted::Protocol::Imap}) {
+                const char *name = protocol == Scripted::Protocol::Pop3 ? "POP3" : "IMAP";
+                long peaks[2] = {};
+                for (int i = 0; i < 2; ++i) {
+                    const bench::Run f = fetchOnce(protocol, largeMessage(textBody, sizes[i]), program, down);
+                    peaks[i] = f.peakKiB;
+                    std::printf("  %s, %4llu MB %s: peak %6.1f MiB, %6.2f s\n", name,
+                                static_cast<unsigned long long>(sizes[i] / MB), part, f.peakKiB / 1024.0,
+                                f.seconds);
+                }
+                std::printf("  %s, %s: the large message takes %.2fx the small one's peak\n", name, part,
+                            double(peaks[1]) / double(peaks[0]));
             }
-            std::printf("  %s: the large message takes %.2fx the small one's peak\n", name,
-                        double(peaks[1]) / double(peaks[0]));
         }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_mail_memory: %s\n", e.what());

@@ -1,6 +1,7 @@
 #include "items/sources/EmailSource.h"
 
 #include "ItemTestSupport.h"
+#include "framework/mail/MailMessage.h"
 #include "platform/Exception.h"
 #include "platform/net/MailSession.h"
 #include "support/EmailAccountRecord.h"
@@ -537,6 +538,29 @@ TEST_P(EmailSourceScriptedTest, A200MegabyteMessageSavesItsAttachmentByteForByte
     ASSERT_EQ(downloaded(), std::vector<std::string>{"large.bin"});
     EXPECT_EQ(qvtest::patternMismatch(down / "large.bin", size), -1);
     EXPECT_EQ(r->linesStartingWith("Deleted \"").size(), 1u);
+}
+
+// The body filter sees the start of an over-large text body; the attachment
+// after it arrives whole.
+TEST_P(EmailSourceScriptedTest, ATextBodyBeyondTheBoundIsFilteredByItsStart)
+{
+    const std::uint64_t attachment = 100 * 1024 + 7;
+    Scripted server(options({{.attachmentBytes = attachment, .textBytes = MaxMailText + 1024 * 1024}}));
+    storeAccount(server.address());
+
+    struct Case {
+        std::string body;
+        std::vector<std::string> files;
+    };
+    for (const Case &c : {Case{"Hello.*Grüße aus dem Posteingang*", {"large.bin"}}, Case{"*goodbye*", {}}}) {
+        fs::remove_all(down);
+        const auto r = run(values({"BodyEnabled=1", "Body=" + c.body}));
+
+        EXPECT_EQ(r->error, "") << c.body;
+        ASSERT_EQ(downloaded(), c.files) << c.body;
+        if (!c.files.empty())
+            EXPECT_EQ(qvtest::patternMismatch(down / "large.bin", attachment), -1);
+    }
 }
 
 // Failures before and at the connection, as a test run shows them.

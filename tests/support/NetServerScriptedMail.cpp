@@ -46,25 +46,31 @@ std::string base64(const char *data, std::size_t count)
 const std::string LargeHead = "From: Ann <ann@example.org>\r\nTo: bob@example.org\r\nSubject: large\r\n"
                               "Date: Mon, 07 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
                               "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
-                              "--b0\r\nContent-Type: text/plain\r\n\r\nHello.\r\n"
-                              "--b0\r\nContent-Type: application/octet-stream\r\n"
-                              "Content-Disposition: attachment; filename=\"large.bin\"\r\n"
-                              "Content-Transfer-Encoding: base64\r\n\r\n";
+                              "--b0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nHello.\r\n";
+const std::string LargeMiddle = "--b0\r\nContent-Type: application/octet-stream\r\n"
+                                "Content-Disposition: attachment; filename=\"large.bin\"\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\n";
 const std::string LargeTail = "--b0--\r\n";
 
-// A message as its fixed start, the generated base64 lines and its fixed end.
+// A message as its fixed start, the generated text lines, a fixed middle, the
+// generated base64 lines and its fixed end.
 struct Pieces {
     std::string head;
+    std::uint64_t textLines = 0;
+    std::string middle;
     std::uint64_t generated = 0;
     std::string tail;
 
     explicit Pieces(const ScriptedMailServer::Message &message)
     {
-        if (message.attachmentBytes == 0) {
+        if (message.attachmentBytes == 0 && message.textBytes == 0) {
             head = message.text;
             return;
         }
+        const std::uint64_t lineSize = ScriptedMailServer::GeneratedTextLine.size();
         head = LargeHead;
+        textLines = (message.textBytes + lineSize - 1) / lineSize;
+        middle = LargeMiddle;
         generated = message.attachmentBytes;
         tail = LargeTail;
     }
@@ -72,7 +78,8 @@ struct Pieces {
     std::uint64_t size() const
     {
         const std::uint64_t rest = generated % LineBytes;
-        return head.size() + generated / LineBytes * 78 + (rest ? 4 * ((rest + 2) / 3) + 2 : 0) + tail.size();
+        return head.size() + textLines * ScriptedMailServer::GeneratedTextLine.size() + middle.size() +
+               generated / LineBytes * 78 + (rest ? 4 * ((rest + 2) / 3) + 2 : 0) + tail.size();
     }
 
     std::string header() const { return head.substr(0, head.find("\r\n\r\n") + 4); }
@@ -80,8 +87,28 @@ struct Pieces {
     // Hands the message on in pieces of about 64 KiB; stops when emit says no.
     bool emit(bool dotStuffed, const std::function<bool(const std::string &)> &send) const
     {
-        if (!send(dotStuffed ? stuffed(head) : head))
-            return false;
+        return send(dotStuffed ? stuffed(head) : head) && emitText(send) &&
+               send(dotStuffed ? stuffed(middle) : middle) && emitAttachment(send) &&
+               send(dotStuffed ? stuffed(tail) : tail);
+    }
+
+    // The text lines never begin with a dot.
+    bool emitText(const std::function<bool(const std::string &)> &send) const
+    {
+        const std::uint64_t perPiece = 64 * 1024 / ScriptedMailServer::GeneratedTextLine.size();
+        std::string piece;
+        for (std::uint64_t at = 0; at < textLines; at += perPiece) {
+            piece.clear();
+            for (std::uint64_t line = at; line < std::min(textLines, at + perPiece); ++line)
+                piece += ScriptedMailServer::GeneratedTextLine;
+            if (!send(piece))
+                return false;
+        }
+        return true;
+    }
+
+    bool emitAttachment(const std::function<bool(const std::string &)> &send) const
+    {
         char bytes[LineBytes * 1024];
         for (std::uint64_t at = 0; at < generated;) {
             const std::size_t count = std::size_t(std::min<std::uint64_t>(sizeof bytes, generated - at));
@@ -93,7 +120,7 @@ struct Pieces {
                 return false;
             at += count;
         }
-        return send(dotStuffed ? stuffed(tail) : tail);
+        return true;
     }
 
     // POP3 doubles a dot that begins a line; base64 lines never begin with one.
@@ -166,6 +193,10 @@ std::int64_t patternMismatch(const std::filesystem::path &file, std::uint64_t si
     }
     return at == size ? -1 : std::int64_t(at);
 }
+
+// Multi-byte characters, so that a cut can fall inside one.
+const std::string ScriptedMailServer::GeneratedTextLine =
+    "Grüße aus dem Posteingang: eine lange Zeile Text für den Körper – Zeile.\r\n";
 
 std::string ScriptedMailServer::MessageText(const Message &message)
 {

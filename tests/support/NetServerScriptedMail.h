@@ -30,13 +30,17 @@ class ScriptedMailServer {
 public:
     enum class Protocol { Pop3, Imap };
 
-    // A message: text as it is, or, with attachmentBytes, a message whose one
-    // attachment "large.bin" holds that many pattern bytes (base64), built
-    // while it is sent.
+    // A message: text as it is, or, with attachmentBytes or textBytes, a
+    // message built while it is sent: a text part "Hello." followed by at
+    // least textBytes of UTF-8 text lines (whole lines of GeneratedTextLine),
+    // then one attachment "large.bin" holding attachmentBytes pattern bytes
+    // (base64).
     struct Message {
         std::string text{};
         std::uint64_t attachmentBytes = 0;
+        std::uint64_t textBytes = 0;
     };
+    static const std::string GeneratedTextLine;
 
     struct Options {
         Protocol protocol = Protocol::Pop3;

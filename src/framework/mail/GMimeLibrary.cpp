@@ -16,10 +16,15 @@
       (GMimeContentType *content_type, const char *type, const char *subtype), (content_type, type, subtype))         \
     X(GMimeContentType *, g_mime_content_type_new, (const char *type, const char *subtype), (type, subtype))          \
     X(GMimeContentType *, g_mime_content_type_parse, (GMimeParserOptions *options, const char *str), (options, str))  \
+    X(GMimeContentEncoding, g_mime_data_wrapper_get_encoding, (GMimeDataWrapper *wrapper), (wrapper))                 \
+    X(GMimeStream *, g_mime_data_wrapper_get_stream, (GMimeDataWrapper *wrapper), (wrapper))                          \
     X(GMimeDataWrapper *, g_mime_data_wrapper_new_with_stream, (GMimeStream *stream, GMimeContentEncoding encoding),  \
       (stream, encoding))                                                                                             \
     X(ssize_t, g_mime_data_wrapper_write_to_stream, (GMimeDataWrapper *wrapper, GMimeStream *stream),                 \
       (wrapper, stream))                                                                                              \
+    X(GMimeFilter *, g_mime_filter_basic_new, (GMimeContentEncoding encoding, gboolean encode), (encoding, encode))   \
+    X(GMimeFilter *, g_mime_filter_charset_new, (const char *from_charset, const char *to_charset),                   \
+      (from_charset, to_charset))                                                                                     \
     X(void, g_mime_format_options_free, (GMimeFormatOptions *options), (options))                                     \
     X(GMimeFormatOptions *, g_mime_format_options_new, (), ())                                                        \
     X(void, g_mime_format_options_set_newline_format, (GMimeFormatOptions *options, GMimeNewLineFormat newline),      \
@@ -85,9 +90,13 @@
     X(void, g_mime_part_set_content_encoding, (GMimePart *mime_part, GMimeContentEncoding encoding),                  \
       (mime_part, encoding))                                                                                          \
     X(void, g_mime_part_set_filename, (GMimePart *mime_part, const char *filename), (mime_part, filename))            \
+    X(gboolean, g_mime_stream_eos, (GMimeStream *stream), (stream))                                                   \
     X(GType, g_mime_stream_file_get_type, (), ())                                                                     \
     X(GMimeStream *, g_mime_stream_file_new, (FILE *fp), (fp))                                                        \
     X(void, g_mime_stream_file_set_owner, (GMimeStreamFile *stream, gboolean owner), (stream, owner))                 \
+    X(int, g_mime_stream_filter_add, (GMimeStreamFilter *stream, GMimeFilter *filter), (stream, filter))              \
+    X(GType, g_mime_stream_filter_get_type, (), ())                                                                   \
+    X(GMimeStream *, g_mime_stream_filter_new, (GMimeStream *stream), (stream))                                       \
     X(int, g_mime_stream_flush, (GMimeStream *stream), (stream))                                                      \
     X(GMimeStream *, g_mime_stream_fs_new, (int fd), (fd))                                                            \
     X(GMimeStream *, g_mime_stream_fs_open, (const char *path, int flags, int mode, GError **err),                    \
@@ -96,7 +105,8 @@
     X(GType, g_mime_stream_mem_get_type, (), ())                                                                      \
     X(GMimeStream *, g_mime_stream_mem_new, (), ())                                                                   \
     X(GMimeStream *, g_mime_stream_mem_new_with_buffer, (const char *buffer, size_t len), (buffer, len))              \
-    X(char *, g_mime_text_part_get_text, (GMimeTextPart *mime_part), (mime_part))                                     \
+    X(ssize_t, g_mime_stream_read, (GMimeStream *stream, char *buf, size_t len), (stream, buf, len))                  \
+    X(int, g_mime_stream_reset, (GMimeStream *stream), (stream))                                                      \
     X(GType, g_mime_text_part_get_type, (), ())                                                                       \
     X(GMimeTextPart *, g_mime_text_part_new_with_subtype, (const char *subtype), (subtype))                           \
     X(void, g_mime_text_part_set_charset, (GMimeTextPart *mime_part, const char *charset), (mime_part, charset))      \

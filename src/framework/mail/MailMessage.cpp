@@ -247,6 +247,68 @@ void writeTo(const TMailMessage &message, GMimeStream *stream)
 
 // ---- parsing ----
 
+void addFilter(GMimeStream *filtered, GMimeFilter *filter)
+{
+    if (!filter)
+        return;
+    g_mime_stream_filter_add(GMIME_STREAM_FILTER(filtered), filter);
+    g_object_unref(filter);
+}
+
+// The part's content as GMime gives its text: transfer encoding undone, then
+// converted from its charset to UTF-8 (bytes as they are without one), read
+// as a stream rather than into memory.
+GPtr<GMimeStream> decodedText(GMimeObject *part, GMimeDataWrapper *content)
+{
+    GMimeStream *source = g_mime_data_wrapper_get_stream(content);
+    g_mime_stream_reset(source);
+    GPtr<GMimeStream> filtered(g_mime_stream_filter_new(source));
+    const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+    if (encoding == GMIME_CONTENT_ENCODING_BASE64 || encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
+        encoding == GMIME_CONTENT_ENCODING_UUENCODE)
+        addFilter(filtered.get(), g_mime_filter_basic_new(encoding, FALSE));
+    if (const char *charset = g_mime_object_get_content_type_parameter(part, "charset"))
+        addFilter(filtered.get(), g_mime_filter_charset_new(charset, "utf-8"));
+    return filtered;
+}
+
+// The bytes of an incomplete UTF-8 sequence at the end of text, which a cut
+// may leave.
+std::size_t brokenTail(const std::string &text)
+{
+    const std::size_t size = text.size();
+    for (std::size_t back = 1; back <= std::min<std::size_t>(size, 4); ++back) {
+        const auto c = static_cast<unsigned char>(text[size - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: the sequence starts further back
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// At most limit bytes of the stream, never ending in a split character; the
+// rest is not read. Like GMime's own text, it ends at a NUL.
+std::string readText(GMimeStream *stream, std::size_t limit)
+{
+    std::string out;
+    char chunk[64 * 1024];
+    while (out.size() < limit && !g_mime_stream_eos(stream)) {
+        const ssize_t got = g_mime_stream_read(stream, chunk, std::min(sizeof chunk, limit - out.size()));
+        if (got < 0)
+            break;
+        const std::size_t start = out.size();
+        out.append(chunk, std::size_t(got));
+        if (const auto nul = out.find('\0', start); nul != std::string::npos) {
+            out.resize(nul);
+            return out;
+        }
+    }
+    if (out.size() == limit)
+        out.resize(limit - brokenTail(out));
+    return out;
+}
+
 // Numbers the attachment files of this process, whatever folder they go to.
 std::atomic<unsigned long> fileCounter{0};
 
@@ -333,10 +395,14 @@ struct Parser {
         return header ? std::string(header) : std::string("text/plain");
     }
 
+    // Text parts are read only as far as MaxMailText: the rest of a longer
+    // part stays in the message's stream, unread.
     static std::string textOf(GMimeObject *object)
     {
-        GChars content(g_mime_text_part_get_text(GMIME_TEXT_PART(object)));
-        return text(content.get());
+        GMimeDataWrapper *content = g_mime_part_get_content(GMIME_PART(object));
+        if (!content)
+            return {};
+        return readText(decodedText(object, content).get(), MaxMailText);
     }
 
     void addLeaf(GMimeObject *object)

@@ -27,6 +27,11 @@ TMailAddressList ParseAddressList(const std::string &text);
 
 enum class TMailPartKind { Text, Attachment };
 
+// The most of a received text part that is kept (16 MiB): a server must not
+// make a run hold a body of the size it chooses, and text serves only the body
+// filter, which sees the start of a longer part.
+constexpr std::size_t MaxMailText = 16 * 1024 * 1024;
+
 // One part of a message. Text parts carry their content; attachment parts carry
 // the file that holds theirs (read when a message is sent, written when one is
 // parsed).
@@ -34,7 +39,9 @@ struct TMailPart {
     TMailPartKind Kind = TMailPartKind::Text;
     // The Content-Type header as the message gives it ("text/plain; charset=utf-8").
     std::string ContentType;
-    // Text parts: the content, converted to UTF-8.
+    // Text parts: the content, converted to UTF-8. A received part keeps its
+    // first MaxMailText bytes at most (never a split character; the rest is
+    // never read), so a body filter sees only the start of a longer one.
     std::string Text;
     // Attachments: the name the message gives the file (may be empty; never
     // trusted as a path).
@@ -56,8 +63,9 @@ struct TMailMessage {
     // Seconds since the epoch; a message built without a date is sent with the
     // current time.
     std::optional<std::time_t> Date;
-    // The text of a message without parts. When a message with parts is
-    // formatted, a non-empty Body becomes its first, plain text part.
+    // The text of a message without parts (received: bounded as a part's Text
+    // is). When a message with parts is formatted, a non-empty Body becomes its
+    // first, plain text part.
     std::string Body;
     std::vector<TMailPart> Parts;
     // Every other header of the message (Message-Id, Reply-To, X-...), values
@@ -85,7 +93,7 @@ std::string FormatMailMessage(const TMailMessage &message);
 TMailMessage ParseMailMessage(std::string_view raw, const std::filesystem::path &attachmentFolder);
 // The same for a message in a file, read as a stream: attachments go from
 // the file to theirs without the message ever being held in memory (text
-// parts are, as their Text).
+// parts are, as their Text, up to MaxMailText).
 TMailMessage ParseMailMessageFile(const std::filesystem::path &file, const std::filesystem::path &attachmentFolder);
 
 } // namespace qv

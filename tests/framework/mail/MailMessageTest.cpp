@@ -211,3 +211,97 @@ TEST(MailMessage, TextThatIsNoMessageIsRefused)
     for (const std::string &raw : {std::string(), std::string("no header here"), std::string("\x00\xff", 2)})
         EXPECT_THROW(ParseMailMessage(raw, saved.path()), Exception) << raw;
 }
+
+namespace {
+
+// Text whose character c begins at byte at, with more text after it.
+std::string textWithCharacterAt(std::size_t at, const std::string &c)
+{
+    std::string text = "Start of the body.\r\n";
+    const std::string line = std::string(78, 'x') + "\r\n";
+    while (text.size() + line.size() <= at)
+        text += line;
+    text.append(at - text.size(), 'y');
+    text += c;
+    for (int i = 0; i < 100; ++i)
+        text += "Beyond the bound.\r\n";
+    return text;
+}
+
+// "Hello" and count times 0xFC (ü in ISO-8859-1), base64 in lines of 76.
+std::string latin1Base64(std::size_t count)
+{
+    std::string out = "SGVsbG/8"; // "Hello\xfc"
+    for (std::size_t group = 0; group < (count - 1) / 3; ++group)
+        out += group % 19 == 0 ? "\r\n/Pz8" : "/Pz8";
+    return out + "\r\n";
+}
+
+std::string repeated(const std::string &piece, std::size_t count)
+{
+    std::string out;
+    out.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+} // namespace
+
+// A server chooses how large a body is; a part keeps its start only, whole to
+// its last character, and whatever follows it still arrives.
+TEST(MailMessage, ATextPartBeyondTheBoundKeepsItsWholeStart)
+{
+    const std::string binary("\x00\x01\xff\r\n.\r\nend", 11);
+    const std::string binaryBase64 = "AAH/DQouDQplbmQ=";
+    const std::size_t latin1Count = MaxMailText / 2 + 1000;
+    const struct {
+        const char *what;
+        std::string headers; // of the text part
+        std::string content; // as sent
+        std::string text;    // decoded, in UTF-8
+        std::size_t kept;
+    } cases[] = {
+        {"a character ends at the bound", "Content-Type: text/plain; charset=utf-8\r\n",
+         textWithCharacterAt(MaxMailText - 2, "ä"), textWithCharacterAt(MaxMailText - 2, "ä"), MaxMailText},
+        {"a two-byte character across the bound", "Content-Type: text/plain; charset=utf-8\r\n",
+         textWithCharacterAt(MaxMailText - 1, "ä"), textWithCharacterAt(MaxMailText - 1, "ä"), MaxMailText - 1},
+        {"a four-byte character across the bound", "Content-Type: text/html; charset=utf-8\r\n",
+         textWithCharacterAt(MaxMailText - 3, "😀"), textWithCharacterAt(MaxMailText - 3, "😀"), MaxMailText - 3},
+        // The bound counts the text converted: each ü becomes two bytes.
+        {"converted from ISO-8859-1",
+         "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: base64\r\n",
+         latin1Base64(latin1Count), "Hello" + repeated("ü", latin1Count), MaxMailText - 1},
+    };
+    qvtest::TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string raw = "From: ann@example.org\r\nSubject: Large\r\nMIME-Version: 1.0\r\n"
+                                "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n" +
+                                c.headers + "\r\n" + c.content +
+                                "\r\n--b\r\nContent-Type: application/octet-stream\r\n"
+                                "Content-Disposition: attachment; filename=\"after.bin\"\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                binaryBase64 + "\r\n--b--\r\n";
+        qvtest::writeFile(dir / "message.eml", raw);
+        const TMailMessage message = ParseMailMessageFile(dir / "message.eml", dir.path());
+
+        ASSERT_EQ(message.Parts.size(), 2u);
+        EXPECT_EQ(message.Parts[0].Text.size(), c.kept);
+        EXPECT_TRUE(message.Parts[0].Text == c.text.substr(0, c.kept)) << "the kept start differs";
+        EXPECT_EQ(message.Parts[1].FileName, "after.bin");
+        EXPECT_EQ(qvtest::readFile(message.Parts[1].StoredPathName), binary);
+    }
+}
+
+TEST(MailMessage, ATextBodyBeyondTheBoundKeepsItsWholeStart)
+{
+    const std::string text = textWithCharacterAt(MaxMailText - 1, "ä");
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "message.eml", "From: ann@example.org\r\nSubject: Large\r\n"
+                                           "Content-Type: text/plain; charset=utf-8\r\n\r\n" +
+                                               text);
+    const TMailMessage message = ParseMailMessageFile(dir / "message.eml", dir.path());
+    EXPECT_EQ(message.Body.size(), MaxMailText - 1);
+    EXPECT_TRUE(message.Body == text.substr(0, MaxMailText - 1)) << "the kept start differs";
+}
