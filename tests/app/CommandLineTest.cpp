@@ -267,14 +267,10 @@ TEST_F(CommandLine, AFirstStartKeepsEverythingPrivate)
     qvtest::storeJob(JobA, {"Name=A"});
     run({JobA});
     umask(mask);
-    const auto mode = [](const std::filesystem::path &path) {
-        struct stat st {};
-        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-    };
-    EXPECT_EQ(mode(dir / "new"), 0700u);
-    EXPECT_EQ(mode(data), 0700u);
+    EXPECT_EQ(qvtest::modeOf(dir / "new"), 0700u);
+    EXPECT_EQ(qvtest::modeOf(data), 0700u);
     for (const auto &entry : std::filesystem::directory_iterator(data))
-        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+        EXPECT_EQ(qvtest::modeOf(entry.path()), 0600u) << entry.path();
     for (const char *name : {"registry.db", "AAAAAAAAAAAAAAAA.log", "AAAAAAAAAAAAAAAA.lock"})
         EXPECT_TRUE(std::filesystem::exists(data / name)) << name;
     setenv("QUORVIX_HOME", (qvtest::root() / "data").c_str(), 1);

@@ -59,19 +59,15 @@ TEST(DataFolder, PrecedenceOfTheEnvironment)
 TEST(DataFolder, FoldersItMakesAreTheUsersAlone)
 {
     qvtest::TempDir dir;
-    const auto mode = [](const std::filesystem::path &folder) {
-        struct stat st {};
-        return stat(folder.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-    };
     std::filesystem::create_directory(dir / "shared");
     std::filesystem::permissions(dir / "shared", std::filesystem::perms(0755));
     ScopedEnv a("QUORVIX_HOME", (dir / "shared/new/quorvix").c_str());
     const mode_t mask = umask(022);
     EXPECT_EQ(qv::DataFolder(), dir / "shared/new/quorvix");
     umask(mask);
-    EXPECT_EQ(mode(dir / "shared/new"), 0700u);
-    EXPECT_EQ(mode(dir / "shared/new/quorvix"), 0700u);
-    EXPECT_EQ(mode(dir / "shared"), 0755u);
+    EXPECT_EQ(qvtest::modeOf(dir / "shared/new"), 0700u);
+    EXPECT_EQ(qvtest::modeOf(dir / "shared/new/quorvix"), 0700u);
+    EXPECT_EQ(qvtest::modeOf(dir / "shared"), 0755u);
 }
 
 TEST(DataFolder, UncreatableFolderIsAClearError)

@@ -109,12 +109,6 @@ TEST(RegistryFile, ForeignOrDamagedFilesAreRefusedAndLeftAlone)
     }
 }
 
-mode_t modeOf(const std::filesystem::path &file)
-{
-    struct stat st {};
-    return stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
 // The hive holds the accounts' passwords: under the usual umask a new hive and
 // its companions are for the user alone, and a wider hive found is narrowed
 // once it proves to be one; a foreign file is left as it was.
@@ -136,10 +130,10 @@ TEST(RegistryFile, AHiveIsForItsOwnerAlone)
         Registry hive(file);
         hive.CreateKey("x");
         for (const char *suffix : {"", "-wal", "-shm"})
-            EXPECT_EQ(modeOf(file.string() + suffix), 0600u) << file << suffix;
+            EXPECT_EQ(qvtest::modeOf(file.string() + suffix), 0600u) << file << suffix;
     }
     EXPECT_THROW(Registry{foreign}, qv::Exception);
-    EXPECT_EQ(modeOf(foreign), 0644u);
+    EXPECT_EQ(qvtest::modeOf(foreign), 0644u);
     umask(mask);
 }
 

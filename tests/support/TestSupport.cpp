@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <stdexcept>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,12 @@ std::string readFile(const std::filesystem::path &file)
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+mode_t modeOf(const std::filesystem::path &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 std::map<std::string, std::string> fileTree(const std::filesystem::path &folder)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/types.h>
 
 namespace qvtest {
 
@@ -42,6 +43,9 @@ private:
 void writeFile(const std::filesystem::path &file, const std::string &bytes);
 // Reads a whole file; throws std::runtime_error when it cannot be read.
 std::string readFile(const std::filesystem::path &file);
+// The permission bits of path, set-id and sticky bits included; 0 when it
+// cannot be read.
+mode_t modeOf(const std::filesystem::path &path);
 // Every regular file below folder: its path relative to folder -> its
 // content. A missing folder has none.
 std::map<std::string, std::string> fileTree(const std::filesystem::path &folder);
