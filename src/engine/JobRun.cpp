@@ -102,10 +102,15 @@ std::string jobText(const std::string &key, const std::string &name)
 
 // Names and messages hold user data, which reaches a terminal only with its
 // control characters escaped.
+void addLine(TChainReport &report, const std::string &line)
+{
+    report.Lines.push_back(EscapeControlCharacters(line));
+}
+
 void fail(TChainReport &report, const std::string &line)
 {
     report.Failed = true;
-    report.Lines.push_back(EscapeControlCharacters(line));
+    addLine(report, line);
 }
 
 std::string unreadable(const std::string &key)
@@ -141,8 +146,7 @@ void reportRun(const TJobThread &run, const std::string &job, TChainReport &repo
                          "): " + error);
     if (run.MinorError && !run.MajorError) {
         report.ItemErrors = true;
-        report.Lines.push_back(EscapeControlCharacters(job + ": " + Translate("an item logged an error, see") + " " +
-                                                       run.Reporting.LogFile));
+        addLine(report, job + ": " + Translate("an item logged an error, see") + " " + run.Reporting.LogFile);
     }
 }
 
