@@ -295,13 +295,19 @@ void TXProgressForm::SetStepText(int step, const std::string &text)
     if (step < 0 || step >= StepCount())
         return;
     const QString value = QString::fromStdString(text);
-    QLabel *label = steps_[step].Text;
+    TStepRow &row = steps_[step];
+    QLabel *label = row.Text;
     if (label->text() == value)
         return;
     label->setText(value);
     // A server's error may not fit the row.
     label->setToolTip(value);
-    growToShowStep(label);
+    // Only a text longer than any before can need a taller row: a scan's file
+    // count changes with every file and must not lay the window out each time.
+    if (value.size() > row.LongestText) {
+        row.LongestText = value.size();
+        growToShowStep(label);
+    }
 }
 
 void TXProgressForm::growToShowStep(QLabel *text)

@@ -101,6 +101,7 @@ private:
         QLabel *Text;
         QLabel *Image;
         int State = StepNotSet;
+        qsizetype LongestText = 0; // in characters, of the texts the row has shown
     };
 
     void buildStepRows(QWidget *area);
