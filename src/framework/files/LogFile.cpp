@@ -96,7 +96,11 @@ bool AppendLineToFile(const std::string &fileName, const std::string &line)
     if (fd < 0)
         return false;
     const bool written = writeAll(fd, std::string(lineStart(fd)) + line + "\r\n");
-    return ::close(fd) == 0 && written;
+    const int writeError = errno;
+    if (::close(fd) != 0)
+        return false;
+    errno = writeError; // a close that succeeds keeps the write's reason
+    return written;
 }
 
 namespace {

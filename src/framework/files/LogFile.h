@@ -15,7 +15,8 @@ namespace qv {
 // Appends Line and CR LF to the file, creating it (for its owner alone) when it
 // does not exist. The line goes out in one write on a descriptor opened with
 // O_APPEND, so lines of two processes never interleave; a last line cut short
-// gets a line end first. Returns false on any failure (the line is lost).
+// gets a line end first. Returns false on any failure (the line is lost),
+// errno then telling why.
 bool AppendLineToFile(const std::string &fileName, const std::string &line);
 
 // A log file held open for a run, written by a thread of its own so that the

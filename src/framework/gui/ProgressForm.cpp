@@ -7,6 +7,7 @@
 #include "framework/values/TypedValue.h"
 #include "framework/values/TypedValueDateTime.h"
 #include "framework/worker/ProgressThread.h"
+#include "platform/FileError.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace qv {
 
@@ -230,22 +232,45 @@ void TXProgressForm::AddLog(TLogLevel level, const std::string &text)
     const std::string dateTime = XDateTimeToStr(Now());
     std::string shown = text;
     if (!options_.LogFile.empty()) {
-        const std::string prefix = GetLevelPrefix(level);
-        if (!prefix.empty())
-            shown = prefix + " " + text;
-        AppendLineToFile(options_.LogFile, dateTime + " " + shown);
+        shown = withPrefix(level, text);
+        appendToLogFile(dateTime + " " + shown);
     }
-    if (!logModel_ || loggingSuspended())
-        return;
-    logModel_->Add({level, dateTime, std::move(shown)});
-    if (!draining_)
-        flushLog();
+    if (!loggingSuspended())
+        showRow(level, dateTime, std::move(shown));
 }
 
 void TXProgressForm::AddBlankLine()
 {
     if (!options_.LogFile.empty() && options_.LogMode >= 1)
-        AppendLineToFile(options_.LogFile, "");
+        appendToLogFile("");
+}
+
+std::string TXProgressForm::withPrefix(TLogLevel level, const std::string &text) const
+{
+    const std::string prefix = GetLevelPrefix(level);
+    return prefix.empty() ? text : prefix + " " + text;
+}
+
+void TXProgressForm::appendToLogFile(const std::string &line)
+{
+    if (AppendLineToFile(options_.LogFile, line) || logFileFailed_)
+        return;
+    const int reason = errno;
+    // Once a run: a full disk loses every line after the first as well. Shown
+    // even while logging is suspended, as the user would not learn it otherwise.
+    logFileFailed_ = true;
+    const std::string text = Translate("The log file could not be written") + " (" + options_.LogFile +
+                             "): " + SystemErrorText(reason);
+    showRow(LogError, XDateTimeToStr(Now()), withPrefix(LogError, EscapeControlCharacters(text)));
+}
+
+void TXProgressForm::showRow(TLogLevel level, const std::string &dateTime, std::string text)
+{
+    if (!logModel_)
+        return;
+    logModel_->Add({level, dateTime, std::move(text)});
+    if (!draining_)
+        flushLog();
 }
 
 void TXProgressForm::ClearLog()

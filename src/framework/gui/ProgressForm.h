@@ -111,6 +111,9 @@ private:
     void drain();
     void flushLog();
     bool loggingSuspended() const;
+    std::string withPrefix(TLogLevel level, const std::string &text) const;
+    void appendToLogFile(const std::string &line);
+    void showRow(TLogLevel level, const std::string &dateTime, std::string text);
 
     TProgressOptions options_;
     std::vector<TStepRow> steps_;
@@ -123,6 +126,7 @@ private:
     bool success_ = false;
     bool draining_ = false;
     bool closeRequested_ = false;
+    bool logFileFailed_ = false; // said once in the list
 };
 
 } // namespace qv

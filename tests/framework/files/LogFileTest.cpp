@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <filesystem>
@@ -32,6 +33,23 @@ TEST(AppendLineToFile, FailsQuietlyWhereItCannotWrite)
     EXPECT_FALSE(qv::AppendLineToFile((dir / "missing/job.log").string(), "line"));
     EXPECT_FALSE(fs::exists(dir / "missing"));
     EXPECT_FALSE(qv::AppendLineToFile(dir.path().string(), "line")); // a folder
+}
+
+// The progress window names the reason of the first lost line from errno.
+TEST(AppendLineToFile, LeavesWhyALineWasLostInErrno)
+{
+    qvtest::TempDir dir;
+    fs::create_symlink("/dev/full", dir / "full.log");
+    struct Case {
+        fs::path file;
+        int reason;
+    };
+    for (const Case &c :
+         {Case{dir / "missing/job.log", ENOENT}, Case{dir.path(), EISDIR}, Case{dir / "full.log", ENOSPC}}) {
+        errno = 0;
+        EXPECT_FALSE(qv::AppendLineToFile(c.file.string(), "line")) << c.file;
+        EXPECT_EQ(errno, c.reason) << c.file;
+    }
 }
 
 // The appender keeps one descriptor for many lines; each line is still one

@@ -7,6 +7,7 @@
 #include "framework/gui/ProgressLogModel.h"
 #include "framework/worker/ProgressThread.h"
 #include "platform/Exception.h"
+#include "platform/FileError.h"
 
 #include <QCheckBox>
 #include <QApplication>
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -280,6 +283,50 @@ TEST_F(ProgressFormTest, LogModeFileAndSuspendedLoggingDecideWhatIsWrittenAndSho
         EXPECT_TRUE(XExecuteWithProgress("Test", worker, o)) << c.name;
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_EQ(fileMessages(logFile), c.file) << c.name;
+    }
+}
+
+// A log file that takes no line (a full disk) is said once in the run's list,
+// naming the file and the reason, however many lines were lost; suspended
+// logging does not hide it.
+TEST_F(ProgressFormTest, ALogThatCannotBeWrittenIsSaidOnceInTheList)
+{
+    const std::string notice =
+        "ERROR! The log file could not be written (" + logFile + "): " + SystemErrorText(ENOSPC);
+    struct Case {
+        const char *name;
+        bool full;
+        bool suspended;
+        size_t rows;
+    };
+    for (const Case &c : {Case{"a writable log", false, false, 6}, Case{"a link to /dev/full", true, false, 7},
+                          Case{"the link, logging suspended", true, true, 1}}) {
+        std::filesystem::remove(logFile);
+        if (c.full)
+            std::filesystem::create_symlink("/dev/full", logFile);
+        ScriptedWorker worker([](ScriptedWorker &self) {
+            logEveryLevel(self);
+            logEveryLevel(self);
+            self.Finish();
+        });
+        TProgressOptions o = options();
+        o.Steps.clear();
+        o.LogFile = logFile;
+        o.CloseOnSuccess = false;
+        o.SuspendLoggingChecked = c.suspended;
+        std::vector<std::string> rows;
+        std::vector<int> levels;
+        Driver driver({{showsOk, [&](TXProgressForm &f) {
+                                 rows = rowTexts(f);
+                                 for (int i = 0; i < f.LogModel()->Count(); ++i)
+                                     levels.push_back(f.LogModel()->Row(i).Level);
+                                 click(f);
+                             }}});
+        EXPECT_TRUE(XExecuteWithProgress("Test", worker, o)) << c.name << ": the run's result stays";
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), notice), c.full ? 1 : 0) << c.name;
+        if (const auto found = std::find(rows.begin(), rows.end(), notice); found != rows.end())
+            EXPECT_EQ(levels[found - rows.begin()], LogError) << c.name;
+        EXPECT_EQ(rows.size(), c.rows) << c.name << ": the lines are shown as before";
     }
 }
 
