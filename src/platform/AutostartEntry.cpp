@@ -1,5 +1,6 @@
 #include "platform/AutostartEntry.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qv {
@@ -28,6 +29,13 @@ std::string execArgument(const std::string &argument)
     return quoted + "\"";
 }
 
+// Only a job's key, 16 capital letters, makes a file ours: a user's own
+// "quorvix-tray.desktop" is left alone.
+bool isJobKey(std::string_view text)
+{
+    return text.size() == 16 && std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 } // namespace
 
 std::filesystem::path AutostartFile(const std::filesystem::path &configFolder, std::string_view key)
@@ -41,8 +49,9 @@ std::vector<std::filesystem::path> AutostartFiles(const std::filesystem::path &c
     std::error_code error;
     for (const auto &entry : std::filesystem::directory_iterator(configFolder / "autostart", error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() > FilePrefix.size() + FileSuffix.size() && name.starts_with(FilePrefix) &&
-            name.ends_with(FileSuffix))
+        if (name.starts_with(FilePrefix) && name.ends_with(FileSuffix) &&
+            isJobKey(std::string_view(name).substr(FilePrefix.size(),
+                                                   name.size() - FilePrefix.size() - FileSuffix.size())))
             files.push_back(entry.path());
     }
     return files;

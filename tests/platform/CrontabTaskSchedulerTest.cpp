@@ -214,6 +214,11 @@ TEST_F(CrontabScheduler, DeleteAllTasksRemovesEveryMarkedTask)
     qvtest::writeFile(autostart("LOSTLOSTLOSTLOST"), "[Desktop Entry]\n"); // its block is gone already
     qvtest::writeFile(dir_ / "config/autostart/quorvix.desktop", "the user's own");
     qvtest::writeFile(dir_ / "config/autostart/editor.desktop", "the user's own");
+    // Named like ours, but with no job key (16 capital letters) in the name.
+    const char *ownLookAlikes[] = {"quorvix-tray.desktop", "quorvix-AAAAAAAAAAAAAAA.desktop",
+                                   "quorvix-aaaaaaaaaaaaaaaa.desktop"};
+    for (const char *own : ownLookAlikes)
+        qvtest::writeFile(dir_ / "config/autostart" / own, "the user's own");
     const std::string withTasks = table();
 
     fail("refuse-install");
@@ -227,6 +232,8 @@ TEST_F(CrontabScheduler, DeleteAllTasksRemovesEveryMarkedTask)
     for (const char *key : {"BBBBBBBBBBBBBBBB", "LOSTLOSTLOSTLOST"})
         EXPECT_FALSE(std::filesystem::exists(autostart(key))) << key;
     for (const char *file : {"quorvix.desktop", "editor.desktop"})
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "config/autostart" / file)) << file;
+    for (const char *file : ownLookAlikes)
         EXPECT_TRUE(std::filesystem::exists(dir_ / "config/autostart" / file)) << file;
 }
 
