@@ -20,15 +20,24 @@ namespace {
 // The longest file name Linux file systems take, in bytes.
 constexpr std::size_t MaxNameBytes = 255;
 
-// At most max bytes of text, never ending inside a UTF-8 character.
+// At most max bytes of text, never ending inside a UTF-8 character. A
+// character has at most three continuation bytes: a longer run is no UTF-8,
+// and stepping back over all of it could leave nothing (or "..") of a name.
 std::string cutUtf8(const std::string &text, std::size_t max)
 {
     if (text.size() <= max)
         return text;
     std::size_t end = max;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80; ++back)
         --end;
     return text.substr(0, end);
+}
+
+// A name that cannot be a file of the folder ("", "." and "..", also when a
+// cut made it so) is saved under a neutral one.
+std::string usableName(std::string name)
+{
+    return name.empty() || name == "." || name == ".." ? std::string("attachment") : name;
 }
 
 // "report.pdf" gives "report" and ".pdf"; a name whose only dot comes first
@@ -89,10 +98,8 @@ std::string SafeAttachmentName(const std::string &fileName)
     for (char &c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';
-    if (name.empty() || name == "." || name == "..")
-        return "attachment";
     const auto [stem, extension] = splitExtension(name);
-    return fitName(stem, extension);
+    return usableName(fitName(stem, extension));
 }
 
 TAttachmentsSaved TThreadWithFileFilter::SaveMessageAttachments(const std::vector<TAttachmentFile> &attachments,

@@ -45,4 +45,32 @@ TEST(SafeAttachmentName, CutsLongNamesBeforeTheExtension)
     EXPECT_LE(saved.size(), 255u);
 }
 
+// A sender's name made of bytes that only look like the middle of characters:
+// stepping back over all of them once left "" or "..", which no file can be named.
+TEST(SafeAttachmentName, ACutNeverLeavesANameNoFileCanHave)
+{
+    const std::string continuation = "\x80";
+    auto run = [&](std::size_t count) {
+        std::string bytes;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes += continuation;
+        return bytes;
+    };
+    struct Case {
+        std::string given, saved;
+    };
+    const Case cases[] = {
+        {".." + run(300), ".." + run(250)},
+        {"." + run(255), "." + run(251)},
+        // A real character is still never cut: four bytes, three of them continuation bytes.
+        {std::string(250, 'x') + "\xF0\x9F\x98\x80.txt", std::string(250, 'x') + ".txt"},
+        {std::string(252, 'x') + "\xF0\x9F\x98\x80", std::string(252, 'x')},
+    };
+    for (const Case &c : cases) {
+        const std::string saved = SafeAttachmentName(c.given);
+        EXPECT_EQ(saved, c.saved) << c.given.size() << " bytes, saved " << saved.size();
+        EXPECT_LE(saved.size(), 255u);
+    }
+}
+
 } // namespace
