@@ -48,17 +48,26 @@ std::string joinedSet(const std::vector<std::uint32_t> &uids)
     return out;
 }
 
+bool isDecimal(const ImapValue &value)
+{
+    return value.Type == ImapValue::Kind::Atom && !value.Text.empty() &&
+           value.Text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Digits beyond leading zeros: a number's size without reading it.
+std::size_t significantDigits(const std::string &digits)
+{
+    return digits.size() - std::min(digits.find_first_not_of('0'), digits.size());
+}
+
+// A decimal number of at most 32 bits, else 0. Read leniently, "5x" or "-1"
+// could name another message, and so could a number beyond 32 bits cut short.
 std::uint32_t numberValue(const ImapValue *value)
 {
-    if (!value || value->Type != ImapValue::Kind::Atom)
+    if (!value || !isDecimal(*value) || significantDigits(value->Text) > 10)
         return 0;
-    try {
-        // A number beyond 32 bits is no UID: cut short, it could name another message.
-        const unsigned long long number = std::stoull(value->Text);
-        return number <= UINT32_MAX ? std::uint32_t(number) : 0;
-    } catch (const std::exception &) {
-        return 0;
-    }
+    const unsigned long long number = std::stoull(value->Text);
+    return number <= UINT32_MAX ? std::uint32_t(number) : 0;
 }
 
 // "* 7 FETCH (UID 9 BODY[] {1234}": the literal to come is a message's content.
@@ -156,14 +165,20 @@ void ImapSession::SelectMailbox(const std::string &name, bool readOnly)
     RefuseLineBreaks("mailbox name", name);
     uids_.clear();
     deleted_.clear();
-    std::uint32_t exists = 0;
-    for (const ImapResponse &r : command({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))}))
-        if (r.Values.size() >= 3 && r.Values[2].IsAtom("EXISTS"))
-            exists = numberValue(&r.Values[1]);
-    if (exists > MaxMessages)
-        throw Exception("The server " + connection_.Server().Text() + " announced " + std::to_string(exists) +
-                        " messages in \"" + name + "\", more than a mailbox can hold.");
-    mapUids(int(exists));
+    std::string exists = "0";
+    for (const ImapResponse &r : command({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))})) {
+        if (r.Values.size() < 3 || !r.Values[2].IsAtom("EXISTS"))
+            continue;
+        // Read leniently, "-3" or "0x10" once passed for an empty mailbox.
+        if (!isDecimal(r.Values[1]))
+            throw Exception("The server " + connection_.Server().Text() +
+                            " sent a message count that is no number: \"" + r.Line + "\".");
+        exists = r.Values[1].Text;
+    }
+    if (significantDigits(exists) > 9 || std::stoul(exists) > MaxMessages)
+        throw Exception("The server " + connection_.Server().Text() + " announced " + exists + " messages in \"" +
+                        name + "\", more than a mailbox can hold.");
+    mapUids(int(std::stoul(exists)));
 }
 
 void ImapSession::mapUids(int count)

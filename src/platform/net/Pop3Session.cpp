@@ -4,6 +4,8 @@
 #include "platform/net/HostPort.h"
 #include "platform/net/ProtocolText.h"
 
+#include <algorithm>
+
 namespace qv {
 
 Pop3Session::Pop3Session(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
@@ -72,14 +74,23 @@ void Pop3Session::SelectMailbox(const std::string &name, bool)
 int Pop3Session::MessageCount()
 {
     const std::string reply = command("STAT");
-    // Digits only: a negative count must not pass for an empty mailbox.
-    const std::string count = reply.substr(0, reply.find_first_not_of("0123456789"));
-    try {
-        if (!count.empty())
+    // "count size", two decimal numbers; a server may add text after them. A
+    // count that is anything else ("0x10", "-1") must not pass for an empty
+    // mailbox: the run would report success having fetched nothing.
+    const std::size_t space = std::min(reply.find(' '), reply.size());
+    const std::string count = reply.substr(0, space);
+    const std::string size = reply.substr(std::min(space + 1, reply.size()));
+    const auto decimal = [](const std::string &text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (decimal(count) && decimal(size.substr(0, size.find(' ')))) {
+        try {
             return std::stoi(count);
-    } catch (const std::out_of_range &) {
+        } catch (const std::out_of_range &) {
+        }
     }
-    throw Exception("The POP3 server's message count \"" + reply + "\" is no number.");
+    throw Exception("The server " + connection_.Server().Text() + " sent a message count that is no number: \"" +
+                    reply + "\".");
 }
 
 MailHeader Pop3Session::Header(int number)

@@ -268,7 +268,7 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
         // Counts that once sized the message map: gigabytes of memory, or a negative size.
         {{{"SELECT", "* 4294967295 EXISTS\r\n"}}, "announced 4294967295 messages in \"INBOX\", more than a mailbox"},
         {{{"SELECT", "* 2147483648 EXISTS\r\n"}}, "announced 2147483648 messages"},
-        {{{"SELECT", "* 99999999999 EXISTS\r\n"}}, "There is no message 1"}, // no number: as no count
+        {{{"SELECT", "* 99999999999 EXISTS\r\n"}}, "announced 99999999999 messages"},
         {{{"SELECT", "* 16777217 EXISTS\r\n"}}, "announced 16777217 messages"},
         // A UID beyond 32 bits, once cut to 1, names no message at all.
         {{{"SELECT", "* 1 EXISTS\r\n"},
@@ -294,20 +294,48 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
     }
 }
 
-TEST(Pop3Session, AMessageCountThatIsNoCountIsAProtocolError)
+// A count read leniently ("0x10" as 0, "-3" as none) passed for an empty
+// mailbox, and the run reported success having fetched nothing.
+TEST(MailSession, AMessageCountThatIsNoDecimalNumberIsAProtocolError)
 {
-    for (const std::string reply : {"-1 0", "x 0", "", "99999999999 0"}) {
-        qvtest::ScriptedMailServer peer({.script = {{"STAT", "+OK " + reply + "\r\n"}}});
-        auto session = OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"});
+    using Scripted = qvtest::ScriptedMailServer;
+    struct Case {
+        Scripted::Protocol protocol;
+        std::string reply; // POP3: after "+OK "; IMAP: the untagged line of SELECT
+        int count; // -1: refused
+    };
+    const Case cases[] = {
+        {Scripted::Protocol::Pop3, "-1 0", -1},
+        {Scripted::Protocol::Pop3, "x 0", -1},
+        {Scripted::Protocol::Pop3, "", -1},
+        {Scripted::Protocol::Pop3, "99999999999 0", -1},
+        {Scripted::Protocol::Pop3, "0x10 0", -1},
+        {Scripted::Protocol::Pop3, "2", -1},
+        {Scripted::Protocol::Pop3, "2 34x", -1},
+        {Scripted::Protocol::Pop3, "2 340", 2},
+        {Scripted::Protocol::Pop3, "2 340 octets", 2},
+        {Scripted::Protocol::Imap, "* -3 EXISTS", -1},
+        {Scripted::Protocol::Imap, "* 0x10 EXISTS", -1},
+        {Scripted::Protocol::Imap, "* 3a EXISTS", -1},
+        {Scripted::Protocol::Imap, "* 2 EXISTS", 2},
+    };
+    for (const Case &c : cases) {
+        const bool imap = c.protocol == Scripted::Protocol::Imap;
+        Scripted peer({.protocol = c.protocol,
+                       .script = {{imap ? "SELECT" : "STAT", (imap ? "" : "+OK ") + c.reply + "\r\n"}}});
         try {
+            auto session = OpenMailSession(imap ? MailProtocol::Imap : MailProtocol::Pop3,
+                                           {peer.address(), "bob", "s3cret"});
+            if (imap)
+                session->SelectMailbox("INBOX");
             const int count = session->MessageCount();
-            ADD_FAILURE() << "\"" << reply << "\" read as " << count << " messages";
+            EXPECT_EQ(count, c.count) << "\"" << c.reply << "\" read as " << count << " messages";
         } catch (const Exception &e) {
-            EXPECT_STREQ(e.what(), ("The POP3 server's message count \"" + reply + "\" is no number.").c_str());
+            EXPECT_EQ(c.count, -1) << c.reply << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      "The server " + peer.address() + " sent a message count that is no number: \"" + c.reply + "\".");
         }
     }
-    qvtest::ScriptedMailServer peer({.script = {{"STAT", "+OK 2 340\r\n"}}});
-    EXPECT_EQ(OpenMailSession(MailProtocol::Pop3, {peer.address(), "bob", "s3cret"})->MessageCount(), 2);
 }
 
 TEST(Pop3Session, AHeaderBlockTooLargeToHoldIsRefused)
