@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -70,11 +71,14 @@ struct SpawnSetup {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
 
-    explicit SpawnSetup(bool ownGroup)
+    // errorOutput: the descriptor the child gets as stderr; -1 keeps the program's.
+    SpawnSetup(bool ownGroup, int errorOutput)
     {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (errorOutput >= 0)
+            posix_spawn_file_actions_adddup2(&actions, errorOutput, STDERR_FILENO);
         // Open files, sockets and pipes of the program stay out of the child.
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         // The child starts with no blocked signals and default handlers, not
@@ -100,7 +104,7 @@ struct SpawnSetup {
 };
 
 // Starts args; the pid, or 0 with result.Error (and LastError) set.
-pid_t spawn(const std::vector<std::string> &args, bool ownGroup, ProcessResult &result)
+pid_t spawn(const std::vector<std::string> &args, bool ownGroup, ProcessResult &result, int errorOutput = -1)
 {
     if (args.empty() || args.front().empty()) {
         result.Error = ENOENT;
@@ -112,7 +116,7 @@ pid_t spawn(const std::vector<std::string> &args, bool ownGroup, ProcessResult &
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup(ownGroup);
+    SpawnSetup setup(ownGroup, errorOutput);
     pid_t pid = 0;
     result.Error = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (result.Error != 0) {
@@ -190,6 +194,46 @@ private:
     int fd_ = -1;
 };
 
+// A file in the temporary folder that has no name, so nothing is left behind
+// however the program ends; -1 when none can be made.
+int unnamedTemporaryFile()
+{
+    std::error_code error;
+    std::string folder = std::filesystem::temp_directory_path(error).string();
+    if (error)
+        folder = "/tmp";
+    const int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // File systems without O_TMPFILE: a named file, unlinked at once.
+    std::string name = folder + "/quorvix-XXXXXX";
+    const int named = mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0)
+        unlink(name.c_str());
+    return named;
+}
+
+// The last size bytes of fd's file (all of it when shorter).
+std::string fileTail(int fd, off_t size)
+{
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end <= 0)
+        return {};
+    const off_t start = std::max<off_t>(0, end - size);
+    std::string text(static_cast<size_t>(end - start), '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = pread(fd, text.data() + got, text.size() - got, start + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
 } // namespace
 
 ProcessResult StartProcess(const std::vector<std::string> &args, bool wait)
@@ -230,6 +274,31 @@ ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const 
         break;
     }
     reap(pid, result);
+    return result;
+}
+
+ProcessResult StartWatchedProcess(const std::vector<std::string> &args, ProcessEnded ended)
+{
+    ProcessResult result;
+    const int errorOutput = unnamedTemporaryFile();
+    const pid_t pid = spawn(args, false, result, errorOutput);
+    if (!result.Started) {
+        if (errorOutput >= 0)
+            close(errorOutput);
+        return result;
+    }
+    result.ExitCode = StillActiveExitCode;
+    std::thread([pid, errorOutput, ended = std::move(ended)] {
+        ProcessResult end;
+        end.Started = true;
+        reap(pid, end);
+        std::string text;
+        if (errorOutput >= 0) {
+            text = fileTail(errorOutput, 64 * 1024);
+            close(errorOutput);
+        }
+        ended(end, text);
+    }).detach();
     return result;
 }
 

@@ -40,4 +40,16 @@ ProcessResult StartProcess(const std::vector<std::string> &args, bool wait);
 ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const std::function<bool()> &aborted,
                                     std::chrono::milliseconds killAfter = std::chrono::seconds(3));
 
+// Called once a watched process has ended, on a thread of its own: its exit
+// status and the end (at most 64 KiB) of what it wrote on stderr.
+using ProcessEnded = std::function<void(const ProcessResult &result, const std::string &errorOutput)>;
+
+// Starts args[0] as StartProcess does without waiting, but with stderr going
+// to an unnamed temporary file, and calls ended once it has ended. The file
+// is read when the program ends, not when the last writer closes it: what the
+// program starts (a viewer) inherits it and may keep it open for as long as
+// it runs. When it cannot be started, the result says why and ended is not
+// called.
+ProcessResult StartWatchedProcess(const std::vector<std::string> &args, ProcessEnded ended);
+
 } // namespace qv

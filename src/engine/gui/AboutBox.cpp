@@ -1,6 +1,7 @@
 #include "engine/gui/AboutBox.h"
 
 #include "framework/gui/DesktopServices.h"
+#include "framework/gui/MessageService.h"
 #include "framework/text/Translation.h"
 #include "framework/values/Version.h"
 
@@ -71,8 +72,13 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent)
 
 void TfrmAbout::LinkClick(QLabel *label)
 {
-    if (label)
-        DesktopServices().OpenAddress("http://" + label->text().toStdString());
+    if (!label)
+        return;
+    const std::string address = "http://" + label->text().toStdString();
+    DesktopServices().OpenAddress(address, [address](const std::string &reason) {
+        ShowErrorMessage(TranslateFmt("The address %address% could not be opened: %reason%.",
+                                      {{"address", address}, {"reason", reason}}));
+    });
 }
 
 bool TfrmAbout::eventFilter(QObject *watched, QEvent *event)

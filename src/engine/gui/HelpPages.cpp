@@ -41,8 +41,10 @@ void ShowHelp(int context)
         ShowErrorMessage(TranslateFmt("The help page %file% is missing.", {{"file", page.string()}}));
         return;
     }
-    if (!DesktopServices().OpenFile(page.string()))
-        ShowErrorMessage(TranslateFmt("No program could open the help page %file%.", {{"file", page.string()}}));
+    DesktopServices().OpenFile(page.string(), [file = page.string()](const std::string &reason) {
+        ShowErrorMessage(TranslateFmt("The help page %file% could not be opened: %reason%.",
+                                      {{"file", file}, {"reason", reason}}));
+    });
 }
 
 } // namespace qv

@@ -14,7 +14,7 @@ std::filesystem::path FindHelpPage(int context, const std::vector<std::filesyste
 // The help page of a context, searched in HelpFolders().
 std::filesystem::path HelpPageFile(int context);
 // Opens the help page of a context in the desktop's browser; a page that is
-// missing, or that nothing can open, is said so in a box.
+// missing, or that could not be opened, is said so in a box with the reason.
 void ShowHelp(int context);
 
 } // namespace qv

@@ -108,8 +108,11 @@ void TJobItemForm::ViewResultFile(const TStringList &row)
 {
     const std::string file = row.Values("FullFilename");
     // The file goes to the desktop as one argument, never through a shell.
-    if (!file.empty() && !DesktopServices().OpenFile(file))
-        ShowErrorMessage(Translate("Error viewing file"));
+    if (file.empty())
+        return;
+    DesktopServices().OpenFile(file, [file](const std::string &reason) {
+        ShowErrorMessage(TranslateFmt("Error viewing file %file%: %reason%.", {{"file", file}, {"reason", reason}}));
+    });
 }
 
 TStringList TJobItemForm::jobConstantDefaults() const

@@ -3,10 +3,14 @@
 #include "engine/gui/CustomConstantsForm.h"
 #include "engine/gui/FileFilterForm.h"
 #include "platform/DataFolder.h"
+#include "framework/gui/DesktopServices.h"
 #include "support/TestSupport.h"
+#include "support/gui/GuiHarness.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -158,4 +162,28 @@ TEST(HelpPages, ThePagesBesideTheProgramComeBeforeTheDataFolder)
 TEST(HelpPages, TheDesktopsOpenerIsInstalled)
 {
     EXPECT_FALSE(QStandardPaths::findExecutable("xdg-open").isEmpty()) << "scripts/setup installs xdg-utils";
+}
+
+// F1 with the desktop's own services on a desktop where xdg-open knows no
+// program for the page: before, xdg-open's failure reached only the terminal.
+TEST(HelpPages, APageTheDesktopCannotOpenIsSaidSoWithTheReason)
+{
+    qvtest::TempDir bin;
+    qvtest::writeFile(bin / "xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+    SetDesktopServices(nullptr);
+    const auto restore = qScopeGuard([&] {
+        setenv("PATH", path.c_str(), 1);
+        SetDesktopServices(&qvtest::desktop());
+    });
+
+    const std::filesystem::path page = DataFolder() / "help/2.html";
+    qvtest::writeFile(page, "<html></html>");
+    qvtest::ScopedPrompts prompts;
+    prompts.Expect(TMessageKind::Error, "The help page " + page.string() +
+                                            " could not be opened: no program is set to open this kind of file.");
+    ShowHelp(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return prompts.Done(); }, 5000));
 }

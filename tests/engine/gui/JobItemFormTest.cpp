@@ -289,12 +289,15 @@ TEST(JobItemForm, ViewFileOpensTheRecordsFileThroughTheDesktop)
 {
     auto form = shownForm({"Path=/in", "Names=a b.txt;c.txt"});
     struct Case {
-        bool opens;
+        const char *failure;
         const char *box;
     };
-    for (const Case &c : {Case{true, nullptr}, Case{false, "Error viewing file"}}) {
+    // A box names the file and why it could not be opened.
+    for (const Case &c :
+         {Case{"", nullptr}, Case{"no program is set to open this kind of file",
+                                  "Error viewing file /in/c.txt: no program is set to open this kind of file."}}) {
         qvtest::desktop().calls.clear();
-        qvtest::desktop().result = c.opens;
+        qvtest::desktop().failure = c.failure;
         ScopedPrompts prompts;
         if (c.box)
             prompts.Expect(TMessageKind::Error, c.box, ModalOk);
@@ -309,7 +312,7 @@ TEST(JobItemForm, ViewFileOpensTheRecordsFileThroughTheDesktop)
         EXPECT_EQ(qvtest::desktop().calls,
                   (std::vector<qvtest::RecordingDesktopServices::Call>{{"file", "/in/c.txt"}}));
     }
-    qvtest::desktop().result = true;
+    qvtest::desktop().failure.clear();
 
     // The delete action's files are gone: its list offers no "View file".
     form->OffersViewFile = false;

@@ -153,8 +153,11 @@ TEST(Harness, AModalWindowThatNeverComesFailsAtTheDeadline)
 
 TEST(Harness, DesktopServicesAreRecordedNotOpened)
 {
-    EXPECT_TRUE(DesktopServices().OpenAddress("https://example.org/help/12.html"));
-    EXPECT_TRUE(DesktopServices().OpenFile("/tmp/ABCDEFGHIJKLMNOP.log"));
+    std::vector<std::string> failures;
+    const auto failed = [&](const std::string &reason) { failures.push_back(reason); };
+    DesktopServices().OpenAddress("https://example.org/help/12.html", failed);
+    DesktopServices().OpenFile("/tmp/ABCDEFGHIJKLMNOP.log", failed);
+    EXPECT_TRUE(failures.empty());
     EXPECT_EQ(qvtest::desktop().calls,
               (std::vector<qvtest::RecordingDesktopServices::Call>{{"address", "https://example.org/help/12.html"},
                                                                     {"file", "/tmp/ABCDEFGHIJKLMNOP.log"}}));

@@ -21,16 +21,18 @@ ScopedPrompts::~ScopedPrompts()
     qv::SetPrompts(previous_);
 }
 
-bool RecordingDesktopServices::OpenAddress(const std::string &address)
+void RecordingDesktopServices::OpenAddress(const std::string &address, qv::TOpenFailed failed)
 {
     calls.push_back({"address", address});
-    return result;
+    if (!failure.empty() && failed)
+        failed(failure);
 }
 
-bool RecordingDesktopServices::OpenFile(const std::string &path)
+void RecordingDesktopServices::OpenFile(const std::string &path, qv::TOpenFailed failed)
 {
     calls.push_back({"file", path});
-    return result;
+    if (!failure.empty() && failed)
+        failed(failure);
 }
 
 RecordingDesktopServices &desktop()

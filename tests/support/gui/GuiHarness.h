@@ -38,12 +38,12 @@ public:
         bool operator==(const Call &) const = default;
     };
 
-    bool OpenAddress(const std::string &address) override;
-    bool OpenFile(const std::string &path) override;
+    void OpenAddress(const std::string &address, qv::TOpenFailed failed) override;
+    void OpenFile(const std::string &path, qv::TOpenFailed failed) override;
 
     std::vector<Call> calls;
-    // What the calls return.
-    bool result = true;
+    // When not empty, every call fails with this reason.
+    std::string failure;
 };
 RecordingDesktopServices &desktop();
 

@@ -26,7 +26,11 @@ void dropPlatformNoise(QtMsgType type, const QMessageLogContext &context, const 
 
 // Each test starts with nothing recorded.
 class ClearRecordings : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo &) override { qvtest::desktop().calls.clear(); }
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        qvtest::desktop().calls.clear();
+        qvtest::desktop().failure.clear();
+    }
 };
 
 } // namespace
