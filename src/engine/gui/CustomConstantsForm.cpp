@@ -61,6 +61,11 @@ bool TfrmCustomConstants::EditConstantValues(TStringList &values, bool &store, b
     form.cbxStoreAsDefault->setVisible(showStore);
     values.Sort();
     form.vleCustomConstants->SetStrings(values);
+    // The dialog is for reviewing values: what the user types goes to the
+    // first value, not over the constant's name (which stays editable).
+    if (form.vleCustomConstants->rowCount() > 0)
+        form.vleCustomConstants->setCurrentCell(0, 1);
+    form.vleCustomConstants->setFocus();
     form.cbxStoreAsDefault->setChecked(store);
     if (form.exec() != ModalOk)
         return false;

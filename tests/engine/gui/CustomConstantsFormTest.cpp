@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "support/gui/GuiHarness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -46,6 +47,33 @@ TEST(CustomConstantsForm, ConfirmingTakesTheEditedValuesAndTheStoreBox)
     EXPECT_TRUE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
     EXPECT_EQ(values, TStringList({"A=1", "b=22", "renamed=", "d=4"}));
     EXPECT_TRUE(store);
+}
+
+// The dialog is for reviewing values: what the user types when it opens is
+// the first constant's value, never its name.
+TEST(CustomConstantsForm, TypingWhenItOpensChangesTheFirstValueAndNamesStayEditable)
+{
+    ScopedPrompts prompts;
+    TStringList values{"SUB=archive", "TAG=x"};
+    bool store = true;
+    const auto type = [](const QString &keys) {
+        for (const QChar key : keys)
+            QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+    };
+    auto watch = onDialog([&](TfrmCustomConstants &form) {
+        ASSERT_TRUE(qvtest::showActive(form));
+        type("backup");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // Shift+Tab twice leads back to the first name, which F2 edits.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        type("DIR");
+        QTest::mouseClick(form.SaveButton, Qt::LeftButton);
+    });
+    EXPECT_TRUE(TfrmCustomConstants::EditConstantValues(values, store, true, "Run"));
+    EXPECT_EQ(values.Text(), TStringList({"SUBDIR=backup", "TAG=x"}).Text());
 }
 
 TEST(CustomConstantsForm, EveryWayOfCancellingKeepsTheValuesAndAsksNothing)
