@@ -7,32 +7,85 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+
+#include <algorithm>
 
 namespace qv {
 
 namespace {
 
-// Turns a click on the group's caption into a click on its button.
-class CaptionClick : public QObject {
+// Where the caption's own text begins: past the blanks it starts with.
+int captionTextLeft(QGroupBox *group)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = group->alignment();
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const QString title = group->title();
+    qsizetype blanks = 0;
+    while (blanks < title.size() && title.at(blanks) == ' ')
+        ++blanks;
+    return label.left() + group->fontMetrics().horizontalAdvance(title.left(blanks));
+}
+
+// How far right of its left edge the button would draw a text of its own.
+int textOffset(QAbstractButton *button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const bool radio = qobject_cast<QRadioButton *>(button) != nullptr;
+    const QRect contents = button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+    return contents.left() - option.rect.left();
+}
+
+// Turns a click on the group's caption into a click on its button, and keeps
+// the button where its own text would begin at the caption's text: the gap
+// between box and text is then the style's, as for every other check box.
+class CaptionButton : public QObject {
 public:
-    CaptionClick(QGroupBox *group, QAbstractButton *button) : QObject(group), button_(button)
+    CaptionButton(QGroupBox *group, QAbstractButton *button) : QObject(group), button_(button)
     {
         group->installEventFilter(this);
+        place(group);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::MouseButtonPress)
+        auto *group = static_cast<QGroupBox *>(watched);
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+            place(group);
             return false;
+        case QEvent::MouseButtonPress:
+            break;
+        default:
+            return false;
+        }
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         bool used = false;
-        RunShowingErrors(
-            [&] { used = ToggleLabelledCheckBox(static_cast<QWidget *>(watched), button_, at.x(), at.y()); });
+        RunShowingErrors([&] { used = ToggleLabelledCheckBox(group, button_, at.x(), at.y()); });
         return used;
     }
 
 private:
+    void place(QGroupBox *group)
+    {
+        button_->adjustSize();
+        button_->move(std::max(0, captionTextLeft(group) - textOffset(button_)), 0);
+    }
+
     QAbstractButton *button_;
 };
 
@@ -42,10 +95,8 @@ void PlaceOnGroupCaption(QGroupBox *group, QAbstractButton *button, const std::s
 {
     button->setParent(group);
     button->setObjectName(QString::fromStdString(name));
-    button->move(8, 0);
-    button->adjustSize();
     button->raise();
-    new CaptionClick(group, button);
+    new CaptionButton(group, button);
 }
 
 } // namespace qv
