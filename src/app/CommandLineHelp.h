@@ -4,7 +4,8 @@
 
 namespace qv {
 
-// The command forms the program takes, as --help prints them.
+// The command forms the program takes and the exit statuses of a job run,
+// as --help prints them.
 std::string CommandLineHelp();
 
 // The program's name and version, as --version prints them.
