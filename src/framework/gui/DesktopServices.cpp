@@ -60,8 +60,17 @@ std::string failureReason(const std::string &opener, bool isFile, uint32_t statu
     if (status == NoProgramStatus)
         return Translate(isFile ? "no program is set to open this kind of file"
                                 : "no program is set to open this kind of address");
-    if (std::string line = lastLine(errorOutput); !line.empty())
+    if (std::string line = lastLine(errorOutput); !line.empty()) {
+        // A box holds a line, not whatever a viewer printed in one.
+        constexpr size_t Longest = 500;
+        if (line.size() > Longest) {
+            size_t cut = Longest;
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            line = line.substr(0, cut) + "...";
+        }
         return line;
+    }
     return TranslateFmt("%program% ended with exit status %status%",
                         {{"program", programName(opener)},
                          {"status", std::to_string(status)}});
@@ -100,9 +109,13 @@ void TOpenerDesktopServices::open(const std::string &target, bool isFile, TOpenF
                                                                              const std::string &errorOutput) {
             if (!failed || end.ExitCode == 0 || Clock::now() - started > within)
                 return;
-            const std::string reason =
-                end.Error != 0 ? SystemErrorText(end.Error) : failureReason(opener, isFile, end.ExitCode, errorOutput);
-            postToWindowThread([failed, reason] { RunShowingErrors([&] { failed(reason); }); });
+            // The reason is worded on the window thread, where texts are translated.
+            postToWindowThread([failed, opener, isFile, end, errorOutput] {
+                RunShowingErrors([&] {
+                    failed(end.Error != 0 ? SystemErrorText(end.Error)
+                                          : failureReason(opener, isFile, end.ExitCode, errorOutput));
+                });
+            });
         });
     if (!result.Started && failed)
         failed(TranslateFmt("%program% could not be started: %reason%",

@@ -39,7 +39,8 @@ Outcome openWith(const std::string &body, bool isFile, const std::string &target
     const auto failed = [&outcome](const std::string &reason) { outcome.failures.push_back(reason); };
     isFile ? services.OpenFile(target, failed) : services.OpenAddress(target, failed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir / "ended"); }, 5000)) << body;
-    QTest::qWaitFor([&] { return !outcome.failures.empty(); }, 300);
+    // Most cases expect a failure; the others wait the time it would take.
+    static_cast<void>(QTest::qWaitFor([&] { return !outcome.failures.empty(); }, 300));
     outcome.args = std::filesystem::exists(dir / "args") ? qvtest::readFile(dir / "args") : "";
     return outcome;
 }
@@ -64,6 +65,7 @@ TEST(DesktopServices, TheOpenersExitStatusAndErrorsTellWhyItFailed)
         {"the viewer's last word", "printf 'viewer: starting\\n  viewer: cannot read it  \\n\\n' >&2; exit 4", true,
          "viewer: cannot read it"},
         {"a failure without a word", "exit 5", true, "xdg-open ended with exit status 5"},
+        {"a viewer's flood of a line", "printf '%2000s' '' | tr ' ' x >&2; exit 4", true, std::string(500, 'x') + "..."},
     };
     for (const auto &c : cases) {
         const Outcome outcome = openWith(c.body, c.isFile, page);
