@@ -1,5 +1,6 @@
 #include "NetServerScriptedMail.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -228,6 +229,8 @@ public:
             stalled_ = stalled_ || begins(command, options_.stallAt);
             dripping_ = begins(command, options_.dripAt);
             firstLineSent_ = false;
+            if (begins(command, options_.flood.at) && !flood())
+                return;
             if (!(imap ? imapCommand(w) : pop3Command(w)))
                 return;
         }
@@ -283,6 +286,20 @@ private:
             if (!server_.pause(options_.dripInterval) || !sendAll(bytes.data() + at, 1))
                 return false;
         return true;
+    }
+
+    bool flood()
+    {
+        const Options::Flood &f = options_.flood;
+        if (!reply(f.head))
+            return false;
+        std::string piece;
+        while (piece.size() < 64 * 1024)
+            piece += f.line;
+        for (std::uint64_t sent = 0; sent < f.bytes; sent += piece.size())
+            if (!reply(piece.substr(0, std::size_t(std::min<std::uint64_t>(piece.size(), f.bytes - sent)))))
+                return false;
+        return reply(f.tail);
     }
 
     const Message *message(const std::string &number) const

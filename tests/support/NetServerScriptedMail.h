@@ -58,6 +58,17 @@ public:
         std::chrono::milliseconds dripInterval{50};
         // From the first command that begins with this text on, no reply comes.
         std::string stallAt{};
+        // Sent before the reply to the commands that begin with at: head, then
+        // line over and over until bytes were sent, then tail. A flood of any
+        // size without building it.
+        struct Flood {
+            std::string at{};
+            std::string head{};
+            std::string line{};
+            std::uint64_t bytes = 0;
+            std::string tail{};
+        };
+        Flood flood{};
     };
 
     explicit ScriptedMailServer(Options options);

@@ -15,12 +15,47 @@ namespace {
 // broken or hostile server must not run the parser's recursion off the stack.
 constexpr int MaxNesting = 100;
 
+// What holding a response takes in memory, against a limit: thrown as
+// OverLimit once passed.
+struct OverLimit {};
+
+class HeldBytes {
+public:
+    HeldBytes(std::uint64_t &count, std::uint64_t limit) : count_(count), limit_(limit) {}
+
+    void Add(std::uint64_t bytes)
+    {
+        count_ += bytes;
+        if (count_ > limit_)
+            throw OverLimit{};
+    }
+    // A container's growth: the room it now has beyond what it had.
+    template <typename Element> void Grown(std::size_t roomBefore, std::size_t roomAfter)
+    {
+        Add(std::uint64_t(roomAfter - roomBefore) * sizeof(Element));
+    }
+
+private:
+    std::uint64_t &count_;
+    std::uint64_t limit_;
+};
+
+// The memory a string's text takes beside the string: none while it fits
+// inside it, else its room and the allocator's bookkeeping.
+std::uint64_t textBytes(std::size_t room)
+{
+    static const std::size_t inside = std::string().capacity();
+    return room > inside ? room + 1 + 16 : 0;
+}
+
 // Lenient: free text in status lines may hold stray brackets and quotes, so
-// nothing here throws; callers check the shape of what they look at.
+// nothing here throws (but OverLimit); callers check the shape of what they
+// look at. The literals are moved into the values.
 class Parser {
 public:
-    Parser(const std::string &line, const std::vector<std::size_t> &offsets, const std::vector<std::string> &literals)
-        : s_(line), offsets_(offsets), literals_(literals)
+    Parser(const std::string &line, const std::vector<std::size_t> &offsets, std::vector<std::string> &literals,
+           HeldBytes *held)
+        : s_(line), offsets_(offsets), literals_(literals), held_(held)
     {
     }
 
@@ -44,20 +79,35 @@ public:
                 ++depth_;
                 list.Items = sequence(true);
                 --depth_;
-                out.push_back(std::move(list));
+                add(out, std::move(list));
             } else if (c == '"') {
-                out.push_back(quoted());
+                add(out, quoted());
             } else if (c == '{' && literalHere()) {
-                out.push_back({ImapValue::Kind::String, literals_[next_++], {}});
+                // Its text was counted as it was read.
+                add(out, {ImapValue::Kind::String, std::move(literals_[next_++]), {}});
                 const auto close = s_.find('}', i_);
                 i_ = close == std::string::npos ? s_.size() : close + 1;
             } else {
-                out.push_back(atom(inList));
+                add(out, atom(inList));
             }
         }
     }
 
 private:
+    void add(std::vector<ImapValue> &out, ImapValue value)
+    {
+        const std::size_t room = out.capacity();
+        out.push_back(std::move(value));
+        if (held_)
+            held_->Grown<ImapValue>(room, out.capacity());
+    }
+
+    void count(const std::string &text)
+    {
+        if (held_)
+            held_->Add(textBytes(text.capacity()));
+    }
+
     bool literalHere()
     {
         while (next_ < offsets_.size() && offsets_[next_] < i_)
@@ -74,6 +124,7 @@ private:
             value.Text += s_[i_];
         }
         ++i_;
+        count(value.Text);
         return value;
     }
 
@@ -90,12 +141,15 @@ private:
         }
         if (i_ == start) // a "(" or ")" no rule took: keep it as text
             ++i_;
-        return {ImapValue::Kind::Atom, s_.substr(start, i_ - start), {}};
+        ImapValue value{ImapValue::Kind::Atom, s_.substr(start, i_ - start), {}};
+        count(value.Text);
+        return value;
     }
 
     const std::string &s_;
     const std::vector<std::size_t> &offsets_;
-    const std::vector<std::string> &literals_;
+    std::vector<std::string> &literals_;
+    HeldBytes *held_;
     std::size_t i_ = 0;
     std::size_t next_ = 0;
     int depth_ = 0;
@@ -149,39 +203,56 @@ std::string ImapResponse::TextAfter(int count) const
 ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::size_t> &literalOffsets,
                                const std::vector<std::string> &literals)
 {
-    Parser parser(line, literalOffsets, literals);
+    std::vector<std::string> own = literals;
+    Parser parser(line, literalOffsets, own, nullptr);
     return {parser.sequence(false), line};
 }
 
-ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait, const ImapLiteralSink *sink)
+ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait, const ImapLiteralSink *sink,
+                              std::uint64_t &held)
 {
-    std::string line;
-    std::vector<std::size_t> offsets;
-    std::vector<std::string> literals;
-    std::uint64_t held = 0;
-    for (;;) {
-        const std::string part = connection.ReadLine(wait);
-        wait = TcpConnection::Wait::Data;
-        const std::size_t base = line.size();
-        line += part;
-        std::size_t open = 0;
-        const long long size = announcedLiteral(part, open);
-        if (size >= 0)
+    const bool alone = held == 0;
+    HeldBytes counted(held, MaxHeldReply);
+    try {
+        // The response itself, in a caller's list of them.
+        counted.Add(2 * sizeof(ImapResponse));
+        std::string line;
+        std::vector<std::size_t> offsets;
+        std::vector<std::string> literals;
+        for (;;) {
+            const std::string part = connection.ReadLine(wait);
+            wait = TcpConnection::Wait::Data;
+            const std::size_t base = line.size();
+            const std::size_t lineRoom = line.capacity();
+            line += part;
+            counted.Add(textBytes(line.capacity()) - textBytes(lineRoom));
+            std::size_t open = 0;
+            const long long size = announcedLiteral(part, open);
+            if (size < 0)
+                break;
+            const std::size_t offsetsRoom = offsets.capacity();
             offsets.push_back(base + open);
-        if (size >= 0 && sink && sink->Takes(line)) {
-            connection.ReadTo(std::uint64_t(size), sink->Write);
-            literals.emplace_back();
-            continue;
+            counted.Grown<std::size_t>(offsetsRoom, offsets.capacity());
+            const std::size_t literalsRoom = literals.capacity();
+            if (sink && sink->Takes(line)) {
+                connection.ReadTo(std::uint64_t(size), sink->Write);
+                literals.emplace_back();
+            } else {
+                // Before reading: a size announced is no size received.
+                counted.Add(textBytes(std::size_t(size)));
+                literals.push_back(connection.Read(std::size_t(size), wait));
+            }
+            counted.Grown<std::string>(literalsRoom, literals.capacity());
         }
-        held += part.size() + std::uint64_t(std::max(size, 0LL));
-        if (held > MaxHeldReply)
-            throw Exception("The server " + connection.Server().Text() + " sent a response of more than " +
-                            std::to_string(MaxHeldReply / (1024 * 1024)) + " MiB.");
-        if (size < 0)
-            break;
-        literals.push_back(connection.Read(std::size_t(size), wait));
+        Parser parser(line, offsets, literals, &counted);
+        std::vector<ImapValue> values = parser.sequence(false);
+        return {std::move(values), std::move(line)};
+    } catch (const OverLimit &) {
+        const std::string server = connection.Server().Text();
+        const std::string limit = std::to_string(MaxHeldReply / (1024 * 1024)) + " MiB";
+        throw Exception(alone ? "The server " + server + " sent a response of more than " + limit + "."
+                              : "The server " + server + " sent more than " + limit + " in reply to one command.");
     }
-    return ParseImapResponse(line, offsets, literals);
 }
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "platform/net/TcpConnection.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,10 +44,15 @@ struct ImapLiteralSink {
 
 // Reads the next response, its literals included (those sink takes as empty
 // strings). Wait::Reply for the first response to a command, Wait::Data for
-// the ones that follow it. A response holding more than MaxHeldReply bytes
-// in memory is refused.
-ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait,
-                              const ImapLiteralSink *sink = nullptr);
+// the ones that follow it.
+//
+// held counts what one command's responses take in memory. This response is
+// added to it as it is read and parsed: its line, each literal and each value
+// with the room the containers give it, for a value takes far more than its
+// bytes on the wire. Beyond MaxHeldReply the read fails, naming the server.
+// A caller that drops the response takes its part off again.
+ImapResponse ReadImapResponse(TcpConnection &connection, TcpConnection::Wait wait, const ImapLiteralSink *sink,
+                              std::uint64_t &held);
 // Parses a response line whose literals have been read: the literal markers
 // "{n}" at the given offsets of line stand for the strings in literals.
 ImapResponse ParseImapResponse(const std::string &line, const std::vector<std::size_t> &literalOffsets,

@@ -6,6 +6,8 @@
 #include "platform/net/ProtocolText.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <strings.h>
 
 namespace qv {
@@ -83,6 +85,48 @@ bool announcesContent(const std::string &responseSoFar)
     return end >= 6 && strncasecmp(responseSoFar.c_str() + end - 6, "BODY[]", 6) == 0;
 }
 
+// The UID a FETCH response names before the literal it now announces (0
+// when it is no number), or none yet: a look along the line so far that
+// holds nothing, however long the line. Words at the top level of the FETCH
+// list only, quoted strings and bracketed parts skipped.
+std::optional<std::uint32_t> uidSoFar(const std::string &line)
+{
+    std::size_t i = line.find('(');
+    if (i == std::string::npos)
+        return std::nullopt;
+    int depth = 0;
+    bool uidNext = false;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ') {
+            ++i;
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+            uidNext = false;
+            ++i;
+        } else if (c == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i)
+                if (line[i] == '\\')
+                    ++i;
+            ++i;
+            uidNext = false;
+        } else {
+            const std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '(' && line[i] != ')') {
+                const std::size_t close = line[i] == '[' ? line.find(']', i) : i;
+                i = close == std::string::npos ? line.size() : close + 1;
+            }
+            if (depth != 1)
+                continue;
+            const ImapValue word{ImapValue::Kind::Atom, line.substr(start, std::min<std::size_t>(i - start, 16)), {}};
+            if (uidNext)
+                return numberValue(&word);
+            uidNext = word.IsAtom("UID");
+        }
+    }
+    return std::nullopt;
+}
+
 bool isFetch(const ImapResponse &r)
 {
     return r.Untagged() && r.Values.size() >= 4 && r.Values[2].IsAtom("FETCH") &&
@@ -94,7 +138,8 @@ bool isFetch(const ImapResponse &r)
 ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, AbortCheck abort)
     : connection_(ParseHostPort(login.Server, ImapDefaultPort), timeouts, std::move(abort))
 {
-    const ImapResponse greeting = response(TcpConnection::Wait::Reply);
+    std::uint64_t held = 0;
+    const ImapResponse greeting = response(TcpConnection::Wait::Reply, held);
     if (!greeting.Untagged() || greeting.Values.size() < 2 ||
         !(greeting.Values[1].IsAtom("OK") || greeting.Values[1].IsAtom("PREAUTH")))
         throw Exception(greeting.Untagged() && greeting.Values.size() >= 2 && greeting.Values[1].IsAtom("BYE")
@@ -109,17 +154,30 @@ ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, Ab
     }
 }
 
-ImapResponse ImapSession::response(TcpConnection::Wait wait, const ImapLiteralSink *sink)
+ImapResponse ImapSession::response(TcpConnection::Wait wait, std::uint64_t &held, const ImapLiteralSink *sink)
 {
     try {
-        return ReadImapResponse(connection_, wait, sink);
+        return ReadImapResponse(connection_, wait, sink, held);
     } catch (...) {
         connection_.Close();
         throw;
     }
 }
 
-std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &parts, const ImapLiteralSink *sink)
+void ImapSession::command(const std::vector<std::string> &parts, const Untagged &each, const ImapLiteralSink *sink)
+{
+    exchange(parts, sink, each, false);
+}
+
+std::vector<ImapResponse> ImapSession::collect(const std::vector<std::string> &parts)
+{
+    std::vector<ImapResponse> untagged;
+    exchange(parts, nullptr, [&](ImapResponse &&r) { untagged.push_back(std::move(r)); }, true);
+    return untagged;
+}
+
+void ImapSession::exchange(const std::vector<std::string> &parts, const ImapLiteralSink *sink, const Untagged &each,
+                           bool keeps)
 {
     if (loggedOut_)
         throw Exception("The IMAP session has ended.");
@@ -132,29 +190,40 @@ std::vector<ImapResponse> ImapSession::command(const std::vector<std::string> &p
         }
         const std::string bytes = part.substr(LiteralMark.size());
         connection_.Send(pending + "{" + std::to_string(bytes.size()) + "}\r\n");
-        const ImapResponse goAhead = response(TcpConnection::Wait::Reply);
+        std::uint64_t held = 0;
+        const ImapResponse goAhead = response(TcpConnection::Wait::Reply, held);
         if (!goAhead.Continuation())
             throw Exception(goAhead.TextAfter(2));
         pending = bytes;
     }
     connection_.Send(pending + "\r\n");
 
-    std::vector<ImapResponse> untagged;
+    // What the command's responses hold in memory together: a flood of small
+    // ones must not take more than one large one may.
+    std::uint64_t held = 0;
     // The first response starts the reply; the rest of it must keep moving.
     for (auto wait = TcpConnection::Wait::Reply;; wait = TcpConnection::Wait::Data) {
-        ImapResponse next = response(wait, sink);
-        if (next.Values.empty() || next.Continuation())
-            continue;
+        const std::uint64_t before = held;
+        ImapResponse next = response(wait, held, sink);
         if (next.Untagged()) {
             if (next.Values.size() >= 2 && next.Values[1].IsAtom("BYE") && parts[0] != "LOGOUT")
                 throw Exception(next.TextAfter(2));
-            untagged.push_back(std::move(next));
+            if (!keeps)
+                held = before;
+            try {
+                if (each)
+                    each(std::move(next));
+            } catch (...) {
+                connection_.Close(); // the rest of the reply would be read as replies
+                throw;
+            }
             continue;
         }
-        if (next.Values[0].Text != tag)
+        held = before;
+        if (next.Values.empty() || next.Continuation() || next.Values[0].Text != tag)
             continue;
         if (next.Values.size() >= 2 && next.Values[1].IsAtom("OK"))
-            return untagged;
+            return;
         const std::string text = next.TextAfter(2);
         throw Exception(text.empty() ? "The IMAP server refused the command." : text);
     }
@@ -166,7 +235,7 @@ void ImapSession::SelectMailbox(const std::string &name, bool readOnly)
     uids_.clear();
     deleted_.clear();
     std::string exists = "0";
-    for (const ImapResponse &r : command({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))})) {
+    for (const ImapResponse &r : collect({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))})) {
         if (r.Values.size() < 3 || !r.Values[2].IsAtom("EXISTS"))
             continue;
         // Read leniently, "-3" or "0x10" once passed for an empty mailbox.
@@ -186,13 +255,13 @@ void ImapSession::mapUids(int count)
     uids_.assign(std::size_t(count), 0);
     if (count == 0)
         return;
-    for (const ImapResponse &r : command("FETCH 1:" + std::to_string(count) + " (UID)")) {
+    command("FETCH 1:" + std::to_string(count) + " (UID)", [&](ImapResponse &&r) {
         if (!isFetch(r))
-            continue;
+            return;
         const std::uint32_t number = numberValue(&r.Values[1]);
         if (number >= 1 && number <= std::uint32_t(count))
             uids_[number - 1] = numberValue(r.Values[3].Find("UID"));
-    }
+    });
 }
 
 std::uint32_t ImapSession::uid(int number) const
@@ -205,10 +274,10 @@ std::uint32_t ImapSession::uid(int number) const
     return u;
 }
 
-ImapValue ImapSession::fetch(int number, const std::string &items, const ImapLiteralSink *sink)
+ImapValue ImapSession::fetch(int number, const std::string &items)
 {
     const std::uint32_t u = uid(number);
-    for (ImapResponse &r : command("UID FETCH " + std::to_string(u) + " " + items, sink))
+    for (ImapResponse &r : collect("UID FETCH " + std::to_string(u) + " " + items))
         if (isFetch(r) && numberValue(r.Values[3].Find("UID")) == u)
             return std::move(r.Values[3]);
     throw Exception("Message " + std::to_string(number) + " no longer exists on the server.");
@@ -228,18 +297,47 @@ MailHeader ImapSession::Header(int number)
 
 void ImapSession::Message(int number, const MessageSink &sink)
 {
-    bool streamed = false;
-    // The first message content goes to sink; anything else stays in memory.
+    const std::uint32_t u = uid(number);
+    // A server may send another message's FETCH before this one's (unsolicited,
+    // or mixed up): its content is skipped, never saved as this message's.
+    // Where the first content of the response now read goes: Unsure when its
+    // UID comes only after the content, which the whole response then decides.
+    enum class Content { None, Ours, Unsure, Skipped } current = Content::None;
+    bool taken = false; // this message's content went to sink
+    bool found = false; // a response for this UID came
     const ImapLiteralSink content{[&](const std::string &responseSoFar) {
-                                      if (streamed || !announcesContent(responseSoFar))
+                                      // A second content in one response stays in memory, within the limit.
+                                      if (current != Content::None || !announcesContent(responseSoFar))
                                           return false;
-                                      streamed = true;
+                                      const std::optional<std::uint32_t> said = uidSoFar(responseSoFar);
+                                      current = taken || (said && *said != u) ? Content::Skipped
+                                                : said                        ? Content::Ours
+                                                                              : Content::Unsure;
                                       return true;
                                   },
-                                  sink};
-    const ImapValue data = fetch(number, "BODY[]", &content);
-    const ImapValue *body = data.Find("BODY[]");
-    if (!streamed || !body || body->Type != ImapValue::Kind::String)
+                                  [&](std::string_view bytes) {
+                                      if (current == Content::Ours || current == Content::Unsure)
+                                          sink(bytes);
+                                  }};
+    command(
+        "UID FETCH " + std::to_string(u) + " BODY[]",
+        [&](ImapResponse &&r) {
+            const Content was = std::exchange(current, Content::None);
+            const bool ours = isFetch(r) && numberValue(r.Values[3].Find("UID")) == u;
+            found = found || ours;
+            if (was != Content::Ours && was != Content::Unsure)
+                return;
+            const ImapValue *body = ours ? r.Values[3].Find("BODY[]") : nullptr;
+            if (!body || body->Type != ImapValue::Kind::String)
+                throw Exception("The server " + connection_.Server().Text() +
+                                " sent the content of another message in place of message " +
+                                std::to_string(number) + ".");
+            taken = true;
+        },
+        &content);
+    if (!found)
+        throw Exception("Message " + std::to_string(number) + " no longer exists on the server.");
+    if (!taken)
         throw Exception("Message " + std::to_string(number) + " came without its content.");
 }
 
@@ -252,7 +350,7 @@ void ImapSession::Delete(int number)
 
 bool ImapSession::offers(const char *capability)
 {
-    for (const ImapResponse &r : command("CAPABILITY"))
+    for (const ImapResponse &r : collect("CAPABILITY"))
         if (r.Values.size() >= 2 && r.Values[1].IsAtom("CAPABILITY"))
             for (std::size_t i = 2; i < r.Values.size(); ++i)
                 if (r.Values[i].IsAtom(capability))

@@ -5,6 +5,7 @@
 #include "platform/net/TcpConnection.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qv {
@@ -29,17 +30,28 @@ public:
     void Logout() override;
 
 private:
-    // A command's untagged responses; throws the server's text unless the
-    // tagged reply is OK. Arguments are already quoted (see Argument).
-    std::vector<ImapResponse> command(const std::vector<std::string> &parts, const ImapLiteralSink *sink = nullptr);
-    std::vector<ImapResponse> command(const std::string &line, const ImapLiteralSink *sink = nullptr)
+    using Untagged = std::function<void(ImapResponse &&)>;
+    // Runs a command; throws the server's text unless the tagged reply is OK.
+    // Arguments are already quoted (see Argument). Each untagged response goes
+    // to each as it arrives and none is kept, so a reply of one response a
+    // message (a mailbox's UIDs, an expunge) takes no memory by its length.
+    // An exception of each ends the session like a broken reply.
+    void command(const std::vector<std::string> &parts, const Untagged &each = {},
+                 const ImapLiteralSink *sink = nullptr);
+    void command(const std::string &line, const Untagged &each = {}, const ImapLiteralSink *sink = nullptr)
     {
-        return command(std::vector<std::string>{line}, sink);
+        command(std::vector<std::string>{line}, each, sink);
     }
-    // The next response; one broken off midway closes the connection.
-    ImapResponse response(TcpConnection::Wait wait, const ImapLiteralSink *sink = nullptr);
+    // The same, keeping the untagged responses, together within MaxHeldReply.
+    std::vector<ImapResponse> collect(const std::vector<std::string> &parts);
+    std::vector<ImapResponse> collect(const std::string &line) { return collect(std::vector<std::string>{line}); }
+    void exchange(const std::vector<std::string> &parts, const ImapLiteralSink *sink, const Untagged &each,
+                  bool keeps);
+    // The next response; one broken off midway closes the connection. held:
+    // see ReadImapResponse.
+    ImapResponse response(TcpConnection::Wait wait, std::uint64_t &held, const ImapLiteralSink *sink = nullptr);
     // The FETCH response for one UID, or a "no longer exists" error.
-    ImapValue fetch(int number, const std::string &items, const ImapLiteralSink *sink = nullptr);
+    ImapValue fetch(int number, const std::string &items);
     std::uint32_t uid(int number) const;
     void mapUids(int count);
     bool offers(const char *capability);

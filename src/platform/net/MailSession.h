@@ -11,10 +11,11 @@
 
 namespace qv {
 
-// A reply kept in memory (a header block, an IMAP response with its literals)
-// is refused beyond this: header blocks take kilobytes, and a broken or
-// hostile server must not decide how much memory a run takes. A whole
-// message is never kept: it goes to a MessageSink.
+// A reply kept in memory (a header block; what an IMAP command keeps of its
+// responses together, each value and literal at what it takes in memory) is
+// refused beyond this: header blocks take kilobytes, and a broken or hostile
+// server must not decide how much memory a run takes. A whole message is
+// never kept: it goes to a MessageSink.
 constexpr std::size_t MaxHeldReply = 16 * 1024 * 1024;
 
 // Takes a message's bytes piece by piece as they arrive.

@@ -8,7 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
+#include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qv;
 using Protocol = qvtest::DovecotServer::Protocol;
@@ -30,6 +35,50 @@ std::string wholeMessage(MailSession &session, int number)
     std::string text;
     session.Message(number, [&](std::string_view bytes) { text += bytes; });
     return text;
+}
+
+// What work gives back, run in a child process whose address space may grow
+// by no more than headroom: its text, the text of the qv::Exception it threw,
+// or "out of memory". Memory a reply takes shows as a failure there instead
+// of a machine slowed down.
+std::string inChildWithLittleMemory(std::uint64_t headroom, const std::function<std::string()> &work)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::uint64_t sizeKiB = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string word; status >> word;)
+            if (word == "VmSize:" && status >> sizeKiB)
+                break;
+        const rlimit limit{sizeKiB * 1024 + headroom, sizeKiB * 1024 + headroom};
+        std::string result = "no limit";
+        if (sizeKiB > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0) {
+            try {
+                result = work();
+            } catch (const Exception &e) {
+                result = e.what();
+            } catch (const std::bad_alloc &) {
+                result = "out of memory";
+            } catch (const std::exception &e) {
+                result = std::string("other: ") + e.what();
+            }
+        }
+        const bool written = ::write(out[1], result.data(), result.size()) == ssize_t(result.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, std::size_t(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? result : "the child died";
 }
 
 MailProtocol mailProtocol(Protocol p)
@@ -290,6 +339,97 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
             ADD_FAILURE() << "accepted: " << c.error;
         } catch (const Exception &e) {
             EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// What one command's replies hold in memory is bounded in total and at what
+// it costs: floods that once took gigabytes, though each response or the
+// bytes counted stayed under the limit, end the session naming the server.
+TEST(ImapSession, WhatOneCommandHoldsIsBoundedByWhatItCosts)
+{
+    using Scripted = qvtest::ScriptedMailServer;
+    const std::uint64_t MiB = 1024 * 1024;
+    const std::string headerFetch = "UID FETCH 1 (FLAGS";
+    const std::string literals = "* 1 FETCH (UID 1 BODY[HEADER] {0}\r\n";
+    struct Case {
+        std::string name;
+        Scripted::Options::Flood flood;
+        std::size_t messages;
+        std::string result; // what the work gave, after "The server <address>" when it begins with a blank
+    };
+    const Case cases[] = {
+        {"small responses before the header's OK", {headerFetch, "", "* OK x\r\n", 64 * MiB, ""}, 1,
+         " sent more than 16 MiB in reply to one command."},
+        // Counted by their bytes, under the limit.
+        {"one response of empty literals", {headerFetch, literals, "{0}\r\n", 15 * MiB, ")\r\n"}, 1,
+         " sent a response of more than 16 MiB."},
+        {"one line of small values", {headerFetch, literals, " a", 7 * MiB, ")\r\n"}, 1,
+         " sent a response of more than 16 MiB."},
+        // One response a message, the map of a large mailbox and an expunge are taken as they come.
+        {"a mailbox of 300,000 messages", {"UID EXPUNGE", "", "* 1 EXPUNGE\r\n", 300000 * 13, ""}, 300000,
+         "300000 messages"},
+    };
+    for (const Case &c : cases) {
+        Scripted peer({.protocol = Scripted::Protocol::Imap,
+                       .messages = std::vector<Scripted::Message>(c.messages, {mail("one")}),
+                       .flood = c.flood});
+        const std::string result = inChildWithLittleMemory(256 * MiB, [&] {
+            auto session = OpenMailSession(MailProtocol::Imap, {peer.address(), "bob", "s3cret"});
+            session->SelectMailbox("INBOX");
+            session->Header(1);
+            session->Delete(1);
+            session->Expunge();
+            return std::to_string(session->MessageCount()) + " messages";
+        });
+        EXPECT_EQ(result, (c.result.front() == ' ' ? "The server " + peer.address() : "") + c.result) << c.name;
+    }
+}
+
+// A FETCH of another message that comes first, unsolicited or mixed up,
+// once gave its content as the message asked for: the wrong attachments
+// saved, and with deletion on, the message deleted unsaved.
+TEST(ImapSession, AnotherMessagesContentIsNeverTakenForTheOneAskedFor)
+{
+    const std::string other = "Subject: other\r\n\r\nx";
+    const std::string own = "Subject: own\r\n\r\nHello.";
+    const std::string ownFetch = "* 1 FETCH (UID 5 BODY[] {" + std::to_string(own.size()) + "}\r\n" + own + ")\r\n";
+    const std::string otherContent = "BODY[] {" + std::to_string(other.size()) + "}\r\n" + other;
+    struct Case {
+        std::string name;
+        std::string reply; // the untagged lines of UID FETCH 5 BODY[]
+        std::string result; // the content taken, or the error
+    };
+    const Case cases[] = {
+        {"own", ownFetch, own},
+        {"another UID first", "* 2 FETCH (UID 6 " + otherContent + ")\r\n" + ownFetch, own},
+        {"UIDs only in a list or a string before it",
+         "* 2 FETCH (FLAGS (UID 5) X-LABEL \"UID 5\" UID 6 " + otherContent + ")\r\n" + ownFetch, own},
+        {"a UID that is no number", "* 2 FETCH (UID 5x " + otherContent + ")\r\n" + ownFetch, own},
+        {"own UID after the content",
+         "* 1 FETCH (BODY[] {" + std::to_string(own.size()) + "}\r\n" + own + " UID 5)\r\n", own},
+        {"another UID after the content", "* 2 FETCH (" + otherContent + " UID 6)\r\n" + ownFetch,
+         " sent the content of another message in place of message 1."},
+        {"content outside a FETCH", "* OK " + otherContent + "\r\n" + ownFetch,
+         " sent the content of another message in place of message 1."},
+        {"only another UID", "* 2 FETCH (UID 6 " + otherContent + ")\r\n",
+         "Message 1 no longer exists on the server."},
+    };
+    for (const Case &c : cases) {
+        qvtest::ScriptedMailServer peer({.protocol = qvtest::ScriptedMailServer::Protocol::Imap,
+                                         .script = {{"SELECT", "* 2 EXISTS\r\n"},
+                                                    {"FETCH", "* 1 FETCH (UID 5)\r\n* 2 FETCH (UID 6)\r\n"},
+                                                    {"UID", c.reply}}});
+        auto session = OpenMailSession(MailProtocol::Imap, {peer.address(), "bob", "s3cret"});
+        session->SelectMailbox("INBOX");
+        std::string taken;
+        try {
+            session->Message(1, [&](std::string_view bytes) { taken += bytes; });
+            EXPECT_EQ(taken, c.result) << c.name;
+        } catch (const Exception &e) {
+            // What reached the sink of a failed fetch is thrown away with it.
+            const std::string error = e.what();
+            EXPECT_TRUE(error.ends_with(c.result)) << c.name << ": " << error;
         }
     }
 }
