@@ -7,12 +7,15 @@
 #include "app/WindowProgram.h"
 #include "engine/JobRun.h"
 #include "engine/ProgramLanguage.h"
+#include "engine/RunStop.h"
 #include "engine/Unschedule.h"
 #include "items/ItemKindTable.h"
 #include "platform/CrontabTaskScheduler.h"
+#include "platform/StopSignals.h"
 
 #include <QString>
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 
@@ -30,6 +33,10 @@ void unscheduleAllTasks()
 // end cleanly, and the status tells scripts how it went.
 int runJobChain(const std::string &key)
 {
+    // Before any other thread starts: the signals are then blocked in each.
+    // The run stopped by a signal is recorded as aborted and the process
+    // ends with status 1 and its line; a second signal ends it at once.
+    qv::WatchStopSignals({SIGTERM, SIGINT, SIGHUP}, [](int signal) { qv::StopRuns(signal); });
     qv::TItemKinds kinds;
     qv::AddItemKinds(kinds);
     const qv::TChainReport report = qv::RunJobChain(key, kinds);

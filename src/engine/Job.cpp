@@ -126,6 +126,22 @@ std::optional<TScheduledTask> TJob::GetTask(const std::string &key)
     }
 }
 
+bool TJob::TaskMissing(const std::string &key)
+{
+    if (!schedulerAvailable_)
+        return false;
+    try {
+        return !scheduler_->HasTask(key);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+bool TJob::SchedulerStartsTasks()
+{
+    return !schedulerAvailable_ || scheduler_->StartsTasks();
+}
+
 void TJob::DeleteTask(const std::string &key, TaskScheduler *scheduler)
 {
     TaskScheduler *target = scheduler ? scheduler : scheduler_.get();

@@ -70,9 +70,18 @@ public:
     // run at On's date and At's time, or by Period every Minute minutes from
     // now, weekly on the ticked days at AtWeekly, monthly on day Day at
     // AtMonthly, at system start or at log-on. Throws qv::Exception for a
-    // weekly schedule without a day and for values that do not convert.
+    // weekly schedule without a day, for a one-time run that is not after now
+    // (PastOneTimeMessage) and for values that do not convert.
     TTaskTrigger ScheduleTrigger(const TStringList &fields, TDateTime now) const;
+    // For a one-time schedule whose minute is not after now (cron would never
+    // start it), the message that refuses it, naming the moment; else empty.
+    std::string PastOneTimeMessage(const TStringList &fields, TDateTime now) const;
     bool IsTaskSchedulerAvailable() const { return schedulerAvailable_; }
+    // Whether the scheduler says the job has no task; false without a
+    // scheduler or when it cannot tell.
+    bool TaskMissing(const std::string &key);
+    // Whether something runs that starts saved tasks (a cron daemon).
+    bool SchedulerStartsTasks();
     // The latest LastExecutionDate of all jobs; values that do not convert
     // count as absent; NullDate when no job has one.
     TDateTime GetLatestExecutionDate();

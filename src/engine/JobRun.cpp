@@ -2,6 +2,7 @@
 
 #include "engine/Job.h"
 #include "engine/JobThread.h"
+#include "engine/RunStop.h"
 #include "framework/files/LogFile.h"
 #include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
@@ -9,6 +10,7 @@
 #include "platform/FileError.h"
 #include "platform/Registry.h"
 #include "platform/RunLock.h"
+#include "platform/StopSignals.h"
 
 #include <algorithm>
 
@@ -94,6 +96,13 @@ bool recordExists(const std::string &key)
     return IsValidJobKey(key) && Registry::CurrentUser()->KeyExists(std::string(TJob::CollectionKey) + "\\" + key);
 }
 
+// Looks without creating the data folder or its hive: a mistyped key, or a
+// data folder that moved, must not leave an empty one behind.
+bool storedJobExists(const std::string &key)
+{
+    return IsValidJobKey(key) && std::filesystem::exists(DataFolderPath() / "registry.db") && recordExists(key);
+}
+
 // The job as a line on stderr names it.
 std::string jobText(const std::string &key, const std::string &name)
 {
@@ -137,7 +146,10 @@ bool loadJob(TJob &jobs, const std::string &key, TStringList &fields, TChainRepo
 
 void reportRun(const TJobThread &run, const std::string &job, TChainReport &report)
 {
-    if (run.MajorError)
+    // Only a stop signal aborts an unattended run; its "Aborted" says less.
+    if (const int signal = RunStopSignal(); signal != 0 && run.Terminated())
+        fail(report, job + ": " + Translate("the run was stopped by") + " " + SignalName(signal));
+    else if (run.MajorError)
         fail(report, job + ": " + Translate("the run failed") + ": " + run.ErrorMessage);
     if (!run.RecordError.empty())
         fail(report, job + ": " + run.RecordError);
@@ -184,16 +196,24 @@ TChainReport RunJobChain(std::string key, const TItemKinds &kinds)
     // Only the key the process was given counts as unknown: a follow-up job
     // deleted since it was chosen ends the chain quietly.
     try {
-        if (!recordExists(key)) {
-            report.Failed = true;
+        if (!storedJobExists(key)) {
+            fail(report, Translate("Job") + " " + key + ": " + Translate("no job is stored under this key in") + " " +
+                             DataFolderPath().string());
             return report;
         }
     } catch (const std::exception &e) {
         fail(report, unreadable(key) + ": " + e.what());
         return report;
     }
-    while (!key.empty())
+    while (!key.empty()) {
+        // A stop between two jobs starts no follow-up job.
+        if (const int signal = RunStopSignal()) {
+            fail(report, Translate("Job") + " " + key + ": " + Translate("not started, the program was stopped by") +
+                             " " + SignalName(signal));
+            break;
+        }
         key = RunJobUnattended(key, kinds, report);
+    }
     return report;
 }
 

@@ -49,8 +49,8 @@ std::filesystem::path RunLockFile(const std::string &key);
 struct TChainReport {
     std::vector<std::string> Lines;
     // A job ended with a major error, a job record or lock could not be read,
-    // a result or a log could not be written, or the first key names no job
-    // (the only failure without a line).
+    // a result or a log could not be written, the first key names no job, or
+    // a signal stopped the chain.
     bool Failed = false;
     // An item logged an error line.
     bool ItemErrors = false;
@@ -68,7 +68,8 @@ struct TChainReport {
 // be saved does not change the follow-up job.
 std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TChainReport &report);
 
-// Runs key and then each follow-up job its outcome selects.
+// Runs key and then each follow-up job its outcome selects. After a stop
+// (RunStopSignal) no further job starts, and the report names the signal.
 TChainReport RunJobChain(std::string key, const TItemKinds &kinds);
 
 } // namespace qv

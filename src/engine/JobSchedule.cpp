@@ -47,6 +47,9 @@ TTaskTrigger TJob::ScheduleTrigger(const TStringList &fields, TDateTime now) con
     const auto value = [&](const char *name) { return GetFieldValue(name, fields); };
     const auto storedTime = [&](const char *name) { return StrDotToFloat(value(name)); };
     if (value("ExecutionType") == "1") {
+        // Its block would hold no line: the job would look scheduled and never run.
+        if (const std::string past = PastOneTimeMessage(fields, now); !past.empty())
+            throw Exception(past);
         TTaskTrigger trigger;
         trigger.Type = TTriggerType::Once;
         setBegin(trigger, storedTime("On"));
@@ -86,6 +89,21 @@ TTaskTrigger TJob::ScheduleTrigger(const TStringList &fields, TDateTime now) con
     if (period == "5")
         return startingNow(TTriggerType::AtLogon, now);
     throw Exception(Translate("Unidentified error during scheduling task"));
+}
+
+std::string TJob::PastOneTimeMessage(const TStringList &fields, TDateTime now) const
+{
+    if (GetFieldValue("ExecutionType", fields) != "1")
+        return {};
+    const TDateParts at = DecodeDateTime(StrDotToFloat(GetFieldValue("At", fields)));
+    TDateTime minute = 0;
+    TryEncodeTime(at.Hour, at.Minute, 0, 0, minute);
+    const TDateTime moment = CombineDateTime(DateOf(StrDotToFloat(GetFieldValue("On", fields))), minute);
+    // Cron looks at each minute as it begins: one already begun is past too.
+    if (moment > now)
+        return {};
+    return TranslateFmt("The one-time execution on %moment% is in the past.",
+                        {{"moment", XDateToStr(moment) + " " + FormatDateTime("HH:mm", moment, CurrentFormatSettings())}});
 }
 
 void TJob::SaveTask(const std::string &key, const TTaskTrigger &trigger, const std::string &account)

@@ -1,6 +1,7 @@
 #include "engine/JobThread.h"
 
 #include "engine/JobItemThread.h"
+#include "engine/RunStop.h"
 #include "framework/text/Translation.h"
 #include "framework/values/TypedValue.h"
 
@@ -27,6 +28,9 @@ StageTexts textsOf(TItemKind kind)
 
 void TJobThread::Execute()
 {
+    // A stop signal aborts the run like the window's Abort, and a program
+    // that ends for it waits until the run has recorded its end.
+    const TStoppableRun stoppable(*this);
     int stage = 0;
     StartDate = Now();
     ErrorMessage.clear();
@@ -55,6 +59,9 @@ void TJobThread::Execute()
     Log(LogDetail, "- - - Job completed - - -");
     Log(LogDetail, "");
     Finish();
+    // The lock belongs to the work: a progress window left open with "OK"
+    // must not keep a scheduled run of the job out.
+    HeldLock.reset();
 }
 
 TRunOutcome TJobThread::Outcome() const

@@ -5,10 +5,12 @@
 #include "engine/Job.h"
 #include "engine/JobItemThread.h"
 #include "framework/worker/ProgressThread.h"
+#include "platform/RunLock.h"
 #include "platform/StringList.h"
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,9 @@ public:
     std::function<void(const TJobThread &)> RecordResult;
     // Why RecordResult failed; empty when it succeeded or was not set.
     std::string RecordError;
+    // The job's run lock, when the chain that starts the run hands it over:
+    // released as soon as the run's work has ended.
+    std::unique_ptr<TRunLock> HeldLock;
 
     void Execute() override;
     // How the run ended, for the choice of the follow-up job.

@@ -1,6 +1,7 @@
 #include "platform/CrontabTaskScheduler.h"
 
 #include "platform/AutostartEntry.h"
+#include "platform/CronDaemon.h"
 #include "platform/CrontabProgram.h"
 #include "platform/DataFolder.h"
 #include "platform/FileError.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <pwd.h>
 #include <set>
@@ -130,8 +132,11 @@ std::string GetCurrentUserName()
 TCrontabSetup TCrontabSetup::ForThisProgram()
 {
     const std::filesystem::path data = DataFolder();
-    return {TCrontabProgram::DefaultProgram(), {data.string(), taskProgramFile(), SessionLocale()},
-            UserConfigFolder(), data / "crontab.lock"};
+    TCrontabSetup setup{TCrontabProgram::DefaultProgram(), {data.string(), taskProgramFile(), SessionLocale()},
+                        UserConfigFolder(), data / "crontab.lock"};
+    if (!std::getenv("QUORVIX_CRONTAB"))
+        setup.DaemonRunning = [] { return CronDaemonRunning(); };
+    return setup;
 }
 
 TCrontabTaskScheduler::TCrontabTaskScheduler(TCrontabSetup setup) : setup_(std::move(setup)) {}
@@ -139,6 +144,11 @@ TCrontabTaskScheduler::TCrontabTaskScheduler(TCrontabSetup setup) : setup_(std::
 bool TCrontabTaskScheduler::IsAvailable()
 {
     return TCrontabProgram(setup_.Crontab, {}).Runs();
+}
+
+bool TCrontabTaskScheduler::StartsTasks()
+{
+    return !setup_.DaemonRunning || setup_.DaemonRunning();
 }
 
 const TCrontabTable &TCrontabTaskScheduler::currentTable()

@@ -22,9 +22,13 @@ struct TCrontabSetup {
     TTaskProgram Program;               // what a task starts
     std::filesystem::path ConfigFolder; // holds autostart/ for log-on tasks
     std::filesystem::path LockFile;     // serialises changes of the table
+    // Whether something starts the table's tasks; none: taken as yes (a
+    // crontab program of one's own is served by whatever the user runs).
+    std::function<bool()> DaemonRunning;
 
     // This program as installed: $QUORVIX_CRONTAB or crontab, the data
-    // folder, the command-line program file, the session's locale and config folder.
+    // folder, the command-line program file, the session's locale and config
+    // folder; the system's crontab is served by a cron daemon.
     static TCrontabSetup ForThisProgram();
 };
 
@@ -39,6 +43,7 @@ public:
     explicit TCrontabTaskScheduler(TCrontabSetup setup = TCrontabSetup::ForThisProgram());
 
     bool IsAvailable() override;
+    bool StartsTasks() override;
     bool HasTask(std::string_view name) override;
     std::optional<TimePoint> NextRunTime(std::string_view name) override;
     std::optional<TTaskTrigger> GetTrigger(std::string_view name) override;

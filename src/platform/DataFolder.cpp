@@ -53,6 +53,11 @@ std::error_code createPrivately(const std::filesystem::path &folder)
 
 } // namespace
 
+std::filesystem::path DataFolderPath()
+{
+    return chooseDataFolder();
+}
+
 std::filesystem::path DataFolder()
 {
     std::filesystem::path folder = chooseDataFolder();

@@ -10,4 +10,8 @@ namespace qv {
 // std::runtime_error naming the folder when it cannot be created.
 std::filesystem::path DataFolder();
 
+// The same folder, chosen the same way, without creating anything: for
+// looking whether something is stored there at all.
+std::filesystem::path DataFolderPath();
+
 } // namespace qv

@@ -45,6 +45,8 @@ public:
 
     // Whether tasks can be read and written at all on this machine.
     virtual bool IsAvailable() = 0;
+    // Whether something runs that will start the saved tasks at their time.
+    virtual bool StartsTasks() { return true; }
     virtual bool HasTask(std::string_view name) = 0;
     // When the task will start next; none when it has no further run time, has
     // no timed trigger or does not exist.

@@ -116,9 +116,13 @@ TEST_F(CommandLine, KeysInAnyCaseAndUnknownKeys)
     run({"aaaaaaaaaaaaaaaa", "ignored second parameter"});
     EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
 
-    // Unknown keys, keys that could name no record, and a near miss of the keyword.
+    // Unknown keys, keys that could name no record, and a near miss of the
+    // keyword: a mistyped key in a crontab is said, with where it was looked for.
+    const std::string data = qv::GetLogFileName(JobA).parent_path().string();
     for (const std::string key : {"ZZZZZZZZZZZZZZZZ", "../../etc/passwd", "SHORT", "unschedulealltask"})
-        EXPECT_EQ(run({key}, 1), "") << key;
+        EXPECT_EQ(run({key}, 1), "Job " + QString::fromStdString(key).toUpper().toStdString() +
+                                     ": no job is stored under this key in " + data + "\n")
+            << key;
     // Neither a log nor a lock file for a job that is not stored.
     for (const auto &entry : std::filesystem::directory_iterator(qv::GetLogFileName(JobA).parent_path())) {
         const std::string name = entry.path().filename();
@@ -127,6 +131,18 @@ TEST_F(CommandLine, KeysInAnyCaseAndUnknownKeys)
         }
     }
     EXPECT_TRUE(qvtest::loadJob("ZZZZZZZZZZZZZZZZ").Empty()) << "an unknown key is not created";
+}
+
+// A data folder that moved, or was never made: the key is said to name no
+// job there, and no folder or empty hive is left behind in its place.
+TEST_F(CommandLine, AnUnknownKeyCreatesNoDataFolder)
+{
+    qvtest::TempDir dir;
+    const std::filesystem::path data = dir / "moved/quorvix";
+    setenv("QUORVIX_HOME", data.c_str(), 1);
+    EXPECT_EQ(run({JobA}, 1), "Job " + JobA + ": no job is stored under this key in " + data.string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "moved"));
+    setenv("QUORVIX_HOME", (qvtest::root() / "data").c_str(), 1);
 }
 
 std::string taskBlock(const std::string &key)

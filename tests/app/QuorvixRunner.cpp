@@ -21,7 +21,7 @@
 
 namespace qvtest {
 
-std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args)
+std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args, const std::function<void()> &inChild)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -35,6 +35,8 @@ std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args)
     QStringList arguments;
     for (const std::string &a : args)
         arguments << QString::fromStdString(a);
+    if (inChild)
+        process->setChildProcessModifier(inChild);
     process->start(QUORVIX_BINARY_DIR "/quorvix", arguments);
     if (!process->waitForStarted(30000))
         throw std::runtime_error("quorvix did not start");

@@ -3,6 +3,7 @@
 #include "engine/Job.h"
 #include "engine/JobRun.h"
 #include "engine/JobThread.h"
+#include "engine/RunStop.h"
 #include "engine/ThreadWithFileFilter.h"
 #include "framework/values/TypedValue.h"
 #include "platform/Registry.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -58,6 +62,7 @@ protected:
         kinds.AddSource(qv::TSourceType::File, qv::WorkerMaker<ScriptedWorker>());
         kinds.AddAction(qv::TActionType::Copy, qv::WorkerMaker<ScriptedWorker>());
         ScriptedWorker::hook = nullptr;
+        qv::ForgetRunStop();
     }
 
     void store(const std::vector<TStringList> &sources, const std::vector<TStringList> &actions,
@@ -255,7 +260,8 @@ TEST_F(JobRun, TheChainReportNamesEachJobThatDidNotEndCleanly)
 
     const qv::TChainReport unknown = qv::RunJobChain("NOSUCHJOBNOSUCHJ", kinds);
     EXPECT_EQ(unknown.ExitStatus(), 1);
-    EXPECT_EQ(unknown.Lines, Lines{}) << "an unknown key says nothing";
+    EXPECT_EQ(unknown.Lines, Lines{"Job NOSUCHJOBNOSUCHJ: no job is stored under this key in " +
+                                   qv::GetLogFileName(Key).parent_path().string()});
 }
 
 // A follow-up job deleted since it was chosen ends the chain quietly; one
@@ -291,6 +297,48 @@ TEST_F(JobRun, AbortEndsTheRunWithoutFollowUp)
     jobs.SetField("ExecuteMajor", "1", fields);
     jobs.SetField("ExecuteMajorJob", "MAJORMAJORMAJORM", fields);
     EXPECT_EQ(jobs.GetFollowUpJob({run.Terminated(), run.MajorError, run.MinorError, run.SourcesFound}, fields), "");
+}
+
+// A stop signal aborts the run in progress as the window's Abort does, and
+// whoever waits for the runs to end (the window program, before it goes)
+// finds the aborted run recorded and its log closed. A stop before a job
+// starts leaves it unstarted.
+TEST_F(JobRun, AStopSignalAbortsTheRunAndStartsNoFollowUp)
+{
+    const std::string next = "NEXTNEXTNEXTNEXT";
+    store({TStringList{"Type=0", "Hook=1"}}, {TStringList{"Type=0", "Add=never.txt"}},
+          TStringList{"ExecuteMajor=1", "ExecuteMajorJob=" + next});
+    std::string resultSeen;
+    Lines logSeen;
+    std::thread signalled;
+    ScriptedWorker::hook = [&](ScriptedWorker &worker) {
+        signalled = std::thread([&] {
+            qv::StopRuns(SIGTERM);
+            qv::WaitForRunsToEnd();
+            resultSeen = stored("LastExecutionResult");
+            logSeen = log();
+        });
+        while (!worker.Terminated())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        worker.CheckAborted();
+    };
+    const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+    signalled.join();
+    EXPECT_EQ(chain.ExitStatus(), 1);
+    EXPECT_EQ(chain.Lines, Lines{"Job \"Scripted\" (" + Key + "): the run was stopped by SIGTERM"});
+    EXPECT_EQ(resultSeen, "Aborted");
+    ASSERT_GE(logSeen.size(), 3u);
+    EXPECT_EQ(Lines(logSeen.end() - 3, logSeen.end()), (Lines{"ERROR! Aborted", "- - - Job completed - - -", ""}));
+    EXPECT_EQ(stored("LastExecutionResult"), "Aborted");
+
+    store({}, {}, TStringList{"LastExecutionResult=Earlier"});
+    std::filesystem::remove(qv::GetLogFileName(Key));
+    const qv::TChainReport stopped = qv::RunJobChain(Key, kinds);
+    qv::ForgetRunStop();
+    EXPECT_EQ(stopped.ExitStatus(), 1);
+    EXPECT_EQ(stopped.Lines, Lines{"Job " + Key + ": not started, the program was stopped by SIGTERM"});
+    EXPECT_FALSE(std::filesystem::exists(qv::GetLogFileName(Key)));
+    EXPECT_EQ(stored("LastExecutionResult"), "Earlier");
 }
 
 TEST_F(JobRun, LevelNamesOnlyMarkErrors)

@@ -86,6 +86,36 @@ TEST(JobSchedule, TriggerByScheduleChoice)
                  Exception);
 }
 
+// Cron starts a one-time run only in a minute yet to begin; any other would
+// leave an empty block, a job that looks scheduled and never runs.
+TEST(JobSchedule, AOneTimeRunThatIsPastIsRefusedNamingItsMoment)
+{
+    const TDateTime now = at(2025, 6, 1, 14, 7) + 30.0 / 86400; // 14:07:30
+    const struct {
+        TDateTime on, at;
+        std::string message;
+    } cases[] = {
+        {at(2025, 6, 1, 0, 0), at(1899, 12, 30, 14, 8), ""},
+        {at(2025, 6, 1, 0, 0), at(1899, 12, 30, 14, 7), "The one-time execution on 6/1/2025 14:07 is in the past."},
+        {at(2025, 5, 31, 0, 0), at(1899, 12, 30, 23, 59), "The one-time execution on 5/31/2025 23:59 is in the past."},
+        // The date's own time and the time's seconds play no part.
+        {at(2025, 6, 1, 18, 0), at(1899, 12, 30, 14, 7) + 59.0 / 86400,
+         "The one-time execution on 6/1/2025 14:07 is in the past."},
+    };
+    TJob jobs;
+    for (const auto &c : cases) {
+        const TStringList fields = fieldList({{"ExecutionType", "1"}, {"On", stored(c.on)}, {"At", stored(c.at)}});
+        EXPECT_EQ(jobs.PastOneTimeMessage(fields, now), c.message);
+        try {
+            jobs.ScheduleTrigger(fields, now);
+            EXPECT_EQ(c.message, "") << "refused by the trigger too";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(jobs.PastOneTimeMessage(fieldList({{"ExecutionType", "2"}, {"Period", "4"}}), now), "");
+}
+
 // A scheduler that refuses every save the way it is told to.
 class RefusingScheduler : public UnavailableTaskScheduler {
 public:

@@ -4,12 +4,23 @@
 #include "app/PlatformChecks.h"
 #include "app/gui/WindowedStart.h"
 #include "engine/ProgramLanguage.h"
+#include "engine/RunStop.h"
+#include "platform/StopSignals.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 int main(int argc, char **argv)
 {
+    // Before any thread starts. A log-out or a shutdown (SIGTERM, SIGHUP)
+    // aborts the run in progress, which records its end before the program
+    // goes; with no run it goes at once, as without the watch.
+    qv::WatchStopSignals({SIGTERM, SIGHUP}, [](int signal) {
+        qv::StopRuns(signal);
+        qv::WaitForRunsToEnd();
+        qv::EndBySignal(signal);
+    });
     try {
         qv::CheckPlatform();
         qv::SetupProgramLanguage();

@@ -278,25 +278,37 @@ void TfrmJob::SaveObject()
     saveSchedule(newJob);
 }
 
+bool TfrmJob::scheduleToSave(bool newJob)
+{
+    // A new job counts as changed: otherwise a copy of a scheduled job would
+    // look scheduled and never run. So does a task gone from the table (all
+    // removed by UNSCHEDULEALLTASKS): the ticked box says the job runs.
+    return chkSchedule->isChecked() && (newJob || IsContainerModified(tshSchedule) || jobs().TaskMissing(Id));
+}
+
 void TfrmJob::saveSchedule(bool newJob)
 {
-    const bool scheduled = chkSchedule->isChecked();
-    // A new job counts as changed: otherwise a copy of a scheduled job would
-    // look scheduled and never run.
-    if (!IsContainerModified(tshSchedule) && !(newJob && scheduled))
-        return;
-    if (!scheduled) {
-        jobs().DeleteTask(Id);
+    if (!chkSchedule->isChecked()) {
+        if (IsContainerModified(tshSchedule))
+            jobs().DeleteTask(Id);
         return;
     }
-    std::string username;
-    if (!TfrmCredentials::AskCredentials(username, this))
-        scheduleError(Translate("Scheduling information wasn't supplied"));
-    try {
-        jobs().SaveTask(Id, jobs().ScheduleTrigger(FormFields(), Now()), username);
-    } catch (const std::exception &e) {
-        scheduleError(e.what());
+    if (scheduleToSave(newJob)) {
+        std::string username;
+        if (!TfrmCredentials::AskCredentials(username, this))
+            scheduleError(Translate("Scheduling information wasn't supplied"));
+        try {
+            jobs().SaveTask(Id, jobs().ScheduleTrigger(FormFields(), Now()), username);
+        } catch (const std::exception &e) {
+            scheduleError(e.what());
+        }
     }
+    // A log-on task is an autostart file, which needs no cron.
+    const bool atLogon = rbnPeriodic->isChecked() && rbnPeriods[4]->isChecked();
+    if (!atLogon && jobs().IsTaskSchedulerAvailable() && !jobs().SchedulerStartsTasks())
+        ShowMessageDialog(Translate("The job is saved, but no cron daemon is running: its schedule will not start "
+                                    "until cron runs."),
+                          TMessageKind::Warning, ButtonOk);
 }
 
 void TfrmJob::scheduleError(const std::string &message)
@@ -372,6 +384,10 @@ void TfrmJob::ValidateControlExtra(QWidget *control, int pass)
         validateWeekDays();
         return;
     }
+    if (control == dtpOn) {
+        validateOneTimeMoment();
+        return;
+    }
     const char *question = control == lsvSources   ? "No sources are defined. Are you sure you want to proceed?"
                            : control == lsvActions ? "No actions are defined. Are you sure you want to proceed?"
                                                    : nullptr;
@@ -381,6 +397,14 @@ void TfrmJob::ValidateControlExtra(QWidget *control, int pass)
     if (ShowMessageDialog(Translate(question), TMessageKind::Warning, ButtonYes | ButtonNo | ButtonCancel) !=
         ModalYes)
         RaiseControlError(control, "");
+}
+
+void TfrmJob::validateOneTimeMoment()
+{
+    if (!rbnOneTime->isChecked() || !rbnOneTime->isEnabled() || !scheduleToSave(Id.empty() || Duplicate))
+        return;
+    if (const std::string past = jobs().PastOneTimeMessage(FormFields(), Now()); !past.empty())
+        RaiseControlError(dtpOn, past);
 }
 
 void TfrmJob::validateWeekDays()

@@ -166,6 +166,11 @@ private:
     void moveSelected(bool up);
     void validateConstantNames();
     void validateWeekDays();
+    // A one-time run that is past when the schedule is to be saved.
+    void validateOneTimeMoment();
+    // Whether saving writes the job's task: the Schedule box is ticked and the
+    // job is new, its schedule was changed, or its task is missing.
+    bool scheduleToSave(bool newJob);
     void saveSchedule(bool newJob);
     // Deletes the job's task, clears the Schedule box, stores the job
     // unscheduled and throws message.

@@ -10,6 +10,7 @@
 #include "platform/FileError.h"
 #include "platform/RunLock.h"
 
+#include <memory>
 #include <optional>
 
 namespace qv {
@@ -46,15 +47,17 @@ std::string TfrmQuorVixMain::RunJob(const std::string &key)
             keptConstants = constants.Text();
     }
 
-    // Held until the run has ended, however it ends: a scheduled start of the
-    // job meanwhile leaves it alone, as this run leaves a scheduled one alone.
-    const TRunLock lock(RunLockFile(key));
-    if (!lock.Acquired()) {
-        reportLockRefused(lock, key);
+    // Held until the run's work has ended, however it ends: a scheduled start
+    // of the job meanwhile leaves it alone, as this run leaves a scheduled one
+    // alone. The run releases it, not the window that stays open after.
+    auto lock = std::make_unique<TRunLock>(RunLockFile(key));
+    if (!lock->Acquired()) {
+        reportLockRefused(*lock, key);
         return {};
     }
     TJobThread run;
     SetupJobRun(run, jobs_, key, fields, constants, kinds_, keptConstants);
+    run.HeldLock = std::move(lock);
     TProgressOptions options;
     options.Steps = {"Sources", "Actions"};
     options.LevelPrefixes = &LevelNames();

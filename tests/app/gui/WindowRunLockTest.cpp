@@ -87,6 +87,27 @@ TEST_F(WindowRunLock, AWindowRunKeepsACronStartOut)
     EXPECT_EQ(qvtest::loadJob(Key).Values("LastExecutionResult"), "Success");
 }
 
+// The window stays open with "OK" after the run (close on success is off):
+// the run is over, and so is its hold on the job.
+TEST_F(WindowRunLock, AFinishedWindowRunLetsCronRunTheJob)
+{
+    qv::TfrmQuorVixMain window(kinds, nullptr);
+    window.show();
+    qvtest::ProgramResult cron;
+    auto watch = qvtest::OnModal(qvtest::isA<qv::TXProgressForm>(), [&](QWidget *w) {
+        auto *form = static_cast<qv::TXProgressForm *>(w);
+        for (int waited = 0; form->Worker() && waited < 30000; waited += 20)
+            QTest::qWait(20);
+        cron = qvtest::runQuorvix({Key});
+        finishRun(form);
+    }, std::chrono::seconds(60));
+    window.RunJob(Key);
+    EXPECT_TRUE(watch->handled());
+    EXPECT_EQ(cron.exitCode, 0) << cron.err;
+    EXPECT_EQ(qvtest::readFile(counts), "run\nrun\n");
+    EXPECT_EQ(runsLogged(), 2);
+}
+
 TEST_F(WindowRunLock, ACronRunKeepsTheWindowOut)
 {
     qv::TfrmQuorVixMain window(kinds, nullptr);

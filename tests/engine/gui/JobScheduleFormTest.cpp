@@ -297,6 +297,83 @@ TEST_F(JobSchedule, OnlyAChangedPageTouchesTheTaskAndUntickingDeletesIt)
     EXPECT_FALSE(scheduler->HasTask(key));
 }
 
+// UNSCHEDULEALLTASKS removes the task and keeps the stored schedule: the
+// next save of the job, whatever it changed, puts the task back.
+TEST_F(JobSchedule, ASavedJobWhoseTaskIsGoneGetsItBack)
+{
+    ScopedPrompts prompts;
+    const std::string key = store("Nightly");
+    scheduleEvery30(key);
+    scheduler->DeleteAllTasks();
+    ASSERT_FALSE(scheduler->HasTask(key));
+    CredentialsAnswer answer;
+    auto form = open(key);
+    ASSERT_TRUE(form->chkSchedule->isChecked());
+    form->memDescription->setPlainText("changed elsewhere");
+    ASSERT_TRUE(form->Save());
+    EXPECT_EQ(answer.asked, 1);
+    const std::optional<TTaskTrigger> trigger = scheduler->GetTrigger(key);
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(trigger->Type, TTriggerType::Daily);
+    EXPECT_EQ(trigger->MinutesInterval, 30) << "as the stored schedule says";
+}
+
+// A one-time run whose moment is past would leave an empty block: the save
+// is refused, naming the moment, and the dialog stays open with nothing saved.
+TEST_F(JobSchedule, AOneTimeRunInThePastIsRefused)
+{
+    ScopedPrompts prompts;
+    const std::string key = store("Once");
+    auto form = open(key);
+    ASSERT_TRUE(qvtest::showActive(*form));
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    form->chkSchedule->setChecked(true);
+    form->rbnOneTime->setChecked(true);
+    form->dtpOn->setDate(yesterday);
+    form->dtpAt->setTime(QTime(9, 30));
+    TDateTime day = 0;
+    TryEncodeDate(yesterday.year(), yesterday.month(), yesterday.day(), day);
+    prompts.Expect(TMessageKind::Error, "The one-time execution on " + XDateToStr(day) + " 09:30 is in the past.");
+    EXPECT_FALSE(form->Save());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->focusWidget(), form->dtpOn);
+    EXPECT_FALSE(scheduler->HasTask(key));
+    TStringList stored;
+    jobs.LoadFields(stored, key);
+    EXPECT_NE(jobs.GetFieldValue("Schedule", stored), "1") << "nothing saved";
+
+    CredentialsAnswer answer;
+    form->dtpOn->setDate(QDate::currentDate().addDays(1));
+    ASSERT_TRUE(form->Save());
+    EXPECT_TRUE(scheduler->HasTask(key));
+}
+
+// Where no cron daemon runs the schedule is saved all the same, and the
+// user is told it will not start; a log-on schedule needs no cron.
+TEST_F(JobSchedule, WithoutACronDaemonTheSaveSaysTheScheduleWillNotStart)
+{
+    TCrontabSetup setup{QUORVIX_TESTS_DIR "/platform/fake_crontab.sh", {"/data", "/opt/quorvix", {}}, dir / "config",
+                        dir / "lock"};
+    setup.DaemonRunning = [] { return false; };
+    TJob noCron(std::make_shared<TCrontabTaskScheduler>(setup));
+    const std::string key = store("Nightly");
+    for (const int period : {0, 3, 4}) {
+        ScopedPrompts prompts;
+        CredentialsAnswer answer;
+        TfrmJob form{TJobEditorServices{}};
+        form.Descriptor = &noCron;
+        form.Id = key;
+        form.show();
+        schedulePeriodic(form, period);
+        if (period != 4)
+            prompts.Expect(TMessageKind::Warning,
+                           "The job is saved, but no cron daemon is running: its schedule will not start until cron "
+                           "runs.");
+        EXPECT_TRUE(form.Save()) << period;
+        EXPECT_TRUE(noCron.GetTask(key)) << period;
+    }
+}
+
 TEST_F(JobSchedule, EveryFailureDeletesTheTaskClearsTheBoxAndStoresTheJobUnscheduled)
 {
     const std::string key = store("Refused");

@@ -1,0 +1,77 @@
+#include "engine/RunStop.h"
+
+#include "framework/worker/ProgressThread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+struct RunsInProgress {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<TXProgressThread *> runs;
+    std::atomic<int> signal{0};
+};
+
+RunsInProgress &runsInProgress()
+{
+    static RunsInProgress runs;
+    return runs;
+}
+
+} // namespace
+
+TStoppableRun::TStoppableRun(TXProgressThread &run) : run_(run)
+{
+    RunsInProgress &all = runsInProgress();
+    const std::lock_guard lock(all.mutex);
+    all.runs.push_back(&run_);
+    // A stop that came just before the run began still ends it.
+    if (all.signal != 0)
+        run_.Terminate();
+}
+
+TStoppableRun::~TStoppableRun()
+{
+    RunsInProgress &all = runsInProgress();
+    {
+        const std::lock_guard lock(all.mutex);
+        std::erase(all.runs, &run_);
+    }
+    all.ended.notify_all();
+}
+
+void StopRuns(int signal)
+{
+    RunsInProgress &all = runsInProgress();
+    const std::lock_guard lock(all.mutex);
+    int none = 0;
+    all.signal.compare_exchange_strong(none, signal);
+    for (TXProgressThread *run : all.runs)
+        run->Terminate();
+}
+
+int RunStopSignal()
+{
+    return runsInProgress().signal;
+}
+
+void WaitForRunsToEnd()
+{
+    RunsInProgress &all = runsInProgress();
+    std::unique_lock lock(all.mutex);
+    all.ended.wait(lock, [&] { return all.runs.empty(); });
+}
+
+void ForgetRunStop()
+{
+    runsInProgress().signal = 0;
+}
+
+} // namespace qv

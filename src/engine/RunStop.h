@@ -1,0 +1,36 @@
+#pragma once
+
+namespace qv {
+
+class TXProgressThread;
+
+// A stop asked from outside the program (a signal: cron at shutdown,
+// `timeout`, Ctrl+C, a log-out) for the job runs in progress. Each run is
+// registered for the time of its work; a stop aborts every one as the
+// progress window's Abort does, so that its log lines and its result are
+// those of an aborted run.
+
+// Registers run as in progress for the life of the scope; declare it inside
+// the run's work, so that it ends once the run's result and log are written.
+class TStoppableRun {
+public:
+    explicit TStoppableRun(TXProgressThread &run);
+    ~TStoppableRun();
+    TStoppableRun(const TStoppableRun &) = delete;
+    TStoppableRun &operator=(const TStoppableRun &) = delete;
+
+private:
+    TXProgressThread &run_;
+};
+
+// Aborts every run in progress, and every run that begins after, and
+// remembers signal; from any thread.
+void StopRuns(int signal);
+// The signal of the first StopRuns; 0 when none came.
+int RunStopSignal();
+// Returns once no run is in progress.
+void WaitForRunsToEnd();
+// Forgets the stop, for a test that asked for one.
+void ForgetRunStop();
+
+} // namespace qv
