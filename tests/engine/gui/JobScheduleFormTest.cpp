@@ -323,6 +323,7 @@ TEST_F(JobSchedule, ASavedJobWhoseTaskIsGoneGetsItBack)
 TEST_F(JobSchedule, AOneTimeRunInThePastIsRefused)
 {
     ScopedPrompts prompts;
+    CredentialsAnswer answer;
     const std::string key = store("Once");
     auto form = open(key);
     ASSERT_TRUE(qvtest::showActive(*form));
@@ -341,8 +342,8 @@ TEST_F(JobSchedule, AOneTimeRunInThePastIsRefused)
     TStringList stored;
     jobs.LoadFields(stored, key);
     EXPECT_NE(jobs.GetFieldValue("Schedule", stored), "1") << "nothing saved";
+    EXPECT_EQ(answer.asked, 0);
 
-    CredentialsAnswer answer;
     form->dtpOn->setDate(QDate::currentDate().addDays(1));
     ASSERT_TRUE(form->Save());
     EXPECT_TRUE(scheduler->HasTask(key));
