@@ -20,11 +20,11 @@ namespace qv {
 
 namespace {
 
-// The server refused this one file (a link to a folder, no permission): the
-// session itself is still fine.
-bool refusedByServer(const Exception &e)
+// The server refused this one file (a link to a folder, no permission) or
+// sent it short: the session itself is still fine.
+bool failedAlone(const Exception &e)
 {
-    return std::string_view(e.what()).starts_with("550");
+    return std::string_view(e.what()).starts_with("550") || dynamic_cast<const FtpSizeMismatch *>(&e);
 }
 
 } // namespace
@@ -82,10 +82,12 @@ bool TThreadWithFileFilter::downloadFile(FtpSession &session, const FtpEntry &en
         }
     }
     try {
-        // The old local file stays until the new one is complete.
-        session.Download(entry.Name, local + entry.Name);
+        // The old local file stays until the new one is complete. A link's
+        // listed size is the link's own, not that of the file it leads to.
+        const bool sized = entry.SizeKnown && !entry.IsLink;
+        session.Download(entry.Name, local + entry.Name, sized ? std::optional(entry.Size) : std::nullopt);
     } catch (const Exception &e) {
-        if (!refusedByServer(e))
+        if (!failedAlone(e))
             throw;
         Log(LogError, "Failed to download " + remote + entry.Name + " " + CleanErrorMessage(e.what()));
         return false;

@@ -71,14 +71,18 @@ protected:
     }
 
     // The source over the account with values (which win over the defaults),
-    // run as a job's item, or as an editor's test run when standalone.
-    std::unique_ptr<SourceRun> run(const TStringList &values, bool standalone = false)
+    // run as a job's item, or as an editor's test run when standalone;
+    // configure sets what no stored value holds (timeouts, limits).
+    std::unique_ptr<SourceRun> run(const TStringList &values, bool standalone = false,
+                                   const std::function<void(TFtpSourceThread &)> &configure = {})
     {
         auto r = std::make_unique<SourceRun>();
         attach(r->worker, r->view, standalone);
         TStringList all = values;
         all.AddStrings({"Type=3", "Account=" + AccountKey, "DownloadFolder=" + local.string()});
         r->worker.LoadFromValues(all, {});
+        if (configure)
+            configure(r->worker);
         if (!standalone)
             r->worker.FileList = &r->list;
         try {
@@ -236,12 +240,15 @@ TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsWholeHere)
     EXPECT_FALSE(fs::exists(home / "del/a.txt"));
     EXPECT_TRUE(fs::exists(home / "del/skip.log"));
     EXPECT_TRUE(fs::exists(home / "del/lie/b.txt"));
-    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "abc"}, {"lie/b.txt", "abc"}}));
+    // Not the size listed: that download failed, and left nothing here.
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "abc"}}));
     const Lines lines = r->view.lineTexts();
     const auto using_ = std::find(lines.begin(), lines.end(), "Using " + local.string() + "/a.txt");
     ASSERT_NE(using_, lines.end());
     EXPECT_EQ(*(using_ + 1), "Deleted /home/bob/del/a.txt");
-    EXPECT_TRUE(r->logged("Not deleted /home/bob/del/lie/b.txt: downloaded 3 bytes, listed 999"));
+    EXPECT_TRUE(r->logged("Failed to download /home/bob/del/lie/b.txt The server " + server.address() +
+                          " sent 3 bytes of b.txt, not 999."))
+        << testing::PrintToString(lines);
     EXPECT_TRUE(r->job.minorError);
 }
 
@@ -363,6 +370,103 @@ TEST_F(FtpSourceTest, AServerGoneMidTransferLeavesBothCopies)
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}})); // no partial or temporary file either
     EXPECT_EQ(qvtest::readFile(dying.root() / "home/bob/big.bin"), big);
     EXPECT_TRUE(listed(r->list).empty());
+}
+
+// A transfer that ends early with the server's "226" is no whole file: the
+// size the listing gave, or the one the RETR reply announced, tells.
+TEST_F(FtpSourceTest, AFileCutShortFailsAloneAndCostsNeitherCopy)
+{
+    const std::string content(1000, 'f');
+    struct Case {
+        const char *what;
+        bool mlsd;
+        std::string mlsdListing; // in place of the server's own
+        std::string remoteName;  // downloaded: f.bin itself or a link to it
+        bool whole;
+    };
+    const Case cases[] = {
+        {"MLSD", true, "", "f.bin", false},
+        {"LIST", false, "", "f.bin", false},
+        {"MLSD without a size: the announced one", true, "type=file;modify=20240131120000; f.bin\r\n", "f.bin",
+         false},
+        // LIST gives a link's own size: only the announcement counts.
+        {"LIST, a link to a whole file", false, "", "link.bin", true},
+    };
+    for (const Case &c : cases) {
+        FtpServer cutting;
+        QVTEST_START_SERVER(cutting.start({c.mlsd}, "f.bin", FtpServer::MidTransfer::End));
+        qvtest::storeFtpAccount(AccountKey, AccountName, cutting, true);
+        const fs::path remote = cutting.root() / "home/bob/cut";
+        qvtest::writeFile(remote / "f.bin", content);
+        if (!c.mlsdListing.empty())
+            qvtest::writeFile(remote / ".mlsd", c.mlsdListing);
+        fs::create_symlink("f.bin", remote / "link.bin");
+        fs::remove_all(local);
+        qvtest::writeFile(local / c.remoteName, "old");
+
+        const auto r = run({"Path=cut", "DeleteSource=1", "FilterFilenameEnabled=1",
+                            std::string("FilterFilename=") + c.remoteName});
+        EXPECT_EQ(r->error, "") << c.what;
+        EXPECT_TRUE(fs::exists(remote / "f.bin")) << c.what;
+        if (c.whole) {
+            EXPECT_EQ(qvtest::readFile(local / c.remoteName), content) << c.what;
+            EXPECT_EQ(r->records(local), (Lines{c.remoteName + " []"})) << c.what;
+            continue;
+        }
+        EXPECT_EQ(qvtest::fileTree(local), (Tree{{"f.bin", "old"}})) << c.what;
+        EXPECT_TRUE(r->records(local).empty()) << c.what;
+        EXPECT_TRUE(r->job.minorError) << c.what;
+        EXPECT_TRUE(r->logged("Failed to download /home/bob/cut/f.bin The server " + cutting.address() +
+                              " sent 500 bytes of f.bin, not 1000."))
+            << c.what << testing::PrintToString(r->view.lineTexts());
+    }
+}
+
+// A server that sends a few bytes now and then never lets a transfer stall,
+// yet must not hold a scheduled run for ever: it gets the mail sessions' rule.
+TEST_F(FtpSourceTest, ADrippingDownloadEndsTheRunAndKeepsTheOldFile)
+{
+    FtpServer dripping;
+    QVTEST_START_SERVER(dripping.start({}, "big.bin", FtpServer::MidTransfer::Drip));
+    qvtest::storeFtpAccount(AccountKey, AccountName, dripping, true);
+    qvtest::writeFile(dripping.root() / "home/bob/big.bin", std::string(2000, 'd'));
+    qvtest::writeFile(local / "big.bin", "old");
+    const auto started = std::chrono::steady_clock::now();
+    const auto r = run({"DeleteSource=1"}, false, [](TFtpSourceThread &worker) {
+        worker.Timeouts.Response = worker.Timeouts.LowSpeed = std::chrono::milliseconds(400);
+    });
+    EXPECT_EQ(r->error, "The server 127.0.0.1 did not answer in time.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}}));
+    EXPECT_TRUE(fs::exists(dripping.root() / "home/bob/big.bin"));
+    EXPECT_EQ(r->view.lineTexts().back(), "Disconnected from ftp " + AccountName);
+}
+
+// A LIST server shows no unique fact of a folder: two links back in each
+// folder double the folders at each level down to the depth limit, unless
+// the walk stops after so many listings.
+TEST_F(FtpSourceTest, AWalkThroughFolderLinksOnAListServerStopsAtItsFolderLimit)
+{
+    FtpServer listOnly;
+    QVTEST_START_SERVER(listOnly.start({false}));
+    qvtest::storeFtpAccount(AccountKey, AccountName, listOnly, true);
+    const fs::path loop = listOnly.root() / "home/bob/loop";
+    qvtest::writeFile(loop / "a.txt", "a");
+    fs::create_directory_symlink(".", loop / "x");
+    fs::create_directory_symlink(".", loop / "y");
+    // As servers that show a link by what it leads to list them.
+    qvtest::writeFile(loop / ".list", "-rw-r--r-- 1 bob staff 1 Jan 31  2024 a.txt\r\n"
+                                      "drwxr-xr-x 2 bob staff 4096 Jan 31  2024 x\r\n"
+                                      "drwxr-xr-x 2 bob staff 4096 Jan 31  2024 y\r\n");
+    const auto r = run({"Path=loop", "IncludeSubfolders=1", "KeepFolderStructure=0"}, false,
+                       [](TFtpSourceThread &worker) { worker.MaxFolders = 20; });
+    EXPECT_TRUE(r->error.starts_with("Not listed /home/bob/loop/x/x/x/")) << r->error;
+    EXPECT_TRUE(r->error.ends_with(": the walk has listed 20 folders, the most it lists.")) << r->error;
+    const Lines lines = r->view.lineTexts();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string &line) { return line.starts_with("Scanning "); }),
+              20);
+    EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "a"}}));
 }
 
 TEST_F(FtpSourceTest, AnAbortEndsAStalledDownloadAndItsConnection)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -154,6 +155,7 @@ TEST(HttpSource, AFailedDownloadEndsTheRunAndKeepsTheOldFile)
          "HTTP/1.0 401 Unauthorized"},
         {server.url("/to-file"), "to-file", "Protocol \"file\" not supported or disabled in libcurl"},
         {server.url("/loop"), "loop", "Maximum (10) redirects followed"},
+        {server.url("/short/report.csv"), "report.csv", "transfer closed with 13 bytes remaining to read"},
         {"ftp://" + server.address() + "/report.csv", "report.csv",
          "Only http and https addresses can be downloaded, not ftp."},
     };
@@ -180,27 +182,35 @@ TEST(HttpSource, AFailedDownloadEndsTheRunAndKeepsTheOldFile)
     EXPECT_EQ(loops, 11);
 }
 
-TEST(HttpSource, AStalledServerTimesOutOnTheDownloadRow)
+TEST(HttpSource, AStalledOrDrippingServerTimesOutOnTheDownloadRow)
 {
     HttpServer server;
     QVTEST_START_SERVER(server.start());
     // Two bytes: the one that arrives cannot lift the average speed over the stall.
     qvtest::writeFile(server.root() / "stall.bin", "xy");
-    qvtest::TempDir dir;
-    writeOldFile(dir / "stall.bin");
+    // Every read short, the body never done.
+    qvtest::writeFile(server.root() / "drip.bin", std::string(2000, 'd'));
 
-    TestItemRun<THttpSourceThread> run;
-    run.worker.Timeouts.LowSpeed = std::chrono::seconds(1);
-    run.worker.Setup(dir.path().string(), {}, {}, false, 4, server.url("/slow/stall.bin"));
-    run.worker.Execute();
+    for (const std::string name : {"slow/stall.bin", "drip/drip.bin"}) {
+        const std::string file = fs::path(name).filename().string();
+        qvtest::TempDir dir;
+        writeOldFile(dir / file);
+        TestItemRun<THttpSourceThread> run;
+        run.worker.Timeouts.Response = std::chrono::milliseconds(400);
+        run.worker.Timeouts.LowSpeed = std::chrono::milliseconds(400);
+        run.worker.Setup(dir.path().string(), {}, {}, false, 4, server.url("/" + name));
+        const auto started = std::chrono::steady_clock::now();
+        run.worker.Execute();
 
-    const std::string error = "The server 127.0.0.1 did not answer in time.";
-    EXPECT_EQ(run.view.lines, (Lines{{2, error}}));
-    EXPECT_EQ(run.view.states, (std::map<int, int>{{0, StepDone}, {1, StepFailed}}));
-    EXPECT_EQ(run.view.texts, (std::map<int, std::string>{{1, error}}));
-    EXPECT_TRUE(run.view.finished);
-    EXPECT_EQ(qvtest::readFile(dir / "stall.bin"), "old");
-    EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"stall.bin"});
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << name;
+        const std::string error = "The server 127.0.0.1 did not answer in time.";
+        EXPECT_EQ(run.view.lines, (Lines{{2, error}})) << name;
+        EXPECT_EQ(run.view.states, (std::map<int, int>{{0, StepDone}, {1, StepFailed}})) << name;
+        EXPECT_EQ(run.view.texts, (std::map<int, std::string>{{1, error}})) << name;
+        EXPECT_TRUE(run.view.finished) << name;
+        EXPECT_EQ(qvtest::readFile(dir / file), "old") << name;
+        EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{file}) << name;
+    }
 }
 
 TEST(HttpSource, AnAbortEndsAStalledDownload)

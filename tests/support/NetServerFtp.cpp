@@ -18,8 +18,9 @@ std::string FtpServer::start(Options options, const std::string &stopMidRetrOf, 
                        if (!options.mlsd)
                            command.push_back("--no-mlsd");
                        if (!stopMidRetrOf.empty()) {
-                           command.insert(command.end(), {"--stop-mid-retr", stopMidRetrOf, "--stop-how",
-                                                          how == MidTransfer::Stall ? "stall" : "die"});
+                           const char *const hows[] = {"die", "stall", "end", "drip"};
+                           command.insert(command.end(),
+                                          {"--stop-mid-retr", stopMidRetrOf, "--stop-how", hows[int(how)]});
                        }
                        return command;
                    },

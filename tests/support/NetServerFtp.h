@@ -9,7 +9,9 @@ namespace qvtest {
 // pyftpdlib serving the folder root() for the one user bob (password
 // "s3cret"), whose login folder is /home/bob, not the server's "/". Passive
 // and active transfers both work on loopback. A folder holding a file ".mlsd"
-// is listed by MLSD as that file says: names no file system holds.
+// is listed by MLSD as that file says: names no file system holds; ".list"
+// does the same for LIST, and ".listing-bytes" (a number) makes both send a
+// made-up listing of that many bytes. A RETR reply announces the file's size.
 class FtpServer : public NetServer {
 public:
     static constexpr const char *User = "bob";
@@ -19,8 +21,10 @@ public:
     struct Options {
         bool mlsd = true; // false: MLSD answered with 500, only LIST
     };
-    // What the server does after sending half of one file.
-    enum class MidTransfer { Die, Stall };
+    // What the server does after sending half of one file: ends, hangs
+    // without a word, closes the data connection as if the file were whole
+    // (226), or sends the rest one byte every 10 ms.
+    enum class MidTransfer { Die, Stall, End, Drip };
     std::string start(Options options) { return start(options, "", MidTransfer::Die); }
     // A server that stops after sending half of the file of this name.
     std::string start(Options options, const std::string &stopMidRetrOf, MidTransfer how);

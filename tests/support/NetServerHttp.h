@@ -10,7 +10,8 @@ namespace qvtest {
 // A small HTTP server (tests/support/servers/http_server.py) serving the
 // files of root() under /file/NAME, with redirects (/redirect/N/NAME, /loop,
 // /to-ftp, /to-file), basic authentication for bob:s3cret (/auth/NAME), a
-// response that stalls half-way (/slow/NAME), a refusal repeating the basic
+// response that stalls half-way (/slow/NAME), ends half-way (/short/NAME) or
+// drips its second half (/drip/NAME), a refusal repeating the basic
 // login it was sent (/tell-login), the request target echoed as the body (/,
 // /echo, /echo/...) and 404 for anything else.
 class HttpServer : public NetServer {

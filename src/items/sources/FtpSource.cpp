@@ -7,6 +7,7 @@
 #include "framework/text/StringUtils.h"
 #include "items/ItemValues.h"
 #include "items/accounts/FtpAccount.h"
+#include "platform/Exception.h"
 #include "platform/net/FtpSession.h"
 
 #include <memory>
@@ -131,8 +132,8 @@ void TFtpSourceThread::connectAndScan(int &step)
     step = ConnectRow;
     SetStepState(step, StepRunning);
     CheckAborted();
-    const std::unique_ptr<FtpSession> session = FtpConnect(account.Host, account.Username, account.Password,
-                                                           account.PassiveMode, {}, [this] { CheckAborted(); });
+    const std::unique_ptr<FtpSession> session = FtpConnect(
+        account.Host, account.Username, account.Password, account.PassiveMode, Timeouts, [this] { CheckAborted(); });
     TDisconnectStep disconnect(*this, *session, account.Name);
     if (!RemoteFolder.empty())
         session->ChangeFolder(RemoteFolder);
@@ -142,7 +143,7 @@ void TFtpSourceThread::connectAndScan(int &step)
     step = FolderRow;
     SetStepState(FolderRow, StepRunning);
     SetStepState(FileRow, StepRunning);
-    FtpWalkGuard guard;
+    FtpWalkGuard guard(MaxFolders);
     scanRemoteFolder(*session, guard, RootSubfolder(session->CurrentFolder()), 0);
     // Also reports a walk that stopped early because the run was aborted.
     CheckAborted();
@@ -162,6 +163,9 @@ void TFtpSourceThread::scanRemoteFolder(FtpSession &session, FtpWalkGuard &guard
         Log(LogDetail, "Excluding " + current);
         return;
     }
+    if (!guard.List())
+        throw Exception("Not listed " + current + ": the walk has listed " + std::to_string(MaxFolders) +
+                        " folders, the most it lists.");
     Log(LogDetail, "Scanning " + current);
     const FtpListing listing = session.List();
     if (depth == 0)

@@ -3,6 +3,7 @@
 #include "engine/JobItemThread.h"
 #include "items/sources/FolderSource.h"
 #include "platform/net/FtpListing.h"
+#include "platform/net/NetTimeouts.h"
 
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     std::string Account;
     // Empty: the login folder; a relative path is taken below it.
     std::string RemoteFolder;
+    // The session's limits and the most folders a walk lists; tests lower them.
+    NetTimeouts Timeouts;
+    int MaxFolders = FtpWalkGuard::MaxFolders;
 
     void Init() override;
     void Execute() override;

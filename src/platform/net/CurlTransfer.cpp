@@ -36,6 +36,21 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// "(1000 bytes)" in a reply text, as servers announce a file they send.
+std::optional<std::int64_t> announcedBytes(const std::string &text)
+{
+    // The last one: a file name may hold such a text too.
+    const std::size_t bytes = text.rfind(" bytes)");
+    if (bytes == std::string::npos)
+        return std::nullopt;
+    std::size_t open = bytes;
+    while (open > 0 && isDigit(text[open - 1]))
+        --open;
+    if (open == 0 || open == bytes || text[open - 1] != '(' || bytes - open > 18)
+        return std::nullopt;
+    return std::stoll(text.substr(open, bytes - open));
+}
+
 thread_local std::function<void(std::string_view)> commandSentHook;
 
 } // namespace
@@ -81,6 +96,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     replyCode_ = 0;
     replyText_.clear();
     statusLine_.clear();
+    announcedSize_.reset();
     char *host = nullptr;
     CURLU *parsed = curl_url();
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
@@ -97,8 +113,9 @@ CURL *CurlTransfer::Start(const std::string &url)
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts_.Connect.count()));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(timeouts_.Response));
     curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, long(timeouts_.Connect.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds(timeouts_.LowSpeed));
+    // No CURLOPT_LOW_SPEED_*: its limit is an average over a few seconds,
+    // which a server that drips a little now and then never falls under.
+    // checkPace keeps the reply and transfer rule instead.
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
@@ -129,6 +146,10 @@ void CurlTransfer::SendFrom(Source source, curl_off_t size)
 
 void CurlTransfer::Perform()
 {
+    // A new connection may take its whole connect timeout before the first
+    // reply's time starts; a command or request sent on the way restarts it.
+    awaitingReply_ = true;
+    replyDeadline_ = Clock::now() + timeouts_.Connect + timeouts_.Response;
     curl_multi_add_handle(multi_, curl_);
     CURLcode rc = CURLE_OK;
     try {
@@ -159,9 +180,10 @@ CURLcode CurlTransfer::run()
             throw Exception(std::string("Network session failed: ") + curl_multi_strerror(turned));
         if (!running)
             break;
+        checkPace();
         const bool waiting = hasSocketToWaitFor();
         if (waiting || idle)
-            curl_multi_poll(multi_, nullptr, 0, waiting ? MaxWaitMs : IdleWaitMs, nullptr);
+            curl_multi_poll(multi_, nullptr, 0, waiting ? msUntilPaceCheck() : IdleWaitMs, nullptr);
         idle = !waiting;
     }
     int left = 0;
@@ -187,10 +209,59 @@ bool CurlTransfer::hasSocketToWaitFor() const
     return maxFd >= 0;
 }
 
+void CurlTransfer::sent()
+{
+    awaitingReply_ = true;
+    replyDeadline_ = Clock::now() + timeouts_.Response;
+}
+
+void CurlTransfer::replyLine()
+{
+    if (!awaitingReply_)
+        return;
+    awaitingReply_ = false;
+    periodStart_ = Clock::now();
+    periodBytes_ = 0;
+}
+
+void CurlTransfer::checkPace()
+{
+    const auto now = Clock::now();
+    if (awaitingReply_) {
+        if (now >= replyDeadline_)
+            timedOut();
+        return;
+    }
+    if (now < periodStart_ + timeouts_.LowSpeed)
+        return;
+    if (periodBytes_ < timeouts_.LowSpeedBytes)
+        timedOut();
+    periodStart_ = now;
+    periodBytes_ = 0;
+}
+
+// The wait for a socket, cut short where the next check of the rule is due.
+int CurlTransfer::msUntilPaceCheck() const
+{
+    const auto due = awaitingReply_ ? replyDeadline_ : periodStart_ + timeouts_.LowSpeed;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+    return int(std::clamp<long long>(left, 1, MaxWaitMs));
+}
+
+void CurlTransfer::timedOut() const
+{
+    throw Exception(timeoutText());
+}
+
+std::string CurlTransfer::timeoutText() const
+{
+    return "The server " + host_ + " did not answer in time.";
+}
+
 std::string CurlTransfer::failureText(CURLcode rc) const
 {
     if (rc == CURLE_OPERATION_TIMEDOUT)
-        return "The server " + host_ + " did not answer in time.";
+        return timeoutText();
     if (replyCode_ >= 400 && !statusLine_.empty())
         return statusLine_;
     if (replyCode_ >= 400)
@@ -214,17 +285,24 @@ ScopedCommandSentHook::~ScopedCommandSentHook()
 
 int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
 {
-    if (type == CURLINFO_HEADER_OUT && commandSentHook)
-        commandSentHook(std::string_view(data, size));
+    auto *me = static_cast<CurlTransfer *>(self);
+    if (type == CURLINFO_HEADER_OUT) {
+        me->sent();
+        if (commandSentHook)
+            commandSentHook(std::string_view(data, size));
+    }
     if (type != CURLINFO_HEADER_IN)
         return 0;
-    auto *me = static_cast<CurlTransfer *>(self);
+    // The reply's first line is not part of what the transfer moves.
+    if (!me->awaitingReply_)
+        me->periodBytes_ += size;
     me->partial_.append(data, size);
     for (auto end = me->partial_.find('\n'); end != std::string::npos; end = me->partial_.find('\n')) {
         std::string line = me->partial_.substr(0, end);
         me->partial_.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
+        me->replyLine();
         me->takeReplyLine(std::move(line));
     }
     return 0;
@@ -245,6 +323,8 @@ void CurlTransfer::takeReplyLine(std::string line)
         return;
     replyCode_ = std::stol(line.substr(0, 3));
     replyText_ = line.size() > 4 ? line.substr(4) : std::string();
+    if (replyCode_ == 125 || replyCode_ == 150)
+        announcedSize_ = announcedBytes(replyText_);
 }
 
 int CurlTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -264,6 +344,7 @@ int CurlTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, cur
 size_t CurlTransfer::onWrite(char *data, size_t size, size_t count, void *self)
 {
     auto *me = static_cast<CurlTransfer *>(self);
+    me->periodBytes_ += size * count;
     if (!me->sink_)
         return size * count;
     try {
@@ -279,7 +360,9 @@ size_t CurlTransfer::onRead(char *data, size_t size, size_t count, void *self)
 {
     auto *me = static_cast<CurlTransfer *>(self);
     try {
-        return me->source_(data, size * count);
+        const std::size_t got = me->source_(data, size * count);
+        me->periodBytes_ += got;
+        return got;
     } catch (...) {
         me->failure_ = std::current_exception();
         return CURL_READFUNC_ABORT;

@@ -4,8 +4,11 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +22,11 @@ namespace qv {
 // HTTP its status line "HTTP/1.1 404 Not Found"); an exception thrown by the
 // abort check or a data callback ends the transfer and comes out unchanged.
 // The exchange is watched only for the server's replies: nothing is logged.
+//
+// No server holds a request longer than the timeouts say, however it
+// trickles (the mail sessions' rule): after each command or request the
+// reply's first line must be whole within the reply timeout, and from then
+// on the transfer must move LowSpeedBytes in every LowSpeed period.
 class CurlTransfer {
 public:
     using Sink = std::function<void(std::string_view)>;
@@ -41,8 +49,12 @@ public:
 
     // The last reply's code and text ("550", "No such file").
     long ReplyCode() const { return replyCode_; }
+    // The size the server announced for the data it was about to send (FTP
+    // "150 Opening ... (1000 bytes)."), when it did.
+    std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self);
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
@@ -51,6 +63,15 @@ private:
     std::string failureText(CURLcode rc) const;
     CURLcode run();
     bool hasSocketToWaitFor() const;
+    // The reply and transfer rule: sent marks a command or request gone out,
+    // a reply line and moved bytes count for the rule, checkPace ends a
+    // request that broke it.
+    void sent();
+    void replyLine();
+    void checkPace();
+    int msUntilPaceCheck() const;
+    [[noreturn]] void timedOut() const;
+    std::string timeoutText() const;
 
     CURL *curl_ = nullptr;
     CURLM *multi_ = nullptr;
@@ -65,6 +86,11 @@ private:
     long replyCode_ = 0;
     std::string replyText_;
     std::string statusLine_; // HTTP: the last response's status line, as the server wrote it
+    std::optional<std::int64_t> announcedSize_;
+    bool awaitingReply_ = false;      // a command or request sent, its reply's first line not yet whole
+    Clock::time_point replyDeadline_; // while awaitingReply_
+    Clock::time_point periodStart_;   // of the transfer rule's current period
+    std::uint64_t periodBytes_ = 0;   // moved in that period
 };
 
 // Work a test runs right after a session has sent a command to the server

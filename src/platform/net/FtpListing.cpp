@@ -46,9 +46,19 @@ std::optional<std::int64_t> number(const std::string &text)
     return std::stoll(text);
 }
 
+int daysInMonth(int year, int month)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// A time that no calendar has (31 February, 25 o'clock) is none: timegm
+// would move it on to another day.
 std::optional<std::time_t> utc(int year, int month, int day, int hour, int minute, int second)
 {
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 60)
         return std::nullopt;
     std::tm t{};
     t.tm_year = year - 1900;
@@ -134,8 +144,11 @@ FtpListing ParseMlsdListing(const std::string &data)
                 typeText = value;
                 type = lower(value);
             }
-            else if (name == "size")
-                entry.Size = number(value).value_or(0);
+            else if (name == "size") {
+                const auto size = number(value);
+                entry.Size = size.value_or(0);
+                entry.SizeKnown = size.has_value();
+            }
             else if (name == "modify")
                 entry.Modified = mlsdTime(value);
             else if (name == "unique")
@@ -224,7 +237,8 @@ std::optional<std::time_t> unixTime(int month, const std::string &day, const std
     const int hour = std::stoi(timeOrYear.substr(0, 2));
     const int minute = std::stoi(timeOrYear.substr(3, 2));
     auto when = utc(yearOf(now), month, std::stoi(day), hour, minute, 0);
-    if (when && *when > now + 24 * 60 * 60)
+    // 29 February of a year before a common one is last year's too.
+    if (!when || *when > now + 24 * 60 * 60)
         when = utc(yearOf(now) - 1, month, std::stoi(day), hour, minute, 0);
     return when;
 }
@@ -255,6 +269,7 @@ bool parseUnix(const std::string &line, std::time_t now, FtpListing &listing)
         FtpEntry entry;
         entry.Name = line.substr(nameStart);
         entry.Size = *size;
+        entry.SizeKnown = true;
         entry.Modified = when;
         entry.IsFolder = kind == 'd';
         entry.IsLink = kind == 'l';
@@ -288,7 +303,11 @@ bool parseDos(const std::string &line, FtpListing &listing)
     int year = std::stoi(date.substr(6));
     if (date.size() == 8)
         year += year < 70 ? 2000 : 1900;
-    int hour = std::stoi(time.substr(0, 2)) % 12;
+    // A 12-hour clock: "99:00AM" is no hour, not 3 o'clock.
+    const int clockHour = std::stoi(time.substr(0, 2));
+    if (clockHour > 12)
+        return false;
+    int hour = clockHour % 12;
     if (std::toupper(static_cast<unsigned char>(time[5])) == 'P')
         hour += 12;
     FtpEntry entry;
@@ -304,6 +323,7 @@ bool parseDos(const std::string &line, FtpListing &listing)
         if (!size)
             return false;
         entry.Size = *size;
+        entry.SizeKnown = true;
         entry.Name = w[2].end + 1 <= line.size() ? line.substr(w[2].end + 1) : std::string();
     }
     if (!entry.Modified)
@@ -331,6 +351,14 @@ FtpListing ParseListListing(const std::string &data, std::time_t now)
         afterEntry = listing.Entries.size() > before;
     }
     return listing;
+}
+
+bool FtpWalkGuard::List()
+{
+    if (listed_ >= maxFolders_)
+        return false;
+    ++listed_;
+    return true;
 }
 
 bool FtpWalkGuard::Enter(const std::string &unique, int depth)

@@ -15,8 +15,9 @@ struct FtpEntry {
     bool IsFolder = false;
     bool IsLink = false;    // a symbolic link (LinkTarget when the listing shows it); handled like a file
     std::string LinkTarget;
-    std::int64_t Size = 0;
-    std::optional<std::time_t> Modified; // UTC
+    std::int64_t Size = 0;  // a link's own size where LIST shows the link
+    bool SizeKnown = false; // the listing gave Size (MLSD may leave it out)
+    std::optional<std::time_t> Modified; // UTC; unknown when the listing gave none or one no calendar has
     std::string Unique;     // MLSD's unique fact: the same for every path to one folder
 };
 
@@ -38,17 +39,27 @@ FtpListing ParseListListing(const std::string &data, std::time_t now);
 
 // Keeps a walk through remote folders finite: MLSD shows a link to a folder
 // as a folder carrying its target's unique fact, so a loop of links repeats
-// a fact. Also stops below MaxDepth levels.
+// a fact. Also stops below MaxDepth levels, and after MaxFolders listings: a
+// LIST server shows no unique fact, and two links back in each folder make
+// 2^64 folders of a depth-bound walk.
 class FtpWalkGuard {
 public:
     static constexpr int MaxDepth = 64;
+    static constexpr int MaxFolders = 10000;
+
+    explicit FtpWalkGuard(int maxFolders = MaxFolders) : maxFolders_(maxFolders) {}
 
     // True when the folder (depth 0 = the start folder) may be entered; an
     // empty unique fact (LIST servers) is checked for depth only.
     bool Enter(const std::string &unique, int depth);
+    // Counts a folder about to be listed: false when the walk has listed
+    // its most already.
+    bool List();
 
 private:
     std::set<std::string> seen_;
+    int maxFolders_;
+    int listed_ = 0;
 };
 
 } // namespace qv

@@ -154,7 +154,12 @@ void FtpSession::CreateFolders(const std::string &path)
 FtpListing FtpSession::List()
 {
     std::string data;
-    const auto collect = [&data](std::string_view bytes) { data.append(bytes); };
+    const auto collect = [&](std::string_view bytes) {
+        if (data.size() + bytes.size() > MaxListingBytes)
+            throw Exception("The server " + server_.Text() + " sent a listing of " + current_ + " larger than " +
+                            std::to_string(MaxListingBytes / (1024 * 1024)) + " MiB.");
+        data.append(bytes);
+    };
     if (!mlsdRefused_) {
         CURL *c = start(current_, true);
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
@@ -175,16 +180,26 @@ FtpListing FtpSession::List()
     return ParseListListing(data, std::time(nullptr));
 }
 
-void FtpSession::Download(const std::string &name, const std::string &localPath)
+void FtpSession::Download(const std::string &name, const std::string &localPath,
+                          std::optional<std::int64_t> listedSize)
 {
     CURL *c = start(inCurrent(name), false);
     // No SIZE before RETR: a round trip per file that the listing has
-    // answered. The server's closing reply (226) still tells a complete
-    // transfer from one cut short.
+    // answered. The server's closing reply (226) comes as well after a
+    // transfer cut short, so the sizes given are what tell.
     curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     FileReplacement file(localPath);
-    transfer_.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
+    std::int64_t received = 0;
+    transfer_.ReceiveInto([&](std::string_view bytes) {
+        file.Write(bytes);
+        received += std::int64_t(bytes.size());
+    });
     transfer_.Perform();
+    for (const std::optional<std::int64_t> &size : {listedSize, transfer_.AnnouncedSize()}) {
+        if (size && *size != received)
+            throw FtpSizeMismatch("The server " + server_.Text() + " sent " + std::to_string(received) +
+                                  " bytes of " + name + ", not " + std::to_string(*size) + ".");
+    }
     // A file that replaces another is flushed before it takes the name, so a
     // crash leaves the old content or the new. Its folder is not flushed
     // after each of many files: the server still has the file, and a caller

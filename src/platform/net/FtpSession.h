@@ -1,12 +1,27 @@
 #pragma once
 
+#include "platform/Exception.h"
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/FtpListing.h"
 #include "platform/net/HostPort.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qv {
+
+// A folder listing is held whole while it is parsed; a server must not decide
+// how much memory that takes. A million entries of MLSD take about 80 MiB.
+constexpr std::size_t MaxListingBytes = 64 * 1024 * 1024;
+
+// A download that ended normally with another number of bytes than the file
+// was given with: that file failed, the session is fine.
+class FtpSizeMismatch : public Exception {
+public:
+    using Exception::Exception;
+};
 
 struct FtpLogin {
     std::string Server; // "host[:port]"; a port that is no number means 21
@@ -40,12 +55,15 @@ public:
     // Creates the folder and its missing parents; the current folder stays.
     void CreateFolders(const std::string &path);
     // The current folder's entries: MLSD, or LIST when the server does not
-    // know MLSD (500/502).
+    // know MLSD (500/502). A listing larger than MaxListingBytes fails.
     FtpListing List();
     // Downloads a file of the current folder. The local file is replaced only
     // when the download is complete (read-only or not); after a failure it is
-    // as it was.
-    void Download(const std::string &name, const std::string &localPath);
+    // as it was. Complete means the server's 226 and, where known, as many
+    // bytes as the listing gave (listedSize) and as the RETR reply announced;
+    // a difference is FtpSizeMismatch.
+    void Download(const std::string &name, const std::string &localPath,
+                  std::optional<std::int64_t> listedSize = std::nullopt);
     // Uploads a local file into the current folder, replacing a remote file
     // of that name.
     void Upload(const std::string &localPath, const std::string &name);

@@ -11,12 +11,12 @@ namespace qv {
 struct NetTimeouts {
     // Establishing the TCP connection.
     std::chrono::milliseconds Connect{std::chrono::seconds(30)};
-    // Waiting for any one server reply, the greeting included (mail sessions:
-    // until its first line is whole, however slowly it comes).
+    // Waiting for any one server reply, the greeting included: until its
+    // first line is whole, however slowly it comes.
     std::chrono::milliseconds Response{std::chrono::seconds(60)};
     // Giving up when a transfer already under way receives nothing this long.
     std::chrono::milliseconds LowSpeed{std::chrono::seconds(60)};
-    // Mail sessions: a reply under way that moves fewer bytes than this in a
+    // A reply or transfer under way that moves fewer bytes than this in a
     // LowSpeed period has stalled as well, however steadily it drips. 8 KiB a
     // minute is less than a 2400-baud modem moves.
     std::uint64_t LowSpeedBytes = 8 * 1024;

@@ -150,6 +150,53 @@ TEST(FtpListings, SkipAndReportWhatCannotBeUsedSafely)
     }
 }
 
+// A date no calendar has is no date at all: taken as another day, it would
+// let a date filter act on a day the server never gave.
+TEST(FtpListings, ImpossibleDatesAreUnknownNeverAnotherDay)
+{
+    struct Case {
+        std::string line;
+        std::optional<std::time_t> modified; // nullopt: no date (MLSD), or the line is skipped (LIST)
+    };
+    const std::string unix = "-rw-r--r-- 1 bob staff 3 ";
+    const Case cases[] = {
+        {unix + "Feb 31 2023 x", std::nullopt},
+        {unix + "Apr 31 2023 x", std::nullopt},
+        {unix + "Feb 29 2023 x", std::nullopt},
+        {unix + "Feb 29 2024 x", at(2024, 2, 29)},
+        {unix + "Feb 30 09:30 x", std::nullopt},
+        {unix + "Mar 14 24:00 x", std::nullopt},
+        {unix + "Mar 14 09:60 x", std::nullopt},
+        {"02-31-24  09:00AM  3 x", std::nullopt},
+        {"02-29-23  09:00AM  3 x", std::nullopt},
+        {"03-14-24  99:00AM  3 x", std::nullopt},
+        {"03-14-24  13:00PM  3 x", std::nullopt},
+        {"03-14-24  09:75AM  3 x", std::nullopt},
+        {"00-14-24  09:00AM  3 x", std::nullopt},
+        {"03-00-24  09:00AM  3 x", std::nullopt},
+        {"02-29-24  12:00AM  3 x", at(2024, 2, 29, 0, 0)},
+        {"04-30-24  12:59PM  3 x", at(2024, 4, 30, 12, 59)},
+        {"type=file;size=3;modify=20230231120000; x", std::nullopt},
+        {"type=file;size=3;modify=20240631120000; x", std::nullopt},
+        {"type=file;size=3;modify=20240314250000; x", std::nullopt},
+        {"type=file;size=3;modify=20240229235959; x", at(2024, 2, 29, 23, 59, 59)},
+    };
+    for (const Case &c : cases) {
+        const bool mlsd = c.line.starts_with("type=");
+        const FtpListing listing = mlsd ? ParseMlsdListing(c.line) : ParseListListing(c.line, Now);
+        if (c.modified) {
+            ASSERT_EQ(listing.Entries.size(), 1u) << c.line;
+            EXPECT_EQ(listing.Entries[0].Modified, c.modified) << c.line;
+        } else if (mlsd) {
+            ASSERT_EQ(listing.Entries.size(), 1u) << c.line;
+            EXPECT_FALSE(listing.Entries[0].Modified) << c.line;
+        } else {
+            EXPECT_TRUE(listing.Entries.empty()) << c.line;
+            EXPECT_EQ(listing.Skipped, std::vector<std::string>{c.line}) << c.line;
+        }
+    }
+}
+
 TEST(FtpWalkGuard, StopsAtARepeatedFolderAndBelowTheDepthLimit)
 {
     FtpWalkGuard guard;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -159,6 +160,91 @@ TEST(FtpSession, FailuresLeaveLocalFilesAloneAndCarryTheServersReply)
     } catch (const Exception &e) {
         EXPECT_EQ(std::string(e.what()).find("wrong-Secret"), std::string::npos) << e.what();
         EXPECT_EQ(std::string(e.what()).rfind("530", 0), 0u) << e.what();
+    }
+}
+
+// The server closes the data connection half-way and still says 226: the
+// size the caller had from the listing, or the one the RETR reply
+// announced, is what tells the file is not whole.
+TEST(FtpSession, ADownloadOfAnotherSizeThanGivenFailsAndKeepsTheLocalFile)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start({}, "cut.bin", FtpServer::MidTransfer::End));
+    qvtest::writeFile(server.root() / "home/bob/cut.bin", std::string(1000, 'c'));
+    qvtest::writeFile(server.root() / "home/bob/whole.bin", std::string(1000, 'w'));
+    qvtest::TempDir local;
+    const auto target = local / "f.bin";
+    struct Case {
+        std::string name;
+        std::optional<std::int64_t> listedSize;
+        std::string failure; // empty: the file arrives
+    };
+    const std::string says = "The server " + server.address() + " sent ";
+    const Case cases[] = {
+        {"cut.bin", std::nullopt, says + "500 bytes of cut.bin, not 1000."},
+        {"cut.bin", 1000, says + "500 bytes of cut.bin, not 1000."},
+        {"whole.bin", 999, says + "1000 bytes of whole.bin, not 999."},
+        {"whole.bin", 1000, ""},
+        {"whole.bin", std::nullopt, ""},
+    };
+    FtpSession session(login(server));
+    for (const Case &c : cases) {
+        const std::string what = c.name + " listed " + (c.listedSize ? std::to_string(*c.listedSize) : "without size");
+        qvtest::writeFile(target, "old");
+        try {
+            session.Download(c.name, target.string(), c.listedSize);
+            EXPECT_EQ(c.failure, "") << what;
+            EXPECT_EQ(qvtest::readFile(target), std::string(1000, 'w')) << what;
+        } catch (const FtpSizeMismatch &e) {
+            EXPECT_EQ(e.what(), c.failure) << what;
+            EXPECT_EQ(qvtest::readFile(target), "old") << what;
+        }
+    }
+    EXPECT_EQ(qvtest::readFile(server.root() / "home/bob/cut.bin"), std::string(1000, 'c'));
+    EXPECT_EQ(qvtest::fileTree(local.path()).size(), 1u); // no temporary file left either
+    // The session goes on: only that file failed.
+    EXPECT_EQ(session.List().Entries.size(), 2u);
+}
+
+// A drip keeps every read short of a stall: fewer than LowSpeedBytes in a
+// LowSpeed period end the transfer all the same.
+TEST(FtpSession, ADrippingDownloadTimesOut)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start({}, "drip.bin", FtpServer::MidTransfer::Drip));
+    qvtest::writeFile(server.root() / "home/bob/drip.bin", std::string(2000, 'd'));
+    qvtest::TempDir local;
+    NetTimeouts quick;
+    quick.Response = quick.LowSpeed = std::chrono::milliseconds(400);
+    FtpSession session(login(server), quick);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        session.Download("drip.bin", (local / "drip.bin").string());
+        FAIL() << "a dripping download was waited for to its end";
+    } catch (const Exception &e) {
+        EXPECT_EQ(std::string(e.what()), "The server 127.0.0.1 did not answer in time.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_TRUE(std::filesystem::is_empty(local.path()));
+}
+
+// A folder listing is held whole while it is parsed: a server cannot make it
+// as large as it likes.
+TEST(FtpSession, AListingLargerThanTheLimitIsRefused)
+{
+    for (const bool mlsd : {true, false}) {
+        FtpServer server;
+        QVTEST_START_SERVER(server.start({mlsd}));
+        // Well over: curl gives LIST without its CRs.
+        qvtest::writeFile(server.root() / "home/bob/.listing-bytes", std::to_string(MaxListingBytes * 5 / 4));
+        FtpSession session(login(server));
+        try {
+            session.List();
+            ADD_FAILURE() << (mlsd ? "MLSD" : "LIST") << ": the listing was taken";
+        } catch (const Exception &e) {
+            EXPECT_EQ(std::string(e.what()), "The server " + server.address() +
+                                                 " sent a listing of /home/bob larger than 64 MiB.");
+        }
     }
 }
 

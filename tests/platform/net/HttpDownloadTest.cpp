@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sys/stat.h>
 
 using namespace qv;
@@ -67,6 +68,8 @@ TEST(HttpDownload, FollowsRedirectsAndLogsInAndReplacesTheFileOnlyWhenComplete)
         {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "HTTP/1.0 401 Unauthorized"},
         {server.url("/file/missing.csv"), "HTTP/1.0 404 Not Found"},
         {server.url("/nothing/here"), "HTTP/1.0 404 Not Found"},
+        // The connection closed before the Content-Length was reached.
+        {server.url("/short/report.csv"), "transfer closed with 13 bytes remaining to read"},
         {"http://bob:wrong-Secret@" + server.address() + "/tell-login", "HTTP/1.0 403 bob:***"},
     };
     for (const Case &c : cases) {
@@ -98,6 +101,17 @@ TEST(HttpDownload, AStalledResponseTimesOutAndAnAbortEndsIt)
     NetTimeouts quick;
     quick.LowSpeed = std::chrono::seconds(1);
     EXPECT_NE(failureOf(server.url("/slow/stall.bin"), target, quick), "");
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    // Every read is short, yet the body never ends: fewer than LowSpeedBytes
+    // in a LowSpeed period end it as a stall does.
+    qvtest::writeFile(server.root() / "drip.bin", std::string(2000, 'd'));
+    NetTimeouts dripping;
+    dripping.Response = dripping.LowSpeed = std::chrono::milliseconds(400);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(failureOf(server.url("/drip/drip.bin"), target, dripping),
+              "The server 127.0.0.1 did not answer in time.");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_FALSE(std::filesystem::exists(target));
 
     int checks = 0;

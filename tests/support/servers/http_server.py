@@ -7,6 +7,9 @@
   /to-file             redirects to file:///etc/passwd
   /auth/NAME           the file for the basic login --user/--password, else 401
   /slow/NAME           half the file, then nothing for a minute
+  /short/NAME          half the file, then the connection closes (the
+                       Content-Length still the whole file's)
+  /drip/NAME           half the file, then the rest one byte every 10 ms
   /tell-login          403 with the basic login it was sent as its reason
   /, /echo, /echo/...  the request target (path and query) as the body
   anything else        404
@@ -32,7 +35,7 @@ def main():
     expected = "Basic " + base64.b64encode(f"{args.user}:{args.password}".encode()).decode()
 
     class Handler(BaseHTTPRequestHandler):
-        def send_file(self, name, slow=False):
+        def send_file(self, name, how=""):
             path = os.path.join(args.root, os.path.basename(name))
             if not os.path.isfile(path):
                 self.send_error(404, "Not Found")
@@ -43,10 +46,24 @@ def main():
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
-            if slow:
-                self.wfile.write(data[: len(data) // 2])
+            half = len(data) // 2
+            if how == "short":
+                self.wfile.write(data[:half])
+                return
+            if how == "slow":
+                self.wfile.write(data[:half])
                 self.wfile.flush()
                 time.sleep(60)
+            if how == "drip":
+                self.wfile.write(data[:half])
+                try:
+                    for i in range(half, len(data)):
+                        self.wfile.flush()
+                        time.sleep(0.01)
+                        self.wfile.write(data[i : i + 1])
+                except OSError:
+                    pass  # the client gave up
+                return
             self.wfile.write(data)
 
         def send_body(self, data):
@@ -95,8 +112,8 @@ def main():
                 self.send_response(403, base64.b64decode(login).decode(errors="replace"))
                 self.send_header("Content-Length", "0")
                 self.end_headers()
-            elif kind == "slow" and len(parts) == 3:
-                self.send_file(parts[2], slow=True)
+            elif kind in ("slow", "short", "drip") and len(parts) == 3:
+                self.send_file(parts[2], how=kind)
             else:
                 self.send_error(404, "Not Found")
 
