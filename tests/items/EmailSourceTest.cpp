@@ -563,6 +563,32 @@ TEST_P(EmailSourceScriptedTest, ATextBodyBeyondTheBoundIsFilteredByItsStart)
     }
 }
 
+class EmailSourceScriptedImapTest : public EmailSourceScriptedTest {};
+INSTANTIATE_TEST_SUITE_P(Imap, EmailSourceScriptedImapTest, ::testing::Values(Protocol::Imap), protocolName);
+
+// Once EXPUNGE is sent, a session that ends before its reply leaves unknown
+// whether the messages are gone: never say they stay.
+TEST_P(EmailSourceScriptedImapTest, ASessionCutBeforeTheExpungesReplySaysTheDeletionsMayHaveBeenCarriedOut)
+{
+    timeouts = NetTimeouts{std::chrono::seconds(2), std::chrono::milliseconds(400), std::chrono::milliseconds(400)};
+    for (const bool drop : {false, true}) {
+        Scripted::Options o = options({{mail("one", {named("a.txt")})}});
+        (drop ? o.dropAt : o.stallAt) = "UID EXPUNGE";
+        Scripted server(o);
+        storeAccount(server.address());
+
+        const auto r = run(values({"DeleteSource=1"}));
+
+        EXPECT_NE(r->error, "") << drop;
+        EXPECT_EQ(r->linesStartingWith("Deleted \"").size(), 1u) << drop;
+        EXPECT_EQ(r->linesStartingWith("Deletions "),
+                  std::vector<std::string>{
+                      "Deletions may have been carried out, the session ended before the server confirmed them"})
+            << drop;
+        EXPECT_EQ(server.commands().back(), "UID") << drop;
+    }
+}
+
 // Failures before and at the connection, as a test run shows them.
 TEST(EmailSourceFailures, FailTheirStepAndSkipTheRest)
 {

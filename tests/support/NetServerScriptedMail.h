@@ -58,6 +58,8 @@ public:
         std::chrono::milliseconds dripInterval{50};
         // From the first command that begins with this text on, no reply comes.
         std::string stallAt{};
+        // The command that begins with this text closes the connection unanswered.
+        std::string dropAt{};
         // Sent before the reply to the commands that begin with at: head, then
         // line over and over until bytes were sent, then tail. A flood of any
         // size without building it.

@@ -192,6 +192,7 @@ void TEmailSourceThread::Execute()
     int step = AccountStep;
     cleaningUp_ = false;
     deletedAny_ = false;
+    expunging_ = false;
     savedNames_.clear();
     RunGuarded(
         [&] {
@@ -258,8 +259,12 @@ void TEmailSourceThread::processMessages(MailSession &session, const std::string
             expungeNeeded = true;
         SetStepText(ProcessStep, std::to_string(count - number + 1) + "/" + std::to_string(count));
     }
-    if (expungeNeeded)
+    if (expungeNeeded) {
+        // Once it is sent, a session that ends unanswered leaves unknown whether the messages are gone.
+        expunging_ = true;
         session.Expunge();
+        expunging_ = false;
+    }
 }
 
 bool TEmailSourceThread::processMessage(MailSession &session, int number, const std::string &tempFolder)
@@ -312,9 +317,11 @@ void TEmailSourceThread::disconnect(MailSession &session, bool completed)
             // A broken connection is closed as it is.
         }
         if (deletedAny_)
-            Log(LogDetail, undone ? "Deletions taken back, the e-mails stay on the server"
-                                  : "Deletions could not be taken back, the e-mails stay on the server flagged "
-                                    "as deleted");
+            Log(LogDetail, undone       ? "Deletions taken back, the e-mails stay on the server"
+                           : expunging_ ? "Deletions may have been carried out, the session ended before the server "
+                                          "confirmed them"
+                                        : "Deletions could not be taken back, the e-mails stay on the server flagged "
+                                          "as deleted");
     }
     Log(LogDetail, "Disconnected from incoming server " + account_.Name);
     SetStepState(DisconnectStep, completed ? StepDone : StepCleanupDone);

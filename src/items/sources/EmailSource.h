@@ -34,7 +34,8 @@ struct TEmailSourceSettings {
 // DeleteSource a message is deleted on the server once every attachment of it
 // that passed the filter is complete in the download folder, and at least one
 // did. A run that fails takes its deletions back (an IMAP connection that broke
-// leaves them flagged) and logs which.
+// leaves them flagged, or perhaps expunged when it broke after the expunge was
+// sent) and logs which.
 //
 // Steps: 0 "Checking e-mail account", 1 "Creating download folder",
 // 2 "Connecting to mail server", 3 "Processing emails" (text "done/total"),
@@ -75,6 +76,8 @@ private:
     bool cleaningUp_ = false;
     // A failed run says whether its deletions were taken back.
     bool deletedAny_ = false;
+    // An IMAP expunge is sent and not yet answered.
+    bool expunging_ = false;
 };
 
 } // namespace qv
