@@ -12,6 +12,8 @@ std::string SystemErrorText(int code)
 {
     if (code == SourceChangedError)
         return "The file changed while it was copied";
+    if (code == RewrittenChangedError)
+        return "The file changed while it was rewritten";
     if (code == SymbolicLinkError)
         return "The file is a symbolic link";
     char buffer[256];

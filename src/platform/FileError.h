@@ -13,6 +13,10 @@ constexpr int SourceChangedError = 0x10000;
 // A symbolic link where a file is to be changed in place: the change would
 // reach whatever file the link points to, wherever that is.
 constexpr int SymbolicLinkError = 0x10001;
+// A file rewritten in place (text replace, encryption) that changed between
+// the read and the moment its new content would take its place: the change
+// would be lost.
+constexpr int RewrittenChangedError = 0x10002;
 
 // The system's text for an errno value ("No such file or directory"), or the
 // layer's text for its own code.

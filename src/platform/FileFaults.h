@@ -8,9 +8,10 @@ namespace qv {
 // Failures that tests ask the file layer to report instead of calling the
 // system, for paths a real machine rarely takes (a rename across file
 // systems, a full disk during a copy, a file system without user extended
-// attributes, a file another program holds while it is deleted). Per thread;
-// production code never sets one.
-enum class FileFault { Rename, CopyData, Sync, WriteAttributes, Delete, Count };
+// attributes, a file another program holds while it is deleted, a full disk
+// while new content is written). Per thread; production code never sets one.
+// Sync also stands for a flush that waits for the written data.
+enum class FileFault { Rename, CopyData, Sync, WriteAttributes, Delete, Write, Count };
 
 // The errno injected for op on this thread, or 0.
 int InjectedFileFault(FileFault op);
@@ -28,9 +29,11 @@ private:
 };
 
 // Work that a test runs in the middle of a copy, once the data is copied and
-// before the copy is checked against its source: a source that changes while
-// it is copied, without a race. It is given the source's path, so a test can
-// choose the files it changes. Per thread; production code never sets one.
+// before the copy is checked against its source (for a file rewritten in
+// place: just before its new content takes its place): a source that changes
+// while it is copied, without a race. It is given the source's path, so a
+// test can choose the files it changes. Per thread; production code never
+// sets one.
 class ScopedCopyInterruption {
 public:
     explicit ScopedCopyInterruption(std::function<void(const std::string &source)> work);

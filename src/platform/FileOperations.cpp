@@ -486,6 +486,9 @@ InPlaceRewrite::InPlaceRewrite(std::string path) : path_(std::move(path))
         ThrowFileError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, "Cannot open file", path_);
     CheckReplaceRule(path_, st, ReplaceRule::UnlessReadOnly);
     size_ = st.st_size;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    modified_ = st.st_mtim;
     mode_ = st.st_mode & 07777;
     owner_ = st.st_uid;
     group_ = st.st_gid;
@@ -518,6 +521,19 @@ std::unique_ptr<FileReplacement> InPlaceRewrite::NewContent(const std::string &t
     if (created != mode_ || otherOwner)
         fchmod(content->Fd(), mode_); // also the set-id bits a change of owner cleared
     CopyStoredAttributes(fd_, content->Fd());
+    // Another program appending to the file, or putting another in its
+    // place, meanwhile would lose its change when the new content takes the
+    // name. Looked at just before the rename: a change in the moment between
+    // this look and the rename is still lost, as no rename can be made
+    // conditional on the file it replaces.
+    content->CheckBeforePlacing([path = path_, device = device_, inode = inode_, size = size_,
+                                 modified = modified_] {
+        RunCopyInterruption(path);
+        struct stat now;
+        if (lstat(path.c_str(), &now) != 0 || now.st_dev != device || now.st_ino != inode || now.st_size != size ||
+            now.st_mtim.tv_sec != modified.tv_sec || now.st_mtim.tv_nsec != modified.tv_nsec)
+            ThrowFileError(RewrittenChangedError, "Cannot rewrite", path);
+    });
     return content;
 }
 

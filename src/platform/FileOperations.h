@@ -80,13 +80,19 @@ public:
     // A file for the new content, under target (Path, or a new name beside
     // it), with this file's owner, permission bits and attributes; put in
     // place by PlaceRewrite, or by a ReplacementBatch (under RewriteRule)
-    // followed by RemoveRewrittenName.
+    // followed by RemoveRewrittenName. It takes its place only while the file
+    // at Path is still the one read (the same file, size and modification
+    // time), else it fails with RewrittenChangedError and the file stays as
+    // it now is.
     std::unique_ptr<FileReplacement> NewContent(const std::string &target) const;
 
 private:
     std::string path_;
     int fd_ = -1;
     std::int64_t size_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    timespec modified_{};
     mode_t mode_ = 0;
     uid_t owner_ = 0;
     gid_t group_ = 0;

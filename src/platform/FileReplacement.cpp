@@ -61,6 +61,8 @@ void FileReplacement::discard()
 
 void FileReplacement::Write(std::string_view bytes)
 {
+    if (const int injected = InjectedFileFault(FileFault::Write))
+        ThrowFileError(injected, "Cannot write", target_);
     while (!bytes.empty()) {
         const ssize_t n = write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)
@@ -78,6 +80,8 @@ void FileReplacement::StartWriting()
 
 void FileReplacement::WaitWritten()
 {
+    if (const int injected = InjectedFileFault(FileFault::Sync))
+        ThrowFileError(injected, "Cannot write", target_);
     if (sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) != 0)
         ThrowFileError(errno, "Cannot write", target_);
 }
@@ -167,6 +171,8 @@ int FileReplacement::linkAs(const std::string &path)
 // errno, EEXIST when the target exists.
 int FileReplacement::placeNew()
 {
+    if (checkBeforePlacing_)
+        checkBeforePlacing_();
     if (tempPath_.empty())
         return linkAs(target_);
     const int error = RenameNoReplace(AT_FDCWD, tempPath_, target_);
@@ -214,6 +220,8 @@ void FileReplacement::replace(Durability durability)
         Sync();
     if (tempPath_.empty())
         tempPath_ = LinkUnderTempName(fd_, AT_FDCWD, prefix_, name_, target_);
+    if (checkBeforePlacing_)
+        checkBeforePlacing_();
     if (rename(tempPath_.c_str(), target_.c_str()) != 0)
         ThrowFileError(errno, "Cannot write", target_);
     tempPath_.clear();

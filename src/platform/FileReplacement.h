@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -53,6 +54,10 @@ public:
     // target's name, false when the name is taken (the file stays, for
     // Commit); throws FileError for any other failure.
     bool PlaceIfNew();
+    // A check that every way of putting the file in place runs last, just
+    // before the file takes its name; it throws FileError to keep the target
+    // as it is.
+    void CheckBeforePlacing(std::function<void()> check) { checkBeforePlacing_ = std::move(check); }
 
 private:
     int placeNew();
@@ -68,6 +73,7 @@ private:
     std::string tempPath_; // empty while the file has no name (O_TMPFILE)
     int fd_ = -1;
     bool synced_ = false;
+    std::function<void()> checkBeforePlacing_;
 };
 
 // Gives an open file without a name (O_TMPFILE) the name in folderFd

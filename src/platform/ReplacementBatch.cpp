@@ -22,6 +22,16 @@ void ReplacementBatch::Add(std::unique_ptr<FileReplacement> file, ReplaceRule ru
         Flush();
 }
 
+void ReplacementBatch::Abandon()
+{
+    std::vector<Waiting> batch;
+    batch.swap(waiting_);
+    files_ = 0;
+    for (Waiting &entry : batch)
+        if (!entry.file)
+            entry.done(0);
+}
+
 void ReplacementBatch::Flush()
 {
     std::vector<Waiting> batch;

@@ -36,6 +36,11 @@ public:
     void Add(std::unique_ptr<FileReplacement> file, ReplaceRule rule, Completion done);
     // Puts every waiting file in place and runs the completions.
     void Flush();
+    // After an abort: every waiting file is discarded, its target untouched
+    // and its completion not run; the completions of the entries without a
+    // file (work already done) run, in order.
+    void Abandon();
+    bool Empty() const { return waiting_.empty(); }
 
 private:
     struct Waiting {

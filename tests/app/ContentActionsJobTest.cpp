@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -287,3 +290,92 @@ TEST_F(ContentActionsJob, TemporaryFilesOfKilledRunsAreNeitherListedNorKept)
 }
 
 } // namespace
+
+namespace {
+
+// Writes by the program's runs beyond limit bytes of a file fail (EFBIG), as
+// on a full disk, without a file system of that size.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        const rlimit cut{limit, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &cut);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN); // kept through exec: the write fails instead
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+};
+
+Lines namesIn(const fs::path &folder)
+{
+    Lines names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A file whose new content cannot be written whole keeps its old content, and
+// no temporary file stays; the files before and after it in the batch are done.
+TEST_F(ContentActionsJob, AFileThatCannotBeWrittenWholeStaysAsItWas)
+{
+    const std::string small = "a needle and a needle\n";
+    std::string big; // not const: both files below have one type
+    while (big.size() < 612000)
+        big += small;
+    std::string huge = big + big + big; // beyond what encryption takes in one piece
+    struct Case {
+        const char *what;
+        TStringList action;
+        std::string failed;    // the failure line's start
+        const char *newSuffix; // of a small file's name once done
+    };
+    const std::string smallDone = "a thread and a thread\n";
+    std::string smallEncrypted = small;
+    qv::CipherFileBlock(smallEncrypted.data(), smallEncrypted.size(), "pw", true);
+    const Case cases[] = {
+        {"text replace", {"Type=9", "Path=needle", "PathReplace=thread", "PathMatchType=1"},
+         "Failed to do replacements in ", ""},
+        {"encrypt", {"Type=12", "Password=pw"}, "Failed to encrypt ", ".qvx"},
+    };
+    for (const bool named : {false, true})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (named ? ", named temporary files" : ""));
+            fs::remove_all(in);
+            for (const char *name : {"a.txt", "z.txt"})
+                qvtest::writeFile(in + "/" + name, small);
+            qvtest::writeFile(in + "/big.txt", big);
+            qvtest::writeFile(in + "/huge.txt", huge);
+            qvtest::storeJob(JobA, {"Name=Full", "ClearLog=1"}, {TStringList{"Type=1", "Path=" + in}}, {c.action});
+            {
+                std::optional<WithoutTmpFile> shim;
+                if (named)
+                    shim.emplace();
+                const FileSizeLimit limit(400000);
+                qvtest::runJob(JobA, 2);
+            }
+            const std::string suffix = c.newSuffix;
+            EXPECT_EQ(namesIn(in), (Lines{"a.txt" + suffix, "big.txt", "huge.txt", "z.txt" + suffix}));
+            // Compared by size first: a failure prints no megabyte of text.
+            for (const auto &[name, content] : {std::pair{"big.txt", &big}, std::pair{"huge.txt", &huge}}) {
+                const std::string now = qvtest::readFile(in + "/" + name);
+                EXPECT_TRUE(now == *content) << name << " has " << now.size() << " bytes";
+            }
+            for (const char *name : {"a.txt", "z.txt"})
+                EXPECT_EQ(qvtest::readFile(in + "/" + name + suffix), suffix.empty() ? smallDone : smallEncrypted);
+            for (const char *name : {"big.txt", "huge.txt"})
+                EXPECT_TRUE(qvtest::logHasLine(JobA, "ERROR! " + c.failed + in + "/" + name + " File too large"))
+                    << name;
+        }
+}

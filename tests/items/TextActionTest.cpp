@@ -2,10 +2,13 @@
 
 #include "ItemTestSupport.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -263,3 +266,96 @@ TEST(TextSettings, StoredValues)
 }
 
 } // namespace
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names namesIn(const fs::path &folder)
+{
+    Names names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The lines of a job run over a.txt and b.txt, each holding "old", or of a
+// test run over their folder.
+LevelLines rewriteBoth(const fs::path &dir, bool testRun)
+{
+    const std::string folder = dir.string() + "/";
+    for (const char *name : {"a.txt", "b.txt"})
+        qvtest::writeFile(dir / name, "old");
+    const TStringList item{"Type=9", "Path=old", "PathReplace=new", "PathMatchType=1"};
+    if (testRun) {
+        TestItemRun<TTextActionThread> test;
+        test.worker.Setup(dir.string(), {}, {}, false, 9, false, false, false, TTextSettings::FromValues(item));
+        test.worker.Execute();
+        return test.view.lines;
+    }
+    TFileList list;
+    for (const char *name : {"a.txt", "b.txt"})
+        list.Add(folder, name, "");
+    ActionRun run(list, item);
+    run.worker.Execute();
+    return run.view.lines;
+}
+
+} // namespace
+
+// New content that cannot be written or flushed whole never takes the file's
+// place, in a job's batch or in a test run, and each file logs its error.
+TEST(TextAction, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
+{
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    for (const auto &f : faults)
+        for (const bool testRun : {false, true}) {
+            SCOPED_TRACE(SystemErrorText(f.error) + (testRun ? ", test run" : ", job"));
+            qvtest::TempDir dir;
+            const std::string folder = dir.path().string() + "/";
+            LevelLines lines;
+            {
+                const ScopedFileFault fault(f.fault, f.error);
+                lines = rewriteBoth(dir.path(), testRun);
+            }
+            if (testRun)
+                lines.erase(std::remove_if(lines.begin(), lines.end(), [](const auto &l) { return l.first != 2; }),
+                            lines.end());
+            const std::string failed = "Failed to do replacements in " + folder;
+            EXPECT_EQ(lines, (LevelLines{{2, failed + "a.txt " + SystemErrorText(f.error)},
+                                         {2, failed + "b.txt " + SystemErrorText(f.error)}}));
+            EXPECT_EQ(namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
+            EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "old");
+            EXPECT_EQ(qvtest::readFile(dir / "b.txt"), "old");
+        }
+}
+
+// Lines another program appends between the read and the rename would be
+// lost: the file fails and keeps them; the file before it is done.
+TEST(TextAction, AFileThatChangesWhileItIsRewrittenKeepsTheChange)
+{
+    for (const bool testRun : {false, true}) {
+        SCOPED_TRACE(testRun ? "test run" : "job");
+        qvtest::TempDir dir;
+        const std::string b = dir / "b.txt";
+        LevelLines lines;
+        {
+            const ScopedCopyInterruption append([&](const std::string &path) {
+                if (path == b)
+                    qvtest::writeFile(b, "old\nappended\n");
+            });
+            lines = rewriteBoth(dir.path(), testRun);
+        }
+        std::erase_if(lines, [](const auto &l) { return l.second.starts_with("Scanning"); });
+        EXPECT_EQ(lines, (LevelLines{{1, "Done 1 replacements in " + (dir / "a.txt").string()},
+                                     {2, "Failed to do replacements in " + b +
+                                             " The file changed while it was rewritten"}}));
+        EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "new");
+        EXPECT_EQ(qvtest::readFile(b), "old\nappended\n");
+        EXPECT_EQ(namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
+    }
+}

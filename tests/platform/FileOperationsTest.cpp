@@ -4,12 +4,15 @@
 #include "platform/FileFaults.h"
 #include "platform/FileOperations.h"
 #include "platform/FileTimes.h"
+#include "platform/ReplacementBatch.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -516,17 +519,67 @@ TEST(FileOperations, AnInPlaceRewriteNeverFollowsALink)
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link"));
     EXPECT_EQ(ReadFileBytes(dir / "outside"), "abc");
 
-    // A link swapped in after the file was opened is replaced itself.
+    // A link swapped in after the file was opened is another file: neither
+    // it nor the file it points to is written.
     qvtest::writeFile(dir / "file", "def");
     InPlaceRewrite file(dir / "file");
     const std::unique_ptr<FileReplacement> out = file.NewContent(dir / "file");
     out->Write("new");
     std::filesystem::remove(dir / "file");
     std::filesystem::create_symlink(dir / "outside", dir / "file");
-    PlaceRewrite(*out, dir / "file");
-    EXPECT_FALSE(std::filesystem::is_symlink(dir / "file"));
-    EXPECT_EQ(ReadFileBytes(dir / "file"), "new");
+    EXPECT_EQ(errorOf([&] { PlaceRewrite(*out, dir / "file"); }), RewrittenChangedError);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "file"));
     EXPECT_EQ(ReadFileBytes(dir / "outside"), "abc");
+}
+
+// Another program's change between the read and the placing would be lost:
+// the new content does not take the name, one at a time or in a batch, and
+// the file stays as the change left it.
+TEST(FileOperations, ARewriteOfAFileThatChangedMeanwhileIsRefused)
+{
+    struct Change {
+        const char *what;
+        std::function<void(const std::string &file)> make;
+        const char *left; // the file's content afterwards, or nothing when gone
+    };
+    const Change changes[] = {
+        {"appended to", [](const std::string &f) { std::ofstream(f, std::ios::app) << " and more"; }, "old and more"},
+        {"rewritten at its size", [](const std::string &f) { WriteFileBytes(f, "new"); }, "new"},
+        {"touched",
+         [](const std::string &f) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+             utimensat(AT_FDCWD, f.c_str(), times, 0);
+         },
+         "old"},
+        {"removed", [](const std::string &f) { unlink(f.c_str()); }, nullptr},
+    };
+    for (const Change &change : changes)
+        for (const bool renamed : {false, true})
+            for (const bool batched : {false, true}) {
+                SCOPED_TRACE(std::string(change.what) + (renamed ? ", new name" : "") + (batched ? ", batched" : ""));
+                qvtest::TempDir dir;
+                const std::string file = dir / "data.txt";
+                const std::string target = renamed ? file + ".qvx" : file;
+                qvtest::writeFile(file, "old");
+                InPlaceRewrite rewrite(file);
+                std::unique_ptr<FileReplacement> out = rewrite.NewContent(target);
+                out->Write("NEW" + rewrite.ReadAll());
+                change.make(file);
+                int error = 0;
+                if (batched) {
+                    ReplacementBatch batch;
+                    batch.Add(std::move(out), RewriteRule(target, file), [&](int e) { error = e; });
+                    batch.Flush();
+                } else {
+                    error = errorOf([&] { PlaceRewrite(*out, file); });
+                    out.reset();
+                }
+                EXPECT_EQ(error, RewrittenChangedError);
+                EXPECT_EQ(namesIn(dir.path()), change.left ? Names{"data.txt"} : Names{});
+                if (change.left)
+                    EXPECT_EQ(ReadFileBytes(file), change.left);
+            }
+    EXPECT_EQ(SystemErrorText(RewrittenChangedError), "The file changed while it was rewritten");
 }
 
 TEST(FileOperations, AFailedRewriteLeavesTheFileAsItWas)

@@ -256,6 +256,20 @@ void TCMRActionThread::FilesDone()
     replacements_.Flush();
 }
 
+void TCMRActionThread::AfterRun(bool success)
+{
+    if (success)
+        return;
+    // The run already failed with the first error; a later one adds nothing.
+    while (copies_ && !copies_->Empty()) {
+        try {
+            copies_->Finish();
+        } catch (const std::exception &) {
+        }
+    }
+    replacements_.Abandon();
+}
+
 void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &error)
 {
     const Operation &operation = task.Op;

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qv {
@@ -115,13 +116,19 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
     std::unique_ptr<FileReplacement> content;
     bool large = false;
     std::string error = newName.empty() ? Translate("no name would be left without the extension") : "";
+    // What the new name replaces is told: it may be a file of the list.
+    struct stat existing;
+    const bool replacing =
+        error.empty() && newName != name && lstat((folder + newName).c_str(), &existing) == 0;
     if (error.empty())
         error = failureOf([&] { content = newContent(path, folder + newName, large); });
-    const auto tell = [this, record, folder, name, subfolder, newName, error](int placeError) {
+    const auto tell = [this, record, folder, name, subfolder, newName, error, replacing](int placeError) {
         const std::string message = placeError ? SystemErrorText(placeError) : error;
-        if (message.empty())
+        if (message.empty()) {
             tellDone(record, folder, name, subfolder, newName);
-        else
+            if (replacing && Logs(LogSuccess))
+                Log(LogSuccess, Translate("Replaced the existing file ") + folder + newName);
+        } else
             ReportFileResult(record, false, "", std::string(encrypting() ? "en" : "de") + "crypt", folder + name,
                              message);
     };
@@ -142,7 +149,20 @@ void TCryptActionThread::ProcessFile(TFileRecord *record, const std::string &fol
         return;
     }
     const int placeError = content ? codeOf([&] { PlaceRewrite(*content, path); }) : 0;
-    replacements_.Add(nullptr, ReplaceRule::Always, [tell, placeError](int) { tell(placeError); });
+    if (replacements_.Empty()) {
+        tell(placeError);
+        return;
+    }
+    // Told after the files waiting before it; until then the walk finds its
+    // names as the list has them only once the batch is in place.
+    const std::string target = folder + newName;
+    waitingNames_.insert(path);
+    waitingNames_.insert(target);
+    replacements_.Add(nullptr, ReplaceRule::Always, [this, tell, placeError, path, target](int) {
+        waitingNames_.erase(waitingNames_.find(path));
+        waitingNames_.erase(waitingNames_.find(target));
+        tell(placeError);
+    });
 }
 
 void TCryptActionThread::tellDone(TFileRecord *record, const std::string &folder, const std::string &name,
@@ -174,6 +194,14 @@ void TCryptActionThread::Dismiss(const std::string &path)
 void TCryptActionThread::FilesDone()
 {
     replacements_.Flush();
+}
+
+void TCryptActionThread::AfterRun(bool)
+{
+    // An abort inside a file ends the walk without FilesDone: the files in
+    // place are told, those still waiting are dropped as they are.
+    replacements_.Abandon();
+    waitingNames_.clear();
 }
 
 std::string TCryptActionThread::newNameOf(const std::string &name) const
@@ -263,7 +291,7 @@ void TCryptActionThread::cipherPiece(const InPlaceRewrite &file, std::string &bu
     buffer.resize(file.ReadAt(buffer.data(), PieceSize, at));
     // A piece missing from the middle would leave the file shorter than it says.
     if (whole && buffer.size() < PieceSize)
-        ThrowFileError(SourceChangedError, "Cannot encrypt", file.Path());
+        ThrowFileError(RewrittenChangedError, "Cannot encrypt", file.Path());
     cipher(buffer);
 }
 

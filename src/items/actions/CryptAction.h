@@ -55,6 +55,7 @@ public:
     void WaitForWorkOn(const std::string &path) override;
     void Dismiss(const std::string &path) override;
     void FilesDone() override;
+    void AfterRun(bool success) override;
 
 private:
     bool encrypting() const;
@@ -70,7 +71,7 @@ private:
     void cipherPieces(const InPlaceRewrite &file, FileReplacement &content);
     // buffer := the piece of the file at offset at, ciphered; fewer bytes
     // than a piece only at the end. A whole piece must have them all
-    // (SourceChangedError). Throws FileError.
+    // (RewrittenChangedError). Throws FileError.
     void cipherPiece(const InPlaceRewrite &file, std::string &buffer, std::int64_t at, bool whole) const;
     // The success of one file: its record or the job's list, and its line.
     void tellDone(TFileRecord *record, const std::string &folder, const std::string &name,
@@ -81,7 +82,8 @@ private:
                         const std::string &newName);
 
     // A job's small files, put in place together with one flush to disk, and
-    // the old and new names of those waiting.
+    // the old and new names of those waiting, or put in place and waiting to
+    // be told.
     ReplacementBatch replacements_;
     std::multiset<std::string> waitingNames_;
 };

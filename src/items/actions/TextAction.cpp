@@ -111,6 +111,13 @@ void TTextActionThread::FilesDone()
     replacements_.Flush();
 }
 
+void TTextActionThread::AfterRun(bool)
+{
+    // A run that an error ended skips FilesDone: what is done is told, what
+    // waits is dropped as it is.
+    replacements_.Abandon();
+}
+
 std::string TTextActionThread::replaceIn(const std::string &path, int &count,
                                          std::unique_ptr<FileReplacement> &content)
 {
@@ -127,8 +134,11 @@ std::string TTextActionThread::replaceIn(const std::string &path, int &count,
         count = 0;
         return Translate("the file's UTF-16 text is damaged and cannot be written back unchanged");
     }
-    content = file.NewContent(path);
-    content->Write(EncodeTextFile(newText, encoding));
+    // Handed on only once written whole: a write that fails (a full disk)
+    // leaves nothing to put in place.
+    std::unique_ptr<FileReplacement> written = file.NewContent(path);
+    written->Write(EncodeTextFile(newText, encoding));
+    content = std::move(written);
     return "";
 }
 
