@@ -22,6 +22,15 @@ void ReplacementBatch::Add(std::unique_ptr<FileReplacement> file, ReplaceRule ru
         Flush();
 }
 
+ScopedBatchEnd::~ScopedBatchEnd()
+{
+    // Often reached while an error unwinds: a second one would end the program.
+    try {
+        batch_.Abandon();
+    } catch (...) {
+    }
+}
+
 void ReplacementBatch::Abandon()
 {
     std::vector<Waiting> batch;

@@ -52,4 +52,17 @@ private:
     std::size_t files_ = 0; // the waiting entries that hold a file
 };
 
+// Abandons what the batch still holds when the scope ends: a run that an
+// error or an abort ended before its Flush still tells the work done.
+class ScopedBatchEnd {
+public:
+    explicit ScopedBatchEnd(ReplacementBatch &batch) : batch_(batch) {}
+    ~ScopedBatchEnd();
+    ScopedBatchEnd(const ScopedBatchEnd &) = delete;
+    ScopedBatchEnd &operator=(const ScopedBatchEnd &) = delete;
+
+private:
+    ReplacementBatch &batch_;
+};
+
 } // namespace qv

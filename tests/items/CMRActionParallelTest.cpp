@@ -5,6 +5,7 @@
 
 #include "ItemTestSupport.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileError.h"
 #include "platform/FileFaults.h"
 #include "support/TestSupport.h"
 
@@ -265,6 +266,40 @@ TEST_F(ParallelCopyTest, AnAbortDuringARetryWaitStopsEveryThread)
     EXPECT_EQ(abortedWhileBusy(run.worker, FileFault::CopyData), "Aborted");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(qvtest::fileTree(dir / "Out").empty());
+}
+
+// An abort in a retry wait while a copy over an existing file waits for its
+// batch and a copy to a new file behind it is in place: the copy in place is
+// told, the waiting one dropped with its target as it was.
+TEST_F(ParallelCopyTest, AnAbortTellsEveryCopyInPlaceAndLeavesTheWaitingTargets)
+{
+    TFileList list;
+    for (int i = 0; i < 3; ++i) {
+        qvtest::writeFile(inPath + nameOf(i), "content " + std::to_string(i));
+        list.Add(inPath, nameOf(i), "");
+    }
+    qvtest::writeFile(outPath + nameOf(0), "old");
+    ActionRun run(list, {"Type=0", "Path=" + outPath, "Retry=1", "RetryCount=1", "RetryDelay=1"});
+    run.worker.CopyThreads = ManyThreads;
+    const ScopedCopyInterruption abortAtTheLast([&](const std::string &source) {
+        if (source != inPath + nameOf(2))
+            return;
+        for (int wait = 0; wait < 500 && !fs::exists(outPath + nameOf(1)); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        run.worker.Terminate();
+        ThrowFileError(EBUSY, "Cannot copy", source);
+    });
+    std::string error;
+    try {
+        run.worker.Execute();
+    } catch (const Exception &e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "Aborted");
+    EXPECT_EQ(run.view.lines,
+              (Lines{{LogSuccess, "Copied " + inPath + nameOf(1) + " to " + outPath + nameOf(1)}}));
+    EXPECT_EQ(qvtest::fileTree(dir / "Out"),
+              (std::map<std::string, std::string>{{nameOf(0), "old"}, {nameOf(1), "content 1"}}));
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 #include "ItemTestSupport.h"
 #include "platform/Exception.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
 
 #include <chrono>
 #include <filesystem>
@@ -328,3 +333,211 @@ TEST(CryptSettings, StoredValues)
 }
 
 } // namespace
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+Names namesIn(const fs::path &folder)
+{
+    Names names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// More than encryption takes in one piece: it goes through in pieces and is
+// put in place at once, not with a batch.
+const std::string Large(3 * 1024 * 1024 / 2, 'L');
+
+// The error lines of a job run (or a test run) encrypting the files of dir.
+LevelLines encryptFolder(const fs::path &dir, const Names &names, bool testRun)
+{
+    const TStringList item{"Type=12", "Password=pw"};
+    LevelLines lines;
+    if (testRun) {
+        TestItemRun<TCryptActionThread> test;
+        test.worker.Setup(dir.string(), {}, {}, false, 12, false, false, false, TCryptSettings::FromValues(item));
+        test.worker.Execute();
+        lines = test.view.lines;
+    } else {
+        TFileList list;
+        for (const std::string &name : names)
+            list.Add(dir.string() + "/", name, "");
+        ActionRun run(list, item);
+        run.worker.Execute();
+        lines = run.view.lines;
+    }
+    std::erase_if(lines, [](const auto &line) { return line.second.starts_with("Scanning"); });
+    return lines;
+}
+
+// Whether the file at path holds content enciphered with "pw".
+std::string encrypted(std::string content)
+{
+    for (size_t at = 0; at < content.size(); at += CryptBlockSize)
+        CipherFileBlock(content.data() + at, std::min(CryptBlockSize, content.size() - at), "pw", true);
+    return content;
+}
+
+} // namespace
+
+// New content that cannot be written or flushed whole never takes a name, in
+// a job's batch, for a large file or in a test run; each file logs its error.
+TEST(CryptActionFaults, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
+{
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    for (const auto &f : faults)
+        for (const bool testRun : {false, true}) {
+            SCOPED_TRACE(SystemErrorText(f.error) + (testRun ? ", test run" : ", job"));
+            qvtest::TempDir dir;
+            const std::string folder = dir.path().string() + "/";
+            qvtest::writeFile(dir / "large", Large);
+            qvtest::writeFile(dir / "small", "plain");
+            LevelLines lines;
+            {
+                const ScopedFileFault fault(f.fault, f.error);
+                lines = encryptFolder(dir.path(), {"large", "small"}, testRun);
+            }
+            EXPECT_EQ(lines, (LevelLines{{2, "Failed to encrypt " + folder + "large " + SystemErrorText(f.error)},
+                                         {2, "Failed to encrypt " + folder + "small " + SystemErrorText(f.error)}}));
+            EXPECT_EQ(namesIn(dir.path()), (Names{"large", "small"}));
+            EXPECT_TRUE(qvtest::readFile(dir / "large") == Large);
+            EXPECT_EQ(qvtest::readFile(dir / "small"), "plain");
+        }
+}
+
+// A file appended to between the read and the rename fails and keeps what
+// was appended; the other file is done.
+TEST(CryptActionFaults, AFileThatChangesWhileItIsEncryptedKeepsTheChange)
+{
+    for (const bool testRun : {false, true})
+        for (const std::string &changed : {"large", "small"}) {
+            SCOPED_TRACE(changed + (testRun ? ", test run" : ", job"));
+            qvtest::TempDir dir;
+            const std::string folder = dir.path().string() + "/";
+            qvtest::writeFile(dir / "large", Large);
+            qvtest::writeFile(dir / "small", "plain");
+            const std::string other = changed == "large" ? "small" : "large";
+            const std::string otherContent = changed == "large" ? "plain" : Large;
+            LevelLines lines;
+            {
+                const ScopedCopyInterruption append([&](const std::string &path) {
+                    if (path == folder + changed)
+                        std::ofstream(path, std::ios::app) << "appended";
+                });
+                lines = encryptFolder(dir.path(), {"large", "small"}, testRun);
+            }
+            std::erase_if(lines, [](const auto &line) { return line.first != 2; });
+            EXPECT_EQ(lines, (LevelLines{{2, "Failed to encrypt " + folder + changed +
+                                                 " The file changed while it was rewritten"}}));
+            Names left{changed, other + ".qvx"};
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(namesIn(dir.path()), left);
+            EXPECT_TRUE(qvtest::readFile(dir / (other + ".qvx")) == encrypted(otherContent));
+            const std::string changedContent = (changed == "large" ? Large : "plain") + "appended";
+            EXPECT_TRUE(qvtest::readFile(dir / changed) == changedContent);
+        }
+}
+
+// A large file cut short while its pieces are read fails as a rewrite, not as
+// a copy, and stays as it now is.
+TEST(CryptActionFaults, AFileThatShrinksWhileItIsEncryptedFailsAsRewritten)
+{
+    qvtest::TempDir dir;
+    const std::string file = dir / "big.bin";
+    qvtest::writeFile(file, "");
+    fs::resize_file(file, 4096ull * 1024 * 1024); // sparse: far more than is read before the cut
+    std::atomic<bool> done{false};
+    std::thread cutter([&] {
+        // Cut once the action has the file open.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+                std::error_code error;
+                if (fs::read_symlink(entry.path(), error) == file) {
+                    fs::resize_file(file, 1024);
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    TFileList list;
+    list.Add(dir.path().string() + "/", "big.bin", "");
+    ActionRun run(list, {"Type=12", "Password=pw"});
+    run.worker.Execute();
+    done = true;
+    cutter.join();
+    EXPECT_EQ(run.view.lines,
+              (LevelLines{{2, "Failed to encrypt " + file + " The file changed while it was rewritten"}}));
+    EXPECT_EQ(fs::file_size(file), 1024u);
+    EXPECT_EQ(namesIn(dir.path()), Names{"big.bin"});
+}
+
+// x, large, is put in place at once under x.qvx while a file before it waits
+// for its batch: the listed x.qvx it replaced is not encrypted again, as when
+// the files are done one after the other, and the replacement is told.
+TEST(CryptActionFaults, ALargeFileTakingAListedNameWhileABatchWaits)
+{
+    qvtest::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    qvtest::writeFile(dir / "a", "plain a");
+    qvtest::writeFile(dir / "x", Large);
+    qvtest::writeFile(dir / "x.qvx", "old x.qvx");
+    TFileList list;
+    for (const char *name : {"a", "x", "x.qvx"})
+        list.Add(folder, name, "");
+    ActionRun run(list, {"Type=12", "Password=pw"});
+    run.worker.Execute();
+    EXPECT_EQ(run.view.lines, (LevelLines{{1, "Encrypted and renamed " + folder + "a"},
+                                          {1, "Encrypted and renamed " + folder + "x"},
+                                          {1, "Replaced the existing file " + folder + "x.qvx"}}));
+    EXPECT_EQ(namesIn(dir.path()), (Names{"a.qvx", "x.qvx"}));
+    EXPECT_TRUE(qvtest::readFile(dir / "x.qvx") == encrypted(Large));
+    EXPECT_EQ(listed(list), (Lines{folder + "a.qvx []", folder + "x.qvx []"}));
+}
+
+// An abort inside a large file while an earlier file waits for its batch and
+// a file between them is in place: the one in place is told, the waiting one
+// and the aborted one are left as they were, untold.
+TEST(CryptActionFaults, AnAbortTellsEveryFileInPlaceAndLeavesTheOthers)
+{
+    qvtest::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    qvtest::writeFile(dir / "a", "plain a");
+    qvtest::writeFile(dir / "b", Large);
+    qvtest::writeFile(dir / "c", "");
+    fs::resize_file(dir / "c", 4096ull * 1024 * 1024);
+    TFileList list;
+    for (const char *name : {"a", "b", "c"})
+        list.Add(folder, name, "");
+    ActionRun run(list, {"Type=12", "Password=pw"});
+    std::string error;
+    std::thread thread([&] {
+        try {
+            run.worker.Execute();
+        } catch (const Exception &e) {
+            error = e.what();
+        }
+    });
+    // Aborted once c is open: b is in place by then.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (bool open = false; !open && std::chrono::steady_clock::now() < deadline;) {
+        for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code ignored;
+            open = open || fs::read_symlink(entry.path(), ignored) == dir / "c";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run.worker.Terminate();
+    thread.join();
+    EXPECT_EQ(run.view.lines, (LevelLines{{1, "Encrypted and renamed " + folder + "b"}}));
+    EXPECT_EQ(namesIn(dir.path()), (Names{"a", "b.qvx", "c"}));
+    EXPECT_EQ(qvtest::readFile(dir / "a"), "plain a");
+    EXPECT_EQ(fs::file_size(dir / "c"), 4096ull * 1024 * 1024);
+}

@@ -152,6 +152,16 @@ void TCMRActionThread::Execute()
         TCMRActionThread &action;
         ~EndCopies()
         {
+            // After an error that ended the walk the copies made are told,
+            // those waiting to replace their targets dropped, the targets as
+            // they were. The run failed with the first error already.
+            while (action.copies_ && !action.copies_->Empty()) {
+                try {
+                    action.copies_->Finish();
+                } catch (...) {
+                }
+            }
+            const ScopedBatchEnd end(action.replacements_);
             action.copies_.reset(); // waits for the copies under way
             action.unplacedTargets_.clear();
         }
@@ -256,19 +266,6 @@ void TCMRActionThread::FilesDone()
     replacements_.Flush();
 }
 
-void TCMRActionThread::AfterRun(bool success)
-{
-    if (success)
-        return;
-    // The run already failed with the first error; a later one adds nothing.
-    while (copies_ && !copies_->Empty()) {
-        try {
-            copies_->Finish();
-        } catch (const std::exception &) {
-        }
-    }
-    replacements_.Abandon();
-}
 
 void TCMRActionThread::tellOutcome(const FileTask &task, const std::string &error)
 {

@@ -72,9 +72,6 @@ public:
     // Waits for the copies under way, puts those still waiting in place and
     // tells their outcome.
     void FilesDone() override;
-    // After an error that ended the walk: the copies already made are told,
-    // those waiting to replace their targets are dropped, the targets as they were.
-    void AfterRun(bool success) override;
 
     void Setup(const std::string &folder, const TStringList &filterValues, const TStringList &constants,
                bool deleteSource, int itemType, bool includeSubfolders, bool keepFolderStructure,

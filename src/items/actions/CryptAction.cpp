@@ -196,11 +196,14 @@ void TCryptActionThread::FilesDone()
     replacements_.Flush();
 }
 
-void TCryptActionThread::AfterRun(bool)
+void TCryptActionThread::Execute()
 {
     // An abort inside a file ends the walk without FilesDone: the files in
     // place are told, those still waiting are dropped as they are.
-    replacements_.Abandon();
+    {
+        const ScopedBatchEnd end(replacements_);
+        TActionThread::Execute();
+    }
     waitingNames_.clear();
 }
 

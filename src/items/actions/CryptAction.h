@@ -55,7 +55,7 @@ public:
     void WaitForWorkOn(const std::string &path) override;
     void Dismiss(const std::string &path) override;
     void FilesDone() override;
-    void AfterRun(bool success) override;
+    void Execute() override;
 
 private:
     bool encrypting() const;

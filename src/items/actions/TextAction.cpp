@@ -111,11 +111,12 @@ void TTextActionThread::FilesDone()
     replacements_.Flush();
 }
 
-void TTextActionThread::AfterRun(bool)
+void TTextActionThread::Execute()
 {
     // A run that an error ended skips FilesDone: what is done is told, what
     // waits is dropped as it is.
-    replacements_.Abandon();
+    const ScopedBatchEnd end(replacements_);
+    TActionThread::Execute();
 }
 
 std::string TTextActionThread::replaceIn(const std::string &path, int &count,

@@ -51,7 +51,7 @@ public:
 
     void Dismiss(const std::string &path) override;
     void FilesDone() override;
-    void AfterRun(bool success) override;
+    void Execute() override;
 
 private:
     // The replacements in one file: its new content, still to be put in
