@@ -133,6 +133,32 @@ TEST(ZipJob, ANameThatIsNotUtf8LeavesTheArchiveReadable)
     EXPECT_EQ(std::count(list.output.begin(), list.output.end(), '\n'), 2) << list.output;
 }
 
+// Names that are not UTF-8 come back from the follow-up job's unzip as the
+// very bytes they were, not read as another code page.
+TEST(ZipJob, NamesComeBackUnchangedThroughZipAndUnzip)
+{
+    qvtest::TempDir dir;
+    const std::string names[] = {"caf\xe9.txt", "\xe9t\xe9/na\xefve.txt", "été.txt", "plain.txt"};
+    for (const std::string &name : names)
+        qvtest::writeFile(dir / "In" / name, name);
+    fs::create_directories(dir / "Out");
+    qvtest::storeJob(ZipJob, {"Name=Zip", "ExecuteOne=1", "ExecuteOneJob=" + UnzipJob},
+                     {TStringList{"Type=1", "Path=" + (dir / "In").string(), "IncludeSubfolders=1",
+                                  "KeepFolderStructure=1", "KeepRootFolder=0"}},
+                     {TStringList{"Type=6", "Path=" + (dir / "Out/names.zip").string()}});
+    qvtest::storeJob(UnzipJob, {"Name=Unzip"},
+                     {TStringList{"Type=0", "Path=" + (dir / "Out").string(), "Filename=names.zip"}},
+                     {TStringList{"Type=7", "Path=" + (dir / "Restored").string(), "KeepFolderStructure=1"}});
+    qvtest::runJob(ZipJob);
+    EXPECT_EQ(qvtest::loadJob(UnzipJob).Values("LastExecutionResult"), "Success");
+    std::vector<std::string> restored;
+    for (const auto &[name, state] : TreeOf(dir / "Restored"))
+        restored.push_back(name);
+    std::vector<std::string> expected(std::begin(names), std::end(names));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(restored, expected);
+}
+
 // The process's current folder for one scope: a run started by cron has the
 // data folder as its own.
 class CurrentFolder {

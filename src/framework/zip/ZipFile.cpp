@@ -16,7 +16,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint16_t VersionOfNewEntries = 20;
 constexpr size_t ReadPieceSize = 256 * 1024;
 // Pieces queued or compressed but not yet written, per thread and in bytes in
 // all: enough that a thread held up (on a busy machine) holds up no other,
@@ -169,7 +168,7 @@ void TZipFile::StartData(int Index, uint64_t size)
         throw EZipFileError("\"" + entry.Name + "\" is 4 GiB or larger; ZIP64 is not supported.");
     entry.Descriptor.clear();
     TZipEntryFields &fields = entry.Local.Fields;
-    fields.VersionNeeded = VersionOfNewEntries;
+    fields.VersionNeeded = ZipVersionWritten;
     fields.Flags = NeedsUtf8Marks(entry.Local.Name) ? ZipFlagUtf8 : 0;
     fields.Method = ZipMethodDeflated;
     SetDosDateTime(fields, DosDateTimeNow());
@@ -177,7 +176,7 @@ void TZipFile::StartData(int Index, uint64_t size)
     fields.Crc32 = 0;
     fields.CompressedSize = size == 0 ? static_cast<uint32_t>(EmptyDeflateStream.size()) : 0;
     TZipCentralHeader &central = entry.Central;
-    central.VersionMadeBy = VersionOfNewEntries;
+    central.VersionMadeBy = ZipVersionWritten;
     central.Fields = fields;
     central.Name = entry.Local.Name;
     central.Extra = entry.Local.Extra;

@@ -28,6 +28,10 @@ constexpr uint16_t ZipFlagUtf8 = 0x0800;
 constexpr uint16_t ZipExtraZip64 = 0x0001;
 constexpr uint16_t ZipExtraUnicodePath = 0x7075;
 
+// "Version made by" and "version needed" of the entries this program writes:
+// 2.0 on an MS-DOS host, whatever system it runs on.
+constexpr uint16_t ZipVersionWritten = 20;
+
 constexpr uint16_t ZipMethodStored = 0;
 constexpr uint16_t ZipMethodDeflated = 8;
 

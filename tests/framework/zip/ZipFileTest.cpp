@@ -243,6 +243,7 @@ TEST(ZipFile, UnflaggedNamesFromDosHostsReadAsCp437UnlessAUnicodePathFieldGivesT
     std::string cp437 = SaveToString(zip);
     for (size_t at; (at = cp437.find("caf#")) != std::string::npos;)
         cp437[at + 3] = '\x82'; // CP437 e-acute, local and central name
+    cp437[cp437.rfind("PK\x01\x02") + 4] = 25; // made by 2.5: another DOS maker than this program
     EXPECT_EQ(LoadFromString(cp437).Entry(0).Name, "café.txt");
 
     zip.SetData(zip.AddFile("Ünïcode.txt", 0), "y");
@@ -253,6 +254,80 @@ TEST(ZipFile, UnflaggedNamesFromDosHostsReadAsCp437UnlessAUnicodePathFieldGivesT
     const TZipFile loaded = LoadFromString(unflagged);
     EXPECT_EQ(loaded.Entry(1).Central.Fields.Flags, 0);
     EXPECT_EQ(loaded.Entry(1).Name, "Ünïcode.txt");
+}
+
+// A one-entry archive as some maker writes it: the name's bytes unflagged and
+// the central entry's "made by" and internal attributes as given.
+std::string ArchiveWithRawName(const std::string &name, uint16_t madeBy, uint16_t internalAttributes)
+{
+    const std::string placeholder(name.size(), '#');
+    TZipFile zip;
+    zip.SetData(zip.AddFile(placeholder, 0x20), "x");
+    std::string bytes = SaveToString(zip);
+    for (size_t at; (at = bytes.find(placeholder)) != std::string::npos;)
+        bytes.replace(at, name.size(), name);
+    const size_t central = bytes.rfind("PK\x01\x02");
+    bytes[central + 4] = static_cast<char>(madeBy & 0xFF);
+    bytes[central + 5] = static_cast<char>(madeBy >> 8);
+    bytes[central + 36] = static_cast<char>(internalAttributes);
+    return bytes;
+}
+
+// An unflagged name is read in the code page of the system that made it; one
+// this program wrote (it flags every UTF-8 name) is the file system's bytes.
+TEST(ZipFile, UnflaggedNamesAreReadAsTheMakersSystemWroteThem)
+{
+    const struct {
+        const char *maker;
+        std::string stored;
+        uint16_t madeBy;
+        uint16_t internalAttributes;
+        std::string read;
+    } cases[] = {
+        {"this program, Latin-1", "caf\xe9.txt", 0x0014, 0, "caf\xe9.txt"},
+        {"this program, a stray byte in a folder", "d\x80/x.txt", 0x0014, 0, "d\x80/x.txt"},
+        {"its marks but UTF-8, which it would have flagged", "caf\xc3\xa9.txt", 0x0014, 0, "caf├⌐.txt"},
+        {"MS-DOS, version 2.5", "caf\x82.txt", 0x0019, 0, "café.txt"},
+        {"MS-DOS, version 2.0, a text file", "caf\x82.txt", 0x0014, 1, "café.txt"},
+        {"OS/2", "caf\x82.txt", 0x0614, 0, "café.txt"},
+        {"NTFS", "caf\x82.txt", 0x0B3F, 0, "café.txt"},
+        {"Unix, UTF-8", "caf\xc3\xa9.txt", 0x031E, 0, "café.txt"},
+        {"OS X, UTF-8", "caf\xc3\xa9.txt", 0x1314, 0, "café.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.maker);
+        const TZipFile loaded = LoadFromString(ArchiveWithRawName(c.stored, c.madeBy, c.internalAttributes));
+        EXPECT_EQ(loaded.Entry(0).Central.Fields.Flags, 0);
+        EXPECT_EQ(loaded.Entry(0).Name, c.read);
+    }
+}
+
+// Whatever bytes a file name holds, the entry this program zips comes back
+// with that name when it unzips it, also after it appended to the archive.
+TEST(ZipFile, NamesComeBackAsTheyWereZipped)
+{
+    const std::string names[] = {"plain.txt", "été €.txt", "caf\xe9.txt", "d\xe9j\xe0/vu \x80.txt",
+                                 "overlong \xc0\xaf.txt"};
+    qvtest::TempDir dir;
+    TZipFile zip;
+    for (const std::string &name : names)
+        zip.SetData(zip.AddFile(name, 0x20), name);
+    zip.SaveToFile((dir / "first.zip").string());
+    TZipFile appended;
+    ASSERT_TRUE(appended.LoadFromFile((dir / "first.zip").string()));
+    appended.SetData(appended.AddFile("na\xefve.txt", 0x20), "appended");
+    appended.SaveToFile((dir / "appended.zip").string());
+
+    TZipFile loaded;
+    ASSERT_TRUE(loaded.LoadFromFile((dir / "appended.zip").string()));
+    ASSERT_EQ(loaded.Count(), int(std::size(names)) + 1);
+    for (int i = 0; i < loaded.Count(); ++i) {
+        const std::string name = i < int(std::size(names)) ? names[i] : "na\xefve.txt";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(loaded.Entry(i).Name, name);
+        EXPECT_EQ(loaded.ExtractToFolder(i, (dir / "out").string(), true), (dir / "out" / name).string());
+        EXPECT_TRUE(fs::is_regular_file(dir / "out" / name));
+    }
 }
 
 TEST(ZipFile, EmptyArchiveIsReadBackAsEmptyAndOtherBytesAreNoArchive)
