@@ -36,15 +36,25 @@ TZipSpool::TZipSpool(const std::string &target)
 
 TZipSpool::~TZipSpool() = default;
 
+uint64_t TZipSpool::Size() const
+{
+    std::lock_guard lock(mutex_);
+    return written_ + gathered_.size();
+}
+
 int TZipSpool::Fd() const
 {
+    std::lock_guard lock(mutex_);
     writeGathered();
     return file_->Fd();
 }
 
 void TZipSpool::ReadInto(char *out, uint64_t offset, size_t count) const
 {
-    writeGathered();
+    {
+        std::lock_guard lock(mutex_);
+        writeGathered();
+    }
     for (size_t done = 0; done < count;) {
         const ssize_t got = pread(file_->Fd(), out + done, count - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
@@ -57,6 +67,7 @@ void TZipSpool::ReadInto(char *out, uint64_t offset, size_t count) const
 
 void TZipSpool::Append(std::string_view head, std::string_view body)
 {
+    std::lock_guard lock(mutex_);
     if (gathered_.size() + head.size() + body.size() < GatherSize) {
         gathered_.append(head).append(body);
         return;
@@ -69,6 +80,7 @@ void TZipSpool::Append(std::string_view head, std::string_view body)
 
 void TZipSpool::Patch(std::string_view bytes, uint64_t offset)
 {
+    std::lock_guard lock(mutex_);
     writeGathered();
     writeAt({bytes}, offset);
 }
@@ -112,6 +124,7 @@ void TZipSpool::writeAt(const Parts &parts, uint64_t offset) const
 
 std::shared_ptr<ZipInputFile> TZipSpool::CommitAsTarget()
 {
+    std::lock_guard lock(mutex_);
     writeGathered();
     const int fd = dup(file_->Fd());
     if (fd < 0)

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,14 +21,15 @@ class FileReplacement;
 // Appended bytes are gathered and written in large pieces: an archive of many
 // small files would otherwise cost a system call per entry in the thread that
 // keeps the entries in order. Everything that reads the file or hands out its
-// descriptor writes what is gathered first, so a reader sees every byte.
+// descriptor writes what is gathered first, so a reader sees every byte. Reads
+// may come from several threads at once (an extraction's workers).
 class TZipSpool : public ZipSource {
 public:
     // target: the archive's file name, or empty for none.
     explicit TZipSpool(const std::string &target);
     ~TZipSpool() override;
 
-    uint64_t Size() const override { return written_ + gathered_.size(); }
+    uint64_t Size() const override;
     void ReadInto(char *out, uint64_t offset, size_t count) const override;
     int Fd() const override;
     // Adds head and then body at the end.
@@ -41,8 +43,8 @@ public:
     std::shared_ptr<ZipInputFile> CommitAsTarget();
 
 private:
-    // Writes what is gathered. A failure keeps it, so a later call writes it
-    // again at the same place.
+    // Writes what is gathered, with mutex_ held. A failure keeps it, so a
+    // later call writes it again at the same place.
     void writeGathered() const;
     // Writes the parts one after the other from offset, in one call where it can.
     using Parts = std::array<std::string_view, 3>;
@@ -51,7 +53,9 @@ private:
     std::unique_ptr<FileReplacement> file_;
     std::string target_;
     // Mutable: a read writes the gathered bytes first, which changes nothing
-    // a reader can see.
+    // a reader can see; the mutex keeps concurrent readers from writing (and
+    // counting) the same bytes twice.
+    mutable std::mutex mutex_;
     mutable uint64_t written_ = 0; // bytes in the file
     mutable std::string gathered_; // bytes after them, not yet written
 };
