@@ -305,6 +305,7 @@ void ImapSession::Message(int number, const MessageSink &sink)
     enum class Content { None, Ours, Unsure, Skipped } current = Content::None;
     bool taken = false; // this message's content went to sink
     bool found = false; // a response for this UID came
+    std::uint64_t skipped = 0; // no server sends other content unasked: it must not keep a run going
     const ImapLiteralSink content{[&](const std::string &responseSoFar) {
                                       // A second content in one response stays in memory, within the limit.
                                       if (current != Content::None || !announcesContent(responseSoFar))
@@ -318,6 +319,11 @@ void ImapSession::Message(int number, const MessageSink &sink)
                                   [&](std::string_view bytes) {
                                       if (current == Content::Ours || current == Content::Unsure)
                                           sink(bytes);
+                                      else if ((skipped += bytes.size()) > MaxHeldReply)
+                                          throw Exception("The server " + connection_.Server().Text() +
+                                                          " sent more than " +
+                                                          std::to_string(MaxHeldReply / (1024 * 1024)) +
+                                                          " MiB in reply to one command.");
                                   }};
     command(
         "UID FETCH " + std::to_string(u) + " BODY[]",

@@ -395,10 +395,11 @@ TEST(ImapSession, AnotherMessagesContentIsNeverTakenForTheOneAskedFor)
     const std::string own = "Subject: own\r\n\r\nHello.";
     const std::string ownFetch = "* 1 FETCH (UID 5 BODY[] {" + std::to_string(own.size()) + "}\r\n" + own + ")\r\n";
     const std::string otherContent = "BODY[] {" + std::to_string(other.size()) + "}\r\n" + other;
+    const std::string large(MaxHeldReply + 1, 'x');
     struct Case {
         std::string name;
         std::string reply; // the untagged lines of UID FETCH 5 BODY[]
-        std::string result; // the content taken, or the error
+        std::string result; // the content taken, or the error, after "The server <address>" if it begins with " "
     };
     const Case cases[] = {
         {"own", ownFetch, own},
@@ -414,6 +415,10 @@ TEST(ImapSession, AnotherMessagesContentIsNeverTakenForTheOneAskedFor)
          " sent the content of another message in place of message 1."},
         {"only another UID", "* 2 FETCH (UID 6 " + otherContent + ")\r\n",
          "Message 1 no longer exists on the server."},
+        // Skipped, and yet it must not keep the run going without end.
+        {"more of other content than a reply may hold",
+         "* 2 FETCH (UID 6 BODY[] {" + std::to_string(large.size()) + "}\r\n" + large + ")\r\n" + ownFetch,
+         " sent more than 16 MiB in reply to one command."},
     };
     for (const Case &c : cases) {
         qvtest::ScriptedMailServer peer({.protocol = qvtest::ScriptedMailServer::Protocol::Imap,
@@ -428,8 +433,7 @@ TEST(ImapSession, AnotherMessagesContentIsNeverTakenForTheOneAskedFor)
             EXPECT_EQ(taken, c.result) << c.name;
         } catch (const Exception &e) {
             // What reached the sink of a failed fetch is thrown away with it.
-            const std::string error = e.what();
-            EXPECT_TRUE(error.ends_with(c.result)) << c.name << ": " << error;
+            EXPECT_EQ(e.what(), (c.result.front() == ' ' ? "The server " + peer.address() : "") + c.result) << c.name;
         }
     }
 }
