@@ -186,7 +186,7 @@ TEST(HttpSource, AStalledOrDrippingServerTimesOutOnTheDownloadRow)
 {
     HttpServer server;
     QVTEST_START_SERVER(server.start());
-    // Two bytes: the one that arrives cannot lift the average speed over the stall.
+    // Two bytes: the one that arrives is far from LowSpeedBytes.
     qvtest::writeFile(server.root() / "stall.bin", "xy");
     // Every read short, the body never done.
     qvtest::writeFile(server.root() / "drip.bin", std::string(2000, 'd'));

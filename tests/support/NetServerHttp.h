@@ -11,7 +11,8 @@ namespace qvtest {
 // files of root() under /file/NAME, with redirects (/redirect/N/NAME, /loop,
 // /to-ftp, /to-file), basic authentication for bob:s3cret (/auth/NAME), a
 // response that stalls half-way (/slow/NAME), ends half-way (/short/NAME) or
-// drips its second half (/drip/NAME), a refusal repeating the basic
+// drips its second half (/drip/NAME), one that drips its status line too
+// (/drip-status), a refusal repeating the basic
 // login it was sent (/tell-login), the request target echoed as the body (/,
 // /echo, /echo/...) and 404 for anything else.
 class HttpServer : public NetServer {

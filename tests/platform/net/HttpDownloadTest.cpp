@@ -92,8 +92,7 @@ TEST(HttpDownload, AStalledResponseTimesOutAndAnAbortEndsIt)
 {
     HttpServer server;
     QVTEST_START_SERVER(server.start());
-    // Two bytes: the one that arrives cannot lift curl's average speed over
-    // the stall.
+    // Two bytes: the one that arrives is far from LowSpeedBytes.
     qvtest::writeFile(server.root() / "stall.bin", "xy");
     qvtest::TempDir local;
     const std::string target = (local / "stall.bin").string();
@@ -123,6 +122,25 @@ TEST(HttpDownload, AStalledResponseTimesOutAndAnAbortEndsIt)
     EXPECT_FALSE(std::filesystem::exists(target));
     // Nothing of the temporary files is left behind either.
     EXPECT_TRUE(std::filesystem::is_empty(local.path()));
+}
+
+// The reply timeout holds for the response's first line, however slowly it
+// comes; a transfer's slower limits start only after it.
+TEST(HttpDownload, AResponseMustBeginWithinTheReplyTimeout)
+{
+    HttpServer server;
+    QVTEST_START_SERVER(server.start());
+    qvtest::SilentListener silent;
+    qvtest::TempDir local;
+    const std::string target = (local / "x").string();
+    NetTimeouts quick;
+    quick.Response = std::chrono::milliseconds(500);
+    for (const std::string &url : {"http://" + silent.address() + "/x", server.url("/drip-status")}) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(failureOf(url, target, quick), "The server 127.0.0.1 did not answer in time.") << url;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << url;
+        EXPECT_FALSE(std::filesystem::exists(target)) << url;
+    }
 }
 
 TEST(HttpDownload, RefusesOtherSchemesAndLineBreaks)

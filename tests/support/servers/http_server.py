@@ -10,6 +10,8 @@
   /short/NAME          half the file, then the connection closes (the
                        Content-Length still the whole file's)
   /drip/NAME           half the file, then the rest one byte every 10 ms
+  /drip-status         a response of two bytes, its status line and all, one
+                       byte every 100 ms
   /tell-login          403 with the basic login it was sent as its reason
   /, /echo, /echo/...  the request target (path and query) as the body
   anything else        404
@@ -106,6 +108,14 @@ def main():
                     self.send_header("WWW-Authenticate", 'Basic realm="tests"')
                     self.send_header("Content-Length", "0")
                     self.end_headers()
+            elif route == "/drip-status":
+                try:
+                    for byte in b"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok":
+                        self.wfile.write(bytes([byte]))
+                        self.wfile.flush()
+                        time.sleep(0.1)
+                except OSError:
+                    pass  # the client gave up
             elif route == "/tell-login":
                 # A careless server repeating the login in its refusal.
                 login = self.headers.get("Authorization", "").removeprefix("Basic ")
