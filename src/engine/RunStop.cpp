@@ -21,8 +21,9 @@ struct RunsInProgress {
 
 RunsInProgress &runsInProgress()
 {
-    static RunsInProgress runs;
-    return runs;
+    // Never destroyed: a signal's thread may still use it while the program exits.
+    static RunsInProgress *const runs = new RunsInProgress;
+    return *runs;
 }
 
 } // namespace

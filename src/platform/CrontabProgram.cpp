@@ -6,7 +6,9 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdlib>
+#include <pthread.h>
 
 namespace qv {
 
@@ -84,6 +86,13 @@ TCrontabProgram::Result TCrontabProgram::run(const std::string &action, const st
     process.setProcessEnvironment(environment);
     if (!input)
         process.setStandardInputFile(QProcess::nullDevice());
+    // The window program blocks its stop signals in every thread (a thread of
+    // its own takes them); crontab starts with none blocked.
+    process.setChildProcessModifier([] {
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+    });
     process.start(QString::fromStdString(program_), arguments);
     if (!process.waitForStarted(TimeoutMs))
         throw ETaskSchedulerError("The scheduler program " + program_ + " cannot be started: " +

@@ -1,4 +1,5 @@
 #include "platform/AutostartEntry.h"
+#include "platform/CrontabProgram.h"
 #include "platform/CrontabTaskScheduler.h"
 #include "support/TestSupport.h"
 
@@ -6,6 +7,7 @@
 
 #include <QProcess>
 
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -358,3 +360,20 @@ TEST_F(CrontabScheduler, RealCrontabRoundTrip)
 }
 
 } // namespace
+
+// The window program blocks its stop signals in every thread, to take them
+// on one of its own; crontab must not start with them blocked.
+TEST(CrontabProgram, StartsWithNoSignalBlocked)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "crontab", "#!/bin/sh\nexec grep SigBlk /proc/self/status\n");
+    std::filesystem::permissions(dir / "crontab", std::filesystem::perms::owner_all);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGHUP);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, &before);
+    const std::string blocked = TCrontabProgram((dir / "crontab").string(), {}).List();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_EQ(blocked, "SigBlk:\t0000000000000000\n");
+}
