@@ -70,6 +70,13 @@ void WaitForRunsToEnd()
     all.ended.wait(lock, [&] { return all.runs.empty(); });
 }
 
+void StopRunsThenEnd(int signal, const std::function<void(int)> &end)
+{
+    StopRuns(signal);
+    WaitForRunsToEnd();
+    end(signal);
+}
+
 void ForgetRunStop()
 {
     runsInProgress().signal = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace qv {
 
 class TXProgressThread;
@@ -30,6 +32,10 @@ void StopRuns(int signal);
 int RunStopSignal();
 // Returns once no run is in progress.
 void WaitForRunsToEnd();
+// What the window program does on a stop signal: StopRuns, then, once the
+// runs have recorded their end (whatever windows they leave open), end;
+// EndBySignal for the program.
+void StopRunsThenEnd(int signal, const std::function<void(int)> &end);
 // Forgets the stop, for a test that asked for one.
 void ForgetRunStop();
 

@@ -16,11 +16,7 @@ int main(int argc, char **argv)
     // Before any thread starts. A log-out or a shutdown (SIGTERM, SIGHUP)
     // aborts the run in progress, which records its end before the program
     // goes; with no run it goes at once, as without the watch.
-    qv::WatchStopSignals({SIGTERM, SIGHUP}, [](int signal) {
-        qv::StopRuns(signal);
-        qv::WaitForRunsToEnd();
-        qv::EndBySignal(signal);
-    });
+    qv::WatchStopSignals({SIGTERM, SIGHUP}, [](int signal) { qv::StopRunsThenEnd(signal, qv::EndBySignal); });
     try {
         qv::CheckPlatform();
         qv::SetupProgramLanguage();
