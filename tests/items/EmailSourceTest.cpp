@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -587,6 +588,30 @@ TEST_P(EmailSourceScriptedImapTest, ASessionCutBeforeTheExpungesReplySaysTheDele
             << drop;
         EXPECT_EQ(server.commands().back(), "UID") << drop;
     }
+}
+
+// Aborted once the expunge was answered: the e-mails are gone, and the run
+// must not say it took their deletions back.
+TEST_P(EmailSourceScriptedImapTest, AnAbortAfterTheExpungeNeverSaysTheDeletionsWereTakenBack)
+{
+    std::atomic<SourceRun *> running{nullptr};
+    Scripted::Options o = options({{mail("one", {named("a.txt")})}});
+    // Meanwhile the client waits for the reply, which comes at once: an abort
+    // it sees only after the expunge was carried out.
+    o.onCommand = [&](const std::string &command) {
+        if (command.rfind("UID EXPUNGE", 0) == 0 && running.load())
+            running.load()->worker.Terminate();
+    };
+    Scripted server(o);
+    storeAccount(server.address());
+
+    const auto r = run(values({"DeleteSource=1"}), false, [&](SourceRun &run, const std::string &) { running = &run; });
+
+    EXPECT_EQ(r->error, "Aborted");
+    EXPECT_EQ(r->linesStartingWith("Deleted \"").size(), 1u);
+    // Should the abort be seen while the reply is under way, all that is known is said.
+    for (const std::string &line : r->linesStartingWith("Deletions "))
+        EXPECT_EQ(line, "Deletions may have been carried out, the session ended before the server confirmed them");
 }
 
 // Failures before and at the connection, as a test run shows them.

@@ -229,6 +229,8 @@ public:
             stalled_ = stalled_ || begins(command, options_.stallAt);
             dripping_ = begins(command, options_.dripAt);
             firstLineSent_ = false;
+            if (options_.onCommand)
+                options_.onCommand(command);
             if (begins(command, options_.dropAt))
                 return;
             if (begins(command, options_.flood.at) && !flood())

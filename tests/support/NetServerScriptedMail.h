@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -60,6 +61,9 @@ public:
         std::string stallAt{};
         // The command that begins with this text closes the connection unanswered.
         std::string dropAt{};
+        // Called on the server's thread with each command (after the tag)
+        // before it is answered: a test acts on its client meanwhile.
+        std::function<void(const std::string &command)> onCommand{};
         // Sent before the reply to the commands that begin with at: head, then
         // line over and over until bytes were sent, then tail. A flood of any
         // size without building it.

@@ -264,6 +264,9 @@ void TEmailSourceThread::processMessages(MailSession &session, const std::string
         expunging_ = true;
         session.Expunge();
         expunging_ = false;
+        // IMAP has carried them out, nothing is left to take back; POP3 commits at its logout.
+        if (imap())
+            deletedAny_ = false;
     }
 }
 

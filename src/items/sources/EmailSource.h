@@ -74,7 +74,7 @@ private:
     // The session's abort check stays quiet while the run cleans up, so an
     // aborted run can still take its deletions back.
     bool cleaningUp_ = false;
-    // A failed run says whether its deletions were taken back.
+    // Deletions not yet carried out: a failed run says whether it took them back.
     bool deletedAny_ = false;
     // An IMAP expunge is sent and not yet answered.
     bool expunging_ = false;
