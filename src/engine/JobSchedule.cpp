@@ -102,8 +102,8 @@ std::string TJob::PastOneTimeMessage(const TStringList &fields, TDateTime now) c
     // Cron looks at each minute as it begins: one already begun is past too.
     if (moment > now)
         return {};
-    return TranslateFmt("The one-time execution on %moment% is in the past.",
-                        {{"moment", XDateToStr(moment) + " " + FormatDateTime("HH:mm", moment, CurrentFormatSettings())}});
+    const std::string text = XDateToStr(moment) + " " + FormatDateTime("HH:mm", moment, CurrentFormatSettings());
+    return TranslateFmt("The one-time execution on %moment% is in the past.", {{"moment", text}});
 }
 
 void TJob::SaveTask(const std::string &key, const TTaskTrigger &trigger, const std::string &account)
