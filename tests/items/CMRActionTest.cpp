@@ -2,6 +2,7 @@
 
 #include "ItemTestSupport.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileError.h"
 #include "platform/FileFaults.h"
 #include "support/TestSupport.h"
 
@@ -281,6 +282,71 @@ TEST_F(CMRActionTest, ASourceChangedWhileItIsCopiedFailsForItselfAlone)
         std::sort(names.begin(), names.end());
         EXPECT_EQ(names, (Lines{"a.txt", "sub"})) << "no temporary file is left";
     }
+}
+
+// A copy that cannot be written or flushed whole never takes the target's
+// place, in a job's batch or a test run, nor does a move across file systems
+// remove its source; each file logs its error. A new target is not flushed
+// by itself (its old content is none), so a failed flush fails only a.txt,
+// which replaces a file.
+TEST_F(CMRActionTest, ACopyThatCannotBeWrittenWholeLeavesTheTargetAsItWas)
+{
+    const struct {
+        const char *type;
+        FileFault fault;
+        int error;
+        bool bFails;
+    } cases[] = {
+        {"0", FileFault::CopyData, ENOSPC, true},
+        {"0", FileFault::Sync, EIO, false},
+        {"1", FileFault::CopyData, ENOSPC, true},
+        {"1", FileFault::Sync, EIO, true},
+    };
+    for (const auto &c : cases)
+        for (const bool testRun : {false, true}) {
+            const bool move = c.type[0] == '1';
+            if (move && testRun)
+                continue; // a test run's move is the job's
+            SCOPED_TRACE(std::string(move ? "move " : "copy ") + SystemErrorText(c.error) +
+                         (testRun ? ", test run" : ", job"));
+            fs::remove_all(out);
+            qvtest::writeFile(in / "a.txt", "new a");
+            qvtest::writeFile(in / "b.txt", "new b");
+            qvtest::writeFile(out / "a.txt", "old");
+            Lines lines;
+            {
+                const ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+                const ScopedFileFault fault(c.fault, c.error);
+                if (testRun) {
+                    TestItemRun<TCMRActionThread> test;
+                    TCMRSettings settings;
+                    settings.Destination = outPath;
+                    test.worker.Setup(in.string(), {}, {}, false, 0, false, false, false, settings);
+                    test.worker.Execute();
+                    lines = test.view.lineTexts();
+                    std::erase_if(lines, [](const std::string &line) { return line.starts_with("Scanning"); });
+                } else {
+                    TFileList files;
+                    files.Add(inPath, "a.txt", "");
+                    files.Add(inPath, "b.txt", "");
+                    ActionRun run(files, {std::string("Type=") + c.type, "Path=" + outPath});
+                    run.worker.Execute();
+                    lines = run.view.lineTexts();
+                }
+            }
+            const std::string verb = move ? "move " : "copy ";
+            const std::string error = " " + SystemErrorText(c.error);
+            const std::string aTo = move ? outPath : outPath + "a.txt";
+            const std::string bTo = move ? outPath : outPath + "b.txt";
+            const std::string bLine = c.bFails ? "Failed to " + verb + inPath + "b.txt to " + bTo + error
+                                               : std::string(move ? "Moved " : "Copied ") + inPath + "b.txt to " + bTo;
+            EXPECT_EQ(lines, (Lines{"Failed to " + verb + inPath + "a.txt to " + aTo + error, bLine}));
+            std::map<std::string, std::string> left{
+                {"In/a.txt", "new a"}, {"In/b.txt", "new b"}, {"In/sub/b.txt", "new b"}, {"Out/a.txt", "old"}};
+            if (!c.bFails)
+                left["Out/b.txt"] = "new b";
+            EXPECT_EQ(qvtest::fileTree(dir.path()), left) << "no temporary file is left";
+        }
 }
 
 TEST_F(CMRActionTest, ATargetFolderRemovedBetweenTwoFilesIsMadeAgain)

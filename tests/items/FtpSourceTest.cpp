@@ -2,6 +2,7 @@
 
 #include "ItemTestSupport.h"
 #include "platform/Exception.h"
+#include "platform/FileError.h"
 #include "platform/FileFaults.h"
 #include "support/FtpAccountRecord.h"
 #include "support/NetServerFtp.h"
@@ -265,6 +266,27 @@ TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsOnDiskHere)
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "abc"}}));
     EXPECT_TRUE(r->loggedStarting("Not deleted /home/bob/a.txt: ")) << testing::PrintToString(r->view.lineTexts());
     EXPECT_TRUE(r->job.minorError);
+}
+
+// A download that cannot be written or flushed whole keeps the local file it
+// would replace, leaves no temporary file and keeps the server's copy; a
+// full local disk ends the run, as the next files would fail too.
+TEST_F(FtpSourceTest, ADownloadThatCannotBeWrittenWholeKeepsTheOldFileAndTheServersCopy)
+{
+    qvtest::writeFile(home / "a.txt", "abc");
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    for (const auto &f : faults) {
+        SCOPED_TRACE(SystemErrorText(f.error));
+        qvtest::writeFile(local / "a.txt", "old");
+        const ScopedFileFault fault(f.fault, f.error);
+        const auto r = run({"DeleteSource=1"});
+        EXPECT_EQ(r->error, FileErrorText(f.error, "Cannot write", (local / "a.txt").string()));
+        EXPECT_EQ(qvtest::fileTree(local), (Tree{{"a.txt", "old"}}));
+        EXPECT_EQ(qvtest::readFile(home / "a.txt"), "abc");
+    }
 }
 
 TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)

@@ -2,6 +2,8 @@
 
 #include "ItemTestSupport.h"
 #include "platform/Exception.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
 #include "support/NetServerHttp.h"
 #include "support/TestSupport.h"
 
@@ -180,6 +182,36 @@ TEST(HttpSource, AFailedDownloadEndsTheRunAndKeepsTheOldFile)
     for (const std::string &target : server.requests())
         loops += target == "/loop";
     EXPECT_EQ(loops, 11);
+}
+
+// A body that cannot be written or flushed whole never takes the old file's
+// place, and no temporary file stays.
+TEST(HttpSource, ABodyThatCannotBeWrittenWholeKeepsTheOldFile)
+{
+    HttpServer server;
+    QVTEST_START_SERVER(server.start());
+    qvtest::writeFile(server.root() / "report.csv", Body);
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    for (const auto &f : faults) {
+        qvtest::TempDir dir;
+        qvtest::writeFile(dir / "report.csv", "old");
+        TFileList list;
+        HttpSourceRun run(list, httpItem(server.url("/file/report.csv"), dir.path().string()));
+        std::string error;
+        try {
+            const ScopedFileFault fault(f.fault, f.error);
+            run.worker.Execute();
+        } catch (const Exception &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, FileErrorText(f.error, "Cannot write", (dir / "report.csv").string()));
+        EXPECT_EQ(qvtest::readFile(dir / "report.csv"), "old");
+        EXPECT_EQ(folderNames(dir.path()), std::vector<std::string>{"report.csv"});
+        EXPECT_EQ(list.Count(), 0);
+    }
 }
 
 TEST(HttpSource, AStalledOrDrippingServerTimesOutOnTheDownloadRow)

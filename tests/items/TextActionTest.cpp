@@ -1,6 +1,7 @@
 #include "items/actions/TextAction.h"
 
 #include "ItemTestSupport.h"
+#include "platform/Exception.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -357,5 +359,47 @@ TEST(TextAction, AFileThatChangesWhileItIsRewrittenKeepsTheChange)
         EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "new");
         EXPECT_EQ(qvtest::readFile(b), "old\nappended\n");
         EXPECT_EQ(namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
+    }
+}
+
+// Aborts at several points of a job over more files than one batch holds:
+// each file is new with its line or old without one.
+TEST(TextAction, AnAbortLeavesEachFileNewAndToldOrOldAndUntold)
+{
+    constexpr int files = 300;
+    for (const int abortAt : {1, 127, 128, 129, 250}) {
+        SCOPED_TRACE(abortAt);
+        qvtest::TempDir dir;
+        const std::string folder = dir.path().string() + "/";
+        TFileList list;
+        for (int i = 0; i < files; ++i) {
+            qvtest::writeFile(dir / ("f" + std::to_string(i)), "old");
+            list.Add(folder, "f" + std::to_string(i), "");
+        }
+        ActionRun run(list, {"Type=9", "Path=old", "PathReplace=new", "PathMatchType=1"});
+        int lines = 0;
+        run.view.onLine = [&](const std::string &) {
+            if (++lines == abortAt)
+                run.worker.Terminate();
+        };
+        std::string error;
+        try {
+            run.worker.Execute();
+        } catch (const Exception &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "Aborted");
+        std::set<std::string> told;
+        for (const std::string &line : run.view.lineTexts())
+            told.insert(line.substr(line.rfind(' ') + 1));
+        int done = 0;
+        for (int i = 0; i < files; ++i) {
+            const std::string path = folder + "f" + std::to_string(i);
+            const std::string content = qvtest::readFile(path);
+            done += content == "new";
+            EXPECT_TRUE(content == "new" || content == "old") << path;
+            EXPECT_EQ(told.contains(path), content == "new") << path;
+        }
+        EXPECT_LT(done, files) << "the abort stopped the run";
     }
 }

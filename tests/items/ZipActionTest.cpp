@@ -3,6 +3,8 @@
 #include "ItemTestSupport.h"
 #include "framework/zip/ZipFile.h"
 #include "platform/Exception.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
 #include "platform/FileTimes.h"
 #include "support/TestSupport.h"
 
@@ -117,6 +119,44 @@ TEST_F(ZipActionTest, AppendKeepsTheArchiveAndWithoutItTheFileIsOverwritten)
             EXPECT_EQ(Contents(zipPath), (std::map<std::string, std::string>{{"a.txt", "text a"}}));
         }
     }
+}
+
+// An archive whose new content cannot be written or flushed whole keeps its
+// old content and leaves no other file, in a job and in a test run.
+TEST_F(ZipActionTest, AnArchiveThatCannotBeWrittenWholeStaysAsItWas)
+{
+    TZipFile old;
+    old.SetData(old.AddFile("kept.txt", 0x20), "kept");
+    old.SaveToFile(zipPath);
+    const std::string before = qvtest::readFile(zipPath);
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    for (const auto &f : faults)
+        for (const char *append : {"1", "0"})
+            for (const bool testRun : {false, true}) {
+                SCOPED_TRACE(SystemErrorText(f.error) + ", append " + append + (testRun ? ", test run" : ", job"));
+                qvtest::writeFile(zipPath, before);
+                const ScopedFileFault fault(f.fault, f.error);
+                if (testRun) {
+                    TestItemRun<TZipActionThread> test;
+                    test.worker.Setup(in.string(), {}, {}, false, 6, true, true, false, append == std::string("1"),
+                                      zipPath);
+                    test.worker.Execute();
+                    ASSERT_FALSE(test.view.lines.empty());
+                    EXPECT_EQ(test.view.lines.back(),
+                              (std::pair<int, std::string>{LogError, "Failed to save archive " + zipPath + " " +
+                                                                         FileErrorText(f.error, "Cannot write", zipPath)}));
+                } else {
+                    ActionRun run(list, {"Type=6", "Path=" + zipPath, std::string("Append=") + append});
+                    EXPECT_THROW(run.worker.Execute(), Exception);
+                }
+                EXPECT_TRUE(qvtest::readFile(zipPath) == before);
+                EXPECT_EQ(qvtest::fileTree(dir.path()),
+                          (std::map<std::string, std::string>{
+                              {"In/a.txt", "text a"}, {"In/sub/b.txt", "text b"}, {"out.zip", before}}));
+            }
 }
 
 // A file that is no archive is left as it is, byte for byte, and the action fails.

@@ -1,6 +1,7 @@
 #include "framework/zip/ZipSpool.h"
 
 #include "platform/FileError.h"
+#include "platform/FileFaults.h"
 #include "platform/FileReplacement.h"
 
 #include <algorithm>
@@ -96,6 +97,8 @@ void TZipSpool::writeGathered() const
 
 void TZipSpool::writeAt(const Parts &parts, uint64_t offset) const
 {
+    if (const int injected = InjectedFileFault(FileFault::Write))
+        ThrowFileError(injected, "Cannot write", file_->Target());
     std::array<iovec, std::tuple_size_v<Parts>> vectors;
     int count = 0;
     for (std::string_view part : parts)
