@@ -98,6 +98,18 @@ TEST_F(RunScript, ACurrentBuildWritesNothingAndABuildGoesToItsLog)
     EXPECT_EQ(result.out, "changed \n");
 }
 
+TEST_F(RunScript, SetupsWordOnCronReachesTheTerminalAndIsNoBuild)
+{
+    ASSERT_EQ(run({}).exitCode, 3);
+    const std::string logBefore = qvtest::readFile(log());
+    const std::string notice = "cron is not running and could not be started here: scheduled jobs will not run";
+    qvtest::writeFile(checkout_ / "scripts/setup", "#!/bin/sh\necho '" + notice + "' >&2\n");
+    const ScriptResult result = run({"ABCDEFGHIJKLMNOP"});
+    EXPECT_EQ(result.err, notice + "\n");
+    EXPECT_EQ(result.out, "ran ABCDEFGHIJKLMNOP\n");
+    EXPECT_EQ(qvtest::readFile(log()), logBefore);
+}
+
 TEST_F(RunScript, AFailedBuildSaysSoAndRunsNothing)
 {
     ASSERT_EQ(run({}).exitCode, 3);
