@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionGroupBox>
 
 #include <algorithm>
 
@@ -21,13 +20,7 @@ namespace {
 // Where the caption's own text begins: past the blanks it starts with.
 int captionTextLeft(QGroupBox *group)
 {
-    QStyleOptionGroupBox option;
-    option.initFrom(group);
-    option.text = group->title();
-    option.lineWidth = 1;
-    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-    option.textAlignment = group->alignment();
-    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const QRect label = GroupBoxLabelRect(group);
     const QString title = group->title();
     qsizetype blanks = 0;
     while (blanks < title.size() && title.at(blanks) == ' ')

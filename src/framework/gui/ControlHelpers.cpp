@@ -57,15 +57,8 @@ bool rowSelected(QAbstractItemView *view, int row)
 
 QRect captionTextRect(QWidget *caption)
 {
-    if (auto *group = qobject_cast<QGroupBox *>(caption)) {
-        QStyleOptionGroupBox option;
-        option.initFrom(group);
-        option.text = group->title();
-        option.lineWidth = 1;
-        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        option.textAlignment = group->alignment();
-        return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-    }
+    if (auto *group = qobject_cast<QGroupBox *>(caption))
+        return GroupBoxLabelRect(group);
     if (auto *label = qobject_cast<QLabel *>(caption))
         return label->style()->itemTextRect(label->fontMetrics(), label->contentsRect(), label->alignment(),
                                             label->isEnabled(), label->text());
@@ -266,6 +259,17 @@ void RaiseControlError(QWidget *control, const std::string &text)
 int GetControlAverageCharWidth(QWidget *control)
 {
     return control ? control->fontMetrics().averageCharWidth() : -1;
+}
+
+QRect GroupBoxLabelRect(QGroupBox *group)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = group->alignment();
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
 }
 
 bool ToggleLabelledCheckBox(QWidget *caption, QWidget *target, int x, int y)

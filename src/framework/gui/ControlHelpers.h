@@ -2,11 +2,14 @@
 
 #include "platform/StringList.h"
 
+#include <QRect>
+
 #include <string>
 #include <vector>
 
 class QAbstractItemView;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QWidget;
 
@@ -67,6 +70,9 @@ void FocusControlOnForm(QWidget *control);
 
 // The average character width of the control's font; -1 without control.
 int GetControlAverageCharWidth(QWidget *control);
+
+// Where the style draws the group box's title, blanks included.
+QRect GroupBoxLabelRect(QGroupBox *group);
 
 // For a click at (x, y) on a caption control (label, group box): when the
 // click lies from 7 pixels before to 7 pixels past the caption's text and
