@@ -524,8 +524,9 @@ std::unique_ptr<FileReplacement> InPlaceRewrite::NewContent(const std::string &t
     // Another program appending to the file, or putting another in its
     // place, meanwhile would lose its change when the new content takes the
     // name. Looked at just before the rename: a change in the moment between
-    // this look and the rename is still lost, as no rename can be made
-    // conditional on the file it replaces.
+    // this look and the rename (or, under a new name, the removal of the old
+    // one) is still lost, as no rename can be made conditional on the file it
+    // replaces.
     content->CheckBeforePlacing([path = path_, device = device_, inode = inode_, size = size_,
                                  modified = modified_] {
         RunCopyInterruption(path);

@@ -107,6 +107,8 @@ void NewFileInFolder::discard()
 
 void NewFileInFolder::Write(std::string_view bytes)
 {
+    if (const int injected = InjectedFileFault(FileFault::Write))
+        ThrowFileError(injected, "Cannot write", path_);
     while (!bytes.empty()) {
         const ssize_t n = write(fd_, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR)

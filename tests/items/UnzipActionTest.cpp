@@ -3,10 +3,13 @@
 #include "ItemTestSupport.h"
 #include "framework/zip/ZipFile.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileError.h"
+#include "platform/FileFaults.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -178,6 +181,43 @@ TEST_F(UnzipActionTest, AnExistingReadOnlyTargetIsReplaced)
     ActionRun run(list, {"Type=7", "Path=" + out.string()});
     run.worker.Execute();
     EXPECT_EQ(qvtest::readFile(out / "a.txt"), "a");
+}
+
+// Entries that cannot be written or flushed whole never take the place of
+// the files they would replace, and no temporary file stays.
+TEST_F(UnzipActionTest, AnEntryThatCannotBeWrittenWholeLeavesItsTargetAsItWas)
+{
+    const struct {
+        FileFault fault;
+        int error;
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    for (const auto &f : faults) {
+        SCOPED_TRACE(SystemErrorText(f.error));
+        fs::remove_all(out);
+        qvtest::writeFile(out / "a.txt", "old a");
+        qvtest::writeFile(out / "docs/b.txt", "old b");
+        TFileList files;
+        files.Add(inPath, "x.zip", "");
+        ActionRun run(files, {"Type=7", "Path=" + out.string()});
+        {
+            const ScopedFileFault fault(f.fault, f.error);
+            run.worker.Execute();
+        }
+        const Lines lines = run.view.lineTexts();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string &line) {
+                                   return line.starts_with("Failed to unzip files from " + zipPath) &&
+                                          line.ends_with(SystemErrorText(f.error));
+                               }),
+                  lines.end())
+            << testing::PrintToString(lines);
+        std::map<std::string, std::string> left = FilesBelow(out);
+        EXPECT_EQ(left["a.txt"], "old a");
+        EXPECT_EQ(left["docs/b.txt"], "old b");
+        for (const auto &[name, content] : left)
+            EXPECT_EQ(name.find(".qvtmp-"), std::string::npos) << name;
+        EXPECT_TRUE(run.job.minorError);
+    }
 }
 
 TEST_F(UnzipActionTest, AFailureEndsTheWorkOnThatArchiveOnly)

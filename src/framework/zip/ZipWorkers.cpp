@@ -1,5 +1,7 @@
 #include "framework/zip/ZipWorkers.h"
 
+#include "platform/FileFaults.h"
+
 #include <cstdint>
 #include <sched.h>
 #include <sys/resource.h>
@@ -45,7 +47,11 @@ void ZipWorkers::Enqueue(std::function<void()> task)
 {
     {
         std::lock_guard lock(mutex_);
-        tasks_.push_back(std::move(task));
+        // A test's faults reach the work done on its behalf.
+        tasks_.push_back([faults = CurrentFileFaults(), task = std::move(task)] {
+            const ScopedFileFaults inherited(faults);
+            task();
+        });
     }
     wake_.notify_one();
 }
