@@ -1,6 +1,8 @@
 #include "platform/FileFaults.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 #include <iterator>
 #include <utility>
 
@@ -14,6 +16,14 @@ thread_local std::function<void(const std::string &)> copyInterruption;
 int InjectedFileFault(FileFault op)
 {
     return injected[static_cast<int>(op)];
+}
+
+int CloseNewFile(int fd)
+{
+    const int injectedError = InjectedFileFault(FileFault::Close);
+    // The descriptor is gone after an interrupted close too: nothing failed.
+    const int error = close(fd) != 0 && errno != EINTR ? errno : 0;
+    return injectedError ? injectedError : error;
 }
 
 ScopedFileFault::ScopedFileFault(FileFault op, int error) : op_(op), previous_(injected[static_cast<int>(op)])

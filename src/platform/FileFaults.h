@@ -9,9 +9,14 @@ namespace qv {
 // system, for paths a real machine rarely takes (a rename across file
 // systems, a full disk during a copy, a file system without user extended
 // attributes, a file another program holds while it is deleted, a full disk
-// while new content is written). Per thread; production code never sets one.
+// while new content is written, a file system that reports a failed write
+// only when the file is closed). Per thread; production code never sets one.
 // Sync also stands for a flush that waits for the written data.
-enum class FileFault { Rename, CopyData, Sync, WriteAttributes, Delete, Write, Count };
+enum class FileFault { Rename, CopyData, Sync, WriteAttributes, Delete, Write, Close, Count };
+
+// Closes a new file's descriptor: the errno of a write that failed on its
+// way to the disk (NFS reports it only here), 0 when none did.
+int CloseNewFile(int fd);
 
 // The errno injected for op on this thread, or 0.
 int InjectedFileFault(FileFault op);

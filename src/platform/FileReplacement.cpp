@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -193,6 +194,13 @@ bool FileReplacement::PlaceIfNew()
 {
     const int error = placeNew();
     if (error == 0) {
+        // A write that failed where it shows only at the close leaves a cut
+        // file under a name that was free: the name is freed again. (A file
+        // that replaced another was flushed before; nothing is left to fail.)
+        if (const int closeError = CloseNewFile(std::exchange(fd_, -1))) {
+            unlink(target_.c_str());
+            ThrowFileError(closeError, "Cannot write", target_);
+        }
         finish(Durability::Own);
         return true;
     }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace qv {
 
@@ -157,8 +158,11 @@ bool NewFileInFolder::CommitNew()
     if (error != 0)
         ThrowFileError(error, "Cannot write", path_);
     tempName_.clear();
-    close(fd_);
-    fd_ = -1;
+    // A write that shows its failure only at the close frees the name again.
+    if (const int closeError = CloseNewFile(std::exchange(fd_, -1))) {
+        unlinkat(folderFd_, name_.c_str(), 0);
+        ThrowFileError(closeError, "Cannot write", path_);
+    }
     return true;
 }
 

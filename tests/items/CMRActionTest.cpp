@@ -288,19 +288,22 @@ TEST_F(CMRActionTest, ASourceChangedWhileItIsCopiedFailsForItselfAlone)
 // place, in a job's batch or a test run, nor does a move across file systems
 // remove its source; each file logs its error. A new target is not flushed
 // by itself (its old content is none), so a failed flush fails only a.txt,
-// which replaces a file.
+// which replaces a file; a write failing at the close (NFS) shows only for
+// b.txt's new target, as a.txt's replacement was flushed before.
 TEST_F(CMRActionTest, ACopyThatCannotBeWrittenWholeLeavesTheTargetAsItWas)
 {
     const struct {
         const char *type;
         FileFault fault;
         int error;
-        bool bFails;
+        bool aFails, bFails;
     } cases[] = {
-        {"0", FileFault::CopyData, ENOSPC, true},
-        {"0", FileFault::Sync, EIO, false},
-        {"1", FileFault::CopyData, ENOSPC, true},
-        {"1", FileFault::Sync, EIO, true},
+        {"0", FileFault::CopyData, ENOSPC, true, true},
+        {"0", FileFault::Sync, EIO, true, false},
+        {"0", FileFault::Close, EDQUOT, false, true},
+        {"1", FileFault::CopyData, ENOSPC, true, true},
+        {"1", FileFault::Sync, EIO, true, true},
+        {"1", FileFault::Close, EDQUOT, false, true},
     };
     for (const auto &c : cases)
         for (const bool testRun : {false, true}) {
@@ -338,13 +341,20 @@ TEST_F(CMRActionTest, ACopyThatCannotBeWrittenWholeLeavesTheTargetAsItWas)
             const std::string error = " " + SystemErrorText(c.error);
             const std::string aTo = move ? outPath : outPath + "a.txt";
             const std::string bTo = move ? outPath : outPath + "b.txt";
+            const std::string done = move ? "Moved " : "Copied ";
+            const std::string aLine = c.aFails ? "Failed to " + verb + inPath + "a.txt to " + aTo + error
+                                               : done + inPath + "a.txt to " + aTo;
             const std::string bLine = c.bFails ? "Failed to " + verb + inPath + "b.txt to " + bTo + error
-                                               : std::string(move ? "Moved " : "Copied ") + inPath + "b.txt to " + bTo;
-            EXPECT_EQ(lines, (Lines{"Failed to " + verb + inPath + "a.txt to " + aTo + error, bLine}));
+                                               : done + inPath + "b.txt to " + bTo;
+            EXPECT_EQ(lines, (Lines{aLine, bLine}));
             std::map<std::string, std::string> left{
                 {"In/a.txt", "new a"}, {"In/b.txt", "new b"}, {"In/sub/b.txt", "new b"}, {"Out/a.txt", "old"}};
-            if (!c.bFails)
-                left["Out/b.txt"] = "new b";
+            for (const auto &[name, fails] : {std::pair{"a.txt", c.aFails}, std::pair{"b.txt", c.bFails}})
+                if (!fails) {
+                    left["Out/" + std::string(name)] = "new " + std::string(name).substr(0, 1);
+                    if (move)
+                        left.erase("In/" + std::string(name));
+                }
             EXPECT_EQ(qvtest::fileTree(dir.path()), left) << "no temporary file is left";
         }
 }

@@ -184,13 +184,15 @@ TEST_F(UnzipActionTest, AnExistingReadOnlyTargetIsReplaced)
 }
 
 // Entries that cannot be written or flushed whole never take the place of
-// the files they would replace, and no temporary file stays.
+// the files they would replace, and no temporary file stays. A write failing
+// at the close (NFS) shows only for a new file, which is then not kept: one
+// that replaces a file was flushed before.
 TEST_F(UnzipActionTest, AnEntryThatCannotBeWrittenWholeLeavesItsTargetAsItWas)
 {
     const struct {
         FileFault fault;
         int error;
-    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
+    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}, {FileFault::Close, EDQUOT}};
     for (const auto &f : faults) {
         SCOPED_TRACE(SystemErrorText(f.error));
         fs::remove_all(out);
@@ -212,10 +214,12 @@ TEST_F(UnzipActionTest, AnEntryThatCannotBeWrittenWholeLeavesItsTargetAsItWas)
                   lines.end())
             << testing::PrintToString(lines);
         std::map<std::string, std::string> left = FilesBelow(out);
-        EXPECT_EQ(left["a.txt"], "old a");
-        EXPECT_EQ(left["docs/b.txt"], "old b");
+        const bool atClose = f.fault == FileFault::Close;
+        EXPECT_EQ(left["a.txt"], atClose ? "a" : "old a");
+        EXPECT_EQ(left["docs/b.txt"], atClose ? "b" : "old b");
         for (const auto &[name, content] : left)
             EXPECT_EQ(name.find(".qvtmp-"), std::string::npos) << name;
+        EXPECT_EQ(left.count("deep/er/c.txt"), 0u);
         EXPECT_TRUE(run.job.minorError);
     }
 }
