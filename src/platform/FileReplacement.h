@@ -52,7 +52,8 @@ public:
     void CommitNew(ReplaceRule rule);
     // The first step of CommitNew alone: true when the file took the
     // target's name, false when the name is taken (the file stays, for
-    // Commit); throws FileError for any other failure.
+    // Commit); throws FileError for any other failure, also for a write that
+    // fails only at the close, which gives the name up again.
     bool PlaceIfNew();
     // A check that every way of putting the file in place runs last, just
     // before the file takes its name; it throws FileError to keep the target
