@@ -8,6 +8,7 @@
 #include "platform/DirListing.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileTimes.h"
 
 #include <filesystem>
@@ -124,6 +125,10 @@ TAttachmentsSaved TThreadWithFileFilter::SaveMessageAttachments(const std::vecto
         }
         const std::string landed = unusedName(name, namesThisRun);
         try {
+            // The message may be deleted on the server once this is saved: the
+            // content reaches the disk before it takes its name (the move is a
+            // rename when the temporary folder is on the same file system).
+            FlushFile(attachment.StoredPath);
             MoveFile(attachment.StoredPath, target + landed, ReplaceRule::Always);
         } catch (const FileError &e) {
             // The content stays out of the list, so nothing counts it as saved.
@@ -136,6 +141,8 @@ TAttachmentsSaved TThreadWithFileFilter::SaveMessageAttachments(const std::vecto
         ++saved.Kept;
         Log(LogSuccess, "Using " + target + landed);
     }
+    if (saved.Kept > 0)
+        FlushFolder(target);
     return saved;
 }
 

@@ -254,9 +254,8 @@ void FlushFolder(const std::string &folder)
     }
 }
 
-void FlushFileAndName(const std::string &folder, const std::string &name)
+void FlushFile(const std::string &path)
 {
-    const std::string path = folder + name;
     int error = InjectedFileFault(FileFault::Sync);
     if (!error) {
         const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -267,6 +266,11 @@ void FlushFileAndName(const std::string &folder, const std::string &name)
     }
     if (error)
         ThrowFileError(error, "Cannot write", path);
+}
+
+void FlushFileAndName(const std::string &folder, const std::string &name)
+{
+    FlushFile(folder + name);
     FlushFolder(folder);
 }
 

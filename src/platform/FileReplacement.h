@@ -110,6 +110,8 @@ void CheckReplaceRule(const std::string &target, const struct stat &existing, Re
 
 // Flushes a folder's entries to disk; failures are ignored (nothing to undo).
 void FlushFolder(const std::string &folder);
+// Makes a file's content durable. Throws FileError.
+void FlushFile(const std::string &path);
 // Makes a file already in place durable: its content, then its name in folder
 // (which ends in "/"). Throws FileError.
 void FlushFileAndName(const std::string &folder, const std::string &name);

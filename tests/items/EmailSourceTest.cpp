@@ -394,6 +394,27 @@ TEST_P(EmailSourceTest, AFileThatCannotBeSavedKeepsItsMessageOnTheServer)
     EXPECT_EQ(subjectsOnServer(), std::vector<std::string>{"half saved"});
 }
 
+TEST_P(EmailSourceTest, AnAttachmentIsOnDiskBeforeItsMessageIsDeleted)
+{
+    // The message goes from the server once the attachment is saved, so the
+    // attachment's content must have reached the disk first: a flush that
+    // fails keeps both the file it would replace and the message.
+    QVTEST_START_SERVER(why);
+    server.addMessage(mail("newer", {named("a.txt")}));
+    qvtest::writeFile(down / "a.txt", "older");
+
+    std::unique_ptr<SourceRun> r;
+    {
+        const ScopedFileFault unflushed(FileFault::Sync, EIO);
+        r = run(values({"DeleteSource=1"}));
+    }
+
+    EXPECT_TRUE(r->job.minorError);
+    EXPECT_EQ(r->linesStartingWith("Cannot save \"" + (down / "a.txt").string()).size(), 1u);
+    EXPECT_EQ(qvtest::readFile(down / "a.txt"), "older");
+    EXPECT_EQ(subjectsOnServer(), std::vector<std::string>{"newer"});
+}
+
 TEST_P(EmailSourceImapTest, AMessageVanishingMeanwhileIsNeverMistakenForAnother)
 {
     QVTEST_START_SERVER(why);
