@@ -206,12 +206,7 @@ TEST_F(ParallelCopyTest, AnAbortLeavesEveryCopyWholeAndLoggedAndNoCopyRunning)
         if (++lines == 30)
             run.worker.Terminate();
     };
-    std::string error;
-    try {
-        run.worker.Execute();
-    } catch (const Exception &e) {
-        error = e.what();
-    }
+    const std::string error = executeError(run.worker);
     EXPECT_EQ(error, "Aborted");
     const auto afterRun = qvtest::fileTree(dir / "Out");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -289,12 +284,7 @@ TEST_F(ParallelCopyTest, AnAbortTellsEveryCopyInPlaceAndLeavesTheWaitingTargets)
         run.worker.Terminate();
         ThrowFileError(EBUSY, "Cannot copy", source);
     });
-    std::string error;
-    try {
-        run.worker.Execute();
-    } catch (const Exception &e) {
-        error = e.what();
-    }
+    const std::string error = executeError(run.worker);
     EXPECT_EQ(error, "Aborted");
     EXPECT_EQ(run.view.lines,
               (Lines{{LogSuccess, "Copied " + inPath + nameOf(1) + " to " + outPath + nameOf(1)}}));

@@ -97,6 +97,18 @@ template <typename Worker> struct TestItemRun {
     TestItemRun() { attach(worker, view, true); }
 };
 
+// Runs the worker as a job does: the message its run ended with, empty when
+// it ended normally.
+template <typename Worker> std::string executeError(Worker &worker)
+{
+    try {
+        worker.Execute();
+    } catch (const qv::Exception &e) {
+        return e.what();
+    }
+    return {};
+}
+
 // Runs execute (the worker's run) on a thread of its own and aborts the
 // worker 200 ms later: the message the run ended with.
 template <typename Worker> std::string abortedWhileRunning(Worker &worker, const std::function<void()> &execute)

@@ -382,12 +382,7 @@ TEST(TextAction, AnAbortLeavesEachFileNewAndToldOrOldAndUntold)
             if (++lines == abortAt)
                 run.worker.Terminate();
         };
-        std::string error;
-        try {
-            run.worker.Execute();
-        } catch (const Exception &e) {
-            error = e.what();
-        }
+        const std::string error = executeError(run.worker);
         EXPECT_EQ(error, "Aborted");
         std::set<std::string> told;
         for (const std::string &line : run.view.lineTexts())
