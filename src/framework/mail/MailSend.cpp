@@ -4,6 +4,7 @@
 #include "platform/StringList.h"
 #include "platform/net/HostPort.h"
 #include "platform/net/ProtocolText.h"
+#include "platform/net/TransferPace.h"
 
 #include <curl/curl.h>
 
@@ -41,18 +42,42 @@ struct FileClose {
 // complete reply, so that a refusal reaches the user in the server's own words
 // rather than as a bare reply code, and tells the watcher which phase the
 // commands sent belong to. Nothing of the trace is kept or logged.
+//
+// It also keeps the message moving: curl ends each reply that is not whole
+// within the reply timeout itself, but its low-speed limit is an average that
+// a server reading the message a few bytes at a time never falls under. While
+// the message goes out, the pace rule of the other sessions judges it.
 class ExchangeTracker {
 public:
-    explicit ExchangeTracker(const TSmtpWatch &watch) : watch_(watch) {}
+    ExchangeTracker(const TSmtpWatch &watch, const NetTimeouts &timeouts, std::FILE *message)
+        : watch_(watch), pace_(timeouts), message_(message)
+    {
+    }
 
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self)
     {
         auto *me = static_cast<ExchangeTracker *>(self);
-        if (type == CURLINFO_HEADER_IN)
+        if (type == CURLINFO_HEADER_IN) {
+            if (!me->pace_.AwaitingReply())
+                me->pace_.Moved(size);
             me->feed(std::string_view(data, size));
-        else if (type == CURLINFO_HEADER_OUT)
+        } else if (type == CURLINFO_HEADER_OUT) {
+            me->pace_.Sent();
             me->commandSent(std::string_view(data, size));
+        }
         return 0;
+    }
+
+    // The message, counted for the pace rule as curl takes it.
+    static size_t onRead(char *data, size_t size, size_t count, void *self)
+    {
+        auto *me = static_cast<ExchangeTracker *>(self);
+        const std::size_t got = std::fread(data, 1, size * count, me->message_);
+        if (got == 0 && std::ferror(me->message_))
+            return CURL_READFUNC_ABORT;
+        me->sending_ = got > 0;
+        me->pace_.Moved(got);
+        return got;
     }
 
     // Between the waits: a watcher's exception, or the abort check's, ends the
@@ -67,13 +92,17 @@ public:
                 me->failure_ = std::current_exception();
             }
         }
-        return me->failure_ ? 1 : 0;
+        if (me->sending_ && !me->pace_.Kept())
+            me->stalled_ = true;
+        return me->failure_ || me->stalled_ ? 1 : 0;
     }
 
     int code() const { return code_; }
     const std::string &text() const { return text_; }
     bool quitSent() const { return phase_ == TSmtpPhase::Disconnect; }
     const std::exception_ptr &failure() const { return failure_; }
+    // The server took the message too slowly.
+    bool stalled() const { return stalled_; }
 
 private:
     static bool startsWith(std::string_view data, std::string_view command)
@@ -142,6 +171,10 @@ private:
     }
 
     const TSmtpWatch &watch_;
+    TransferPace pace_;
+    std::FILE *message_;
+    bool sending_ = false; // the message taken in part, not yet to its end
+    bool stalled_ = false;
     TSmtpPhase phase_ = TSmtpPhase::Connect;
     bool closingFailure_ = false;
     std::exception_ptr failure_;
@@ -161,7 +194,7 @@ std::string localHostName()
 
 // The URL for the server, built part by part so that nothing in the host text can
 // add a user, a path or another scheme. Throws the reason when it is no host.
-std::string smtpUrl(const std::string &server)
+std::string smtpUrl(const std::string &server, std::string &serverText)
 {
     HostPort address;
     try {
@@ -169,6 +202,7 @@ std::string smtpUrl(const std::string &server)
     } catch (const std::exception &e) {
         throw std::runtime_error("Invalid server \"" + server + "\": " + e.what());
     }
+    serverText = address.Text();
     const std::string host = address.UrlHost();
     const std::string port = std::to_string(address.Port);
     std::unique_ptr<CURLU, UrlCleanup> url(curl_url());
@@ -191,8 +225,11 @@ std::string smtpUrl(const std::string &server)
     return out;
 }
 
-std::string failureText(CURLcode rc, CURL *curl, const ExchangeTracker &reply, const char *errorBuffer)
+std::string failureText(CURLcode rc, CURL *curl, const ExchangeTracker &reply, const char *errorBuffer,
+                        const std::string &server)
 {
+    if (reply.stalled())
+        return "The server " + server + " did not take data in time.";
     const bool timedOut = rc == CURLE_OPERATION_TIMEDOUT;
     if (!timedOut && reply.code() >= 400 && !reply.text().empty())
         return reply.text();
@@ -238,7 +275,8 @@ std::string send(const std::string &server, const std::string &username, const s
                  const TMailMessage &message, const TMailTimeouts &timeouts, const TSmtpWatch &watch,
                  std::exception_ptr &watcherFailure)
 {
-    const std::string url = smtpUrl(server);
+    std::string serverText;
+    const std::string url = smtpUrl(server, serverText);
     refuseLineBreaks(username, password, message);
     std::unique_ptr<curl_slist, SlistFree> recipients;
     for (const std::string &address : message.RecipientAddresses())
@@ -255,7 +293,12 @@ std::string send(const std::string &server, const std::string &username, const s
         return "Cannot start an SMTP session.";
     CURL *c = curl.get();
     char errorBuffer[CURL_ERROR_SIZE] = {};
-    ExchangeTracker exchange(watch);
+    NetTimeouts pace;
+    pace.Connect = timeouts.Connect;
+    pace.Response = timeouts.Response;
+    pace.LowSpeed = timeouts.LowSpeed;
+    pace.LowSpeedBytes = timeouts.LowSpeedBytes;
+    ExchangeTracker exchange(watch, pace, spool.get());
     const std::string mailFrom = "<" + message.From.Address + ">";
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
@@ -272,8 +315,6 @@ std::string send(const std::string &server, const std::string &username, const s
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.Connect.count()));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.Response.count()));
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(timeouts.LowSpeed.count()));
     if (!password.empty()) {
         // A user name without a password logs in with nothing at all.
         curl_easy_setopt(c, CURLOPT_USERNAME, username.c_str());
@@ -283,11 +324,12 @@ std::string send(const std::string &server, const std::string &username, const s
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, mailFrom.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READDATA, spool.get());
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &ExchangeTracker::onRead);
+    curl_easy_setopt(c, CURLOPT_READDATA, &exchange);
 
     const CURLcode rc = curl_easy_perform(c);
     watcherFailure = exchange.failure();
-    const std::string error = rc == CURLE_OK ? quitFailure(exchange) : failureText(rc, c, exchange, errorBuffer);
+    const std::string error = rc == CURLE_OK ? quitFailure(exchange) : failureText(rc, c, exchange, errorBuffer, serverText);
     return HideSecret(error, password);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/net/NetTimeouts.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,10 +14,12 @@ namespace qv {
 struct TMailTimeouts {
     // Establishing the TCP connection.
     std::chrono::milliseconds Connect{std::chrono::seconds(30)};
-    // Waiting for any one server reply, the greeting included.
+    // Waiting for any one server reply, the greeting included: until it is whole.
     std::chrono::seconds Response{60};
-    // Giving up when the transfer stays below one byte per second this long.
+    // Giving up when the message moves fewer than LowSpeedBytes in a LowSpeed
+    // period, however steadily it drips (as every network session does).
     std::chrono::seconds LowSpeed{60};
+    std::uint64_t LowSpeedBytes = NetTimeouts{}.LowSpeedBytes;
 };
 
 // The parts of one SMTP exchange, in order.

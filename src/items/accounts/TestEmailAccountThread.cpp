@@ -18,7 +18,7 @@ std::chrono::seconds wholeSeconds(std::chrono::milliseconds span)
 
 TMailTimeouts mailTimeouts(const NetTimeouts &timeouts)
 {
-    return {timeouts.Connect, wholeSeconds(timeouts.Response), wholeSeconds(timeouts.LowSpeed)};
+    return {timeouts.Connect, wholeSeconds(timeouts.Response), wholeSeconds(timeouts.LowSpeed), timeouts.LowSpeedBytes};
 }
 
 } // namespace

@@ -56,7 +56,7 @@ thread_local std::function<void(std::string_view)> commandSentHook;
 } // namespace
 
 CurlTransfer::CurlTransfer(const NetTimeouts &timeouts, AbortCheck abort)
-    : timeouts_(timeouts), abort_(std::move(abort))
+    : timeouts_(timeouts), abort_(std::move(abort)), pace_(timeouts)
 {
     initCurl();
     curl_ = curl_easy_init();
@@ -146,10 +146,7 @@ void CurlTransfer::SendFrom(Source source, curl_off_t size)
 
 void CurlTransfer::Perform()
 {
-    // A new connection may take its whole connect timeout before the first
-    // reply's time starts; a command or request sent on the way restarts it.
-    awaitingReply_ = true;
-    replyDeadline_ = Clock::now() + timeouts_.Connect + timeouts_.Response;
+    pace_.Starting();
     curl_multi_add_handle(multi_, curl_);
     CURLcode rc = CURLE_OK;
     try {
@@ -209,43 +206,16 @@ bool CurlTransfer::hasSocketToWaitFor() const
     return maxFd >= 0;
 }
 
-void CurlTransfer::sent()
-{
-    awaitingReply_ = true;
-    replyDeadline_ = Clock::now() + timeouts_.Response;
-}
-
-void CurlTransfer::replyLine()
-{
-    if (!awaitingReply_)
-        return;
-    awaitingReply_ = false;
-    periodStart_ = Clock::now();
-    periodBytes_ = 0;
-}
-
 void CurlTransfer::checkPace()
 {
-    const auto now = Clock::now();
-    if (awaitingReply_) {
-        if (now >= replyDeadline_)
-            timedOut();
-        return;
-    }
-    if (now < periodStart_ + timeouts_.LowSpeed)
-        return;
-    if (periodBytes_ < timeouts_.LowSpeedBytes)
+    if (!pace_.Kept())
         timedOut();
-    periodStart_ = now;
-    periodBytes_ = 0;
 }
 
 // The wait for a socket, cut short where the next check of the rule is due.
 int CurlTransfer::msUntilPaceCheck() const
 {
-    const auto due = awaitingReply_ ? replyDeadline_ : periodStart_ + timeouts_.LowSpeed;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-    return int(std::clamp<long long>(left, 1, MaxWaitMs));
+    return int(std::min<long long>(pace_.UntilCheck().count(), MaxWaitMs));
 }
 
 void CurlTransfer::timedOut() const
@@ -287,22 +257,22 @@ int CurlTransfer::onDebug(CURL *, curl_infotype type, char *data, size_t size, v
 {
     auto *me = static_cast<CurlTransfer *>(self);
     if (type == CURLINFO_HEADER_OUT) {
-        me->sent();
+        me->pace_.Sent();
         if (commandSentHook)
             commandSentHook(std::string_view(data, size));
     }
     if (type != CURLINFO_HEADER_IN)
         return 0;
     // The reply's first line is not part of what the transfer moves.
-    if (!me->awaitingReply_)
-        me->periodBytes_ += size;
+    if (!me->pace_.AwaitingReply())
+        me->pace_.Moved(size);
     me->partial_.append(data, size);
     for (auto end = me->partial_.find('\n'); end != std::string::npos; end = me->partial_.find('\n')) {
         std::string line = me->partial_.substr(0, end);
         me->partial_.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        me->replyLine();
+        me->pace_.ReplyLine();
         me->takeReplyLine(std::move(line));
     }
     return 0;
@@ -344,7 +314,7 @@ int CurlTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, cur
 size_t CurlTransfer::onWrite(char *data, size_t size, size_t count, void *self)
 {
     auto *me = static_cast<CurlTransfer *>(self);
-    me->periodBytes_ += size * count;
+    me->pace_.Moved(size * count);
     if (!me->sink_)
         return size * count;
     try {
@@ -361,7 +331,7 @@ size_t CurlTransfer::onRead(char *data, size_t size, size_t count, void *self)
     auto *me = static_cast<CurlTransfer *>(self);
     try {
         const std::size_t got = me->source_(data, size * count);
-        me->periodBytes_ += got;
+        me->pace_.Moved(got);
         return got;
     } catch (...) {
         me->failure_ = std::current_exception();

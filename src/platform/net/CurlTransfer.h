@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/net/NetTimeouts.h"
+#include "platform/net/TransferPace.h"
 
 #include <curl/curl.h>
 
@@ -24,9 +25,7 @@ namespace qv {
 // The exchange is watched only for the server's replies: nothing is logged.
 //
 // No server holds a request longer than the timeouts say, however it
-// trickles (the mail sessions' rule): after each command or request the
-// reply's first line must be whole within the reply timeout, and from then
-// on the transfer must move LowSpeedBytes in every LowSpeed period.
+// trickles (TransferPace).
 class CurlTransfer {
 public:
     using Sink = std::function<void(std::string_view)>;
@@ -54,7 +53,6 @@ public:
     std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
     static int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *self);
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
@@ -63,11 +61,7 @@ private:
     std::string failureText(CURLcode rc) const;
     CURLcode run();
     bool hasSocketToWaitFor() const;
-    // The reply and transfer rule: sent marks a command or request gone out,
-    // a reply line and moved bytes count for the rule, checkPace ends a
-    // request that broke it.
-    void sent();
-    void replyLine();
+    // Ends a request that broke the pace rule.
     void checkPace();
     int msUntilPaceCheck() const;
     [[noreturn]] void timedOut() const;
@@ -87,10 +81,7 @@ private:
     std::string replyText_;
     std::string statusLine_; // HTTP: the last response's status line, as the server wrote it
     std::optional<std::int64_t> announcedSize_;
-    bool awaitingReply_ = false;      // a command or request sent, its reply's first line not yet whole
-    Clock::time_point replyDeadline_; // while awaitingReply_
-    Clock::time_point periodStart_;   // of the transfer rule's current period
-    std::uint64_t periodBytes_ = 0;   // moved in that period
+    TransferPace pace_;
 };
 
 // Work a test runs right after a session has sent a command to the server

@@ -6,8 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace qv;
@@ -25,6 +34,131 @@ TMailMessage shortMessage()
     message.Body = "Hello";
     return message;
 }
+
+// An SMTP server that answers one connection and then drips: the reply to
+// the command that begins with dripAt comes a byte every interval after its
+// first line, or, with slowData, the message is read at 50 KB a second. It
+// gives up after a while, so a client that never does cannot hang the test.
+class DrippingSmtpServer {
+public:
+    DrippingSmtpServer(std::string dripAt, bool slowData) : dripAt_(std::move(dripAt)), slowData_(slowData)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Small buffers, so a slow reader holds the sender back soon.
+        const int small = 16384;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DrippingSmtpServer()
+    {
+        stopping_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    bool pastDeadline() const { return stopping_ || std::chrono::steady_clock::now() > deadline_; }
+
+    // Up to max bytes once some arrive; empty when the client or the time is gone.
+    std::string receive(int fd, std::size_t max)
+    {
+        while (!pastDeadline()) {
+            pollfd wait{fd, POLLIN, 0};
+            if (::poll(&wait, 1, 50) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::recv(fd, buffer, std::min(max, sizeof buffer), 0);
+            return got > 0 ? std::string(buffer, std::size_t(got)) : std::string();
+        }
+        return {};
+    }
+
+    bool reply(int fd, const std::string &command, const std::string &text)
+    {
+        const bool drip = !dripAt_.empty() && command.rfind(dripAt_, 0) == 0;
+        const std::size_t firstLine = drip ? text.find('\n') + 1 : text.size();
+        if (::send(fd, text.data(), firstLine, MSG_NOSIGNAL) < 0)
+            return false;
+        for (std::size_t i = firstLine; i < text.size(); ++i) {
+            std::this_thread::sleep_for(Interval);
+            if (pastDeadline() || ::send(fd, &text[i], 1, MSG_NOSIGNAL) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    void serve()
+    {
+        int fd = -1;
+        while (fd < 0 && !pastDeadline()) {
+            pollfd wait{listener_, POLLIN, 0};
+            if (::poll(&wait, 1, 50) > 0)
+                fd = ::accept(listener_, nullptr, nullptr);
+        }
+        if (fd < 0)
+            return;
+        // A long EHLO reply: plenty to drip.
+        std::string ehlo = "250-localhost\r\n";
+        for (int i = 0; i < 50; ++i)
+            ehlo += "250-X-PADDING-" + std::to_string(i) + "\r\n";
+        ehlo += "250 8BITMIME\r\n";
+        std::string pending;
+        bool ok = reply(fd, "", "220 localhost ready\r\n");
+        while (ok) {
+            const auto end = pending.find("\r\n");
+            if (end == std::string::npos) {
+                const std::string more = receive(fd, 4096);
+                ok = !more.empty();
+                pending += more;
+                continue;
+            }
+            const std::string command = pending.substr(0, end);
+            pending.erase(0, end + 2);
+            if (command.rfind("EHLO", 0) == 0)
+                ok = reply(fd, command, ehlo);
+            else if (command.rfind("DATA", 0) == 0)
+                ok = reply(fd, command, "354 go ahead\r\n") && readData(fd, pending) &&
+                     reply(fd, ".", "250 2.0.0 queued as 12345\r\n");
+            else if (command.rfind("QUIT", 0) == 0)
+                ok = reply(fd, command, "221 2.0.0 bye\r\n") && false;
+            else
+                ok = reply(fd, command, "250 2.1.0 ok\r\n");
+        }
+        ::close(fd);
+    }
+
+    bool readData(int fd, std::string &pending)
+    {
+        while (pending.find("\r\n.\r\n") == std::string::npos) {
+            if (slowData_)
+                std::this_thread::sleep_for(Interval);
+            const std::string more = receive(fd, slowData_ ? 5000 : 4096);
+            if (more.empty())
+                return false;
+            pending += more;
+        }
+        pending.erase(0, pending.find("\r\n.\r\n") + 5);
+        return true;
+    }
+
+    static constexpr std::chrono::milliseconds Interval{100};
+    const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string dripAt_;
+    bool slowData_ = false;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
 
 } // namespace
 
@@ -123,6 +257,47 @@ TEST(SendMailSMTP, GivesUpOnAServerThatNeverGreets)
 
     EXPECT_NE(error.find("timeout"), std::string::npos) << error;
     EXPECT_LT(took, std::chrono::seconds(10)) << error;
+}
+
+// A server that keeps a little moving is given up on as a silent one is:
+// each reply whole within the reply timeout, the message LowSpeedBytes in
+// every low-speed period (here 1 MiB in 2 s, which 50 KB a second falls far
+// short of while curl's one byte a second is kept).
+TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
+{
+    qvtest::TempDir files;
+    {
+        // More than the socket buffers hold, so the slow reader holds the client back.
+        std::ofstream large(files / "large.bin", std::ios::binary);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 12; ++i)
+            large << block;
+    }
+    TMailMessage withAttachment = shortMessage();
+    withAttachment.AddAttachment(files / "large.bin");
+    TMailTimeouts timeouts;
+    timeouts.Connect = std::chrono::seconds(2);
+    timeouts.Response = std::chrono::seconds(1);
+    timeouts.LowSpeed = std::chrono::seconds(2);
+    timeouts.LowSpeedBytes = 1 << 20;
+    struct Case {
+        const char *what;
+        std::string dripAt;
+        bool slowData;
+        std::string error; // after "The server " and the address when it begins with a blank
+    };
+    const Case cases[] = {
+        {"message read slowly", "", true, " did not take data in time."},
+        {"reply dripped", "EHLO", false, "server response timeout"},
+    };
+    for (const Case &c : cases) {
+        DrippingSmtpServer server(c.dripAt, c.slowData);
+        const auto started = std::chrono::steady_clock::now();
+        const std::string error = SendMailSMTP(server.address(), "", "", withAttachment, timeouts);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(error, c.error[0] == ' ' ? "The server " + server.address() + c.error : c.error) << c.what;
+        EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
+    }
 }
 
 TEST(SendMailSMTP, RefusesBeforeConnecting)

@@ -1,0 +1,48 @@
+#include "platform/net/TransferPace.h"
+
+#include <algorithm>
+
+namespace qv {
+
+void TransferPace::Starting()
+{
+    awaitingReply_ = true;
+    replyDeadline_ = Clock::now() + timeouts_.Connect + timeouts_.Response;
+}
+
+void TransferPace::Sent()
+{
+    awaitingReply_ = true;
+    replyDeadline_ = Clock::now() + timeouts_.Response;
+}
+
+void TransferPace::ReplyLine()
+{
+    if (!awaitingReply_)
+        return;
+    awaitingReply_ = false;
+    periodStart_ = Clock::now();
+    periodBytes_ = 0;
+}
+
+bool TransferPace::Kept()
+{
+    const auto now = Clock::now();
+    if (awaitingReply_)
+        return now < replyDeadline_;
+    if (now < periodStart_ + timeouts_.LowSpeed)
+        return true;
+    if (periodBytes_ < timeouts_.LowSpeedBytes)
+        return false;
+    periodStart_ = now;
+    periodBytes_ = 0;
+    return true;
+}
+
+std::chrono::milliseconds TransferPace::UntilCheck() const
+{
+    const auto due = awaitingReply_ ? replyDeadline_ : periodStart_ + timeouts_.LowSpeed;
+    return std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()));
+}
+
+} // namespace qv
