@@ -315,6 +315,10 @@ std::string send(const std::string &server, const std::string &username, const s
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(timeouts.Connect.count()));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(timeouts.Response.count()));
+    // Only a server gone silent: once the whole message was read, curl may
+    // still hold its end unsent, where the pace rule no longer looks.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(timeouts.LowSpeed.count()));
     if (!password.empty()) {
         // A user name without a password logs in with nothing at all.
         curl_easy_setopt(c, CURLOPT_USERNAME, username.c_str());

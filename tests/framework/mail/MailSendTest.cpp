@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -35,13 +34,16 @@ TMailMessage shortMessage()
     return message;
 }
 
+// How the server below reads the message.
+enum class DataRead { Whole, Slowly, Never };
+
 // An SMTP server that answers one connection and then drips: the reply to
 // the command that begins with dripAt comes a byte every interval after its
-// first line, or, with slowData, the message is read at 50 KB a second. It
+// first line, or the message is read at 50 KB a second, or not at all. It
 // gives up after a while, so a client that never does cannot hang the test.
 class DrippingSmtpServer {
 public:
-    DrippingSmtpServer(std::string dripAt, bool slowData) : dripAt_(std::move(dripAt)), slowData_(slowData)
+    DrippingSmtpServer(std::string dripAt, DataRead read) : dripAt_(std::move(dripAt)), read_(read)
     {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         // Small buffers, so a slow reader holds the sender back soon.
@@ -138,10 +140,12 @@ private:
 
     bool readData(int fd, std::string &pending)
     {
+        while (read_ == DataRead::Never && !pastDeadline())
+            std::this_thread::sleep_for(Interval);
         while (pending.find("\r\n.\r\n") == std::string::npos) {
-            if (slowData_)
+            if (read_ == DataRead::Slowly)
                 std::this_thread::sleep_for(Interval);
-            const std::string more = receive(fd, slowData_ ? 5000 : 4096);
+            const std::string more = receive(fd, read_ == DataRead::Slowly ? 5000 : 4096);
             if (more.empty())
                 return false;
             pending += more;
@@ -153,7 +157,7 @@ private:
     static constexpr std::chrono::milliseconds Interval{100};
     const std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string dripAt_;
-    bool slowData_ = false;
+    DataRead read_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -266,15 +270,14 @@ TEST(SendMailSMTP, GivesUpOnAServerThatNeverGreets)
 TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
 {
     qvtest::TempDir files;
-    {
-        // More than the socket buffers hold, so the slow reader holds the client back.
-        std::ofstream large(files / "large.bin", std::ios::binary);
-        const std::string block(1 << 20, 'x');
-        for (int i = 0; i < 12; ++i)
-            large << block;
-    }
-    TMailMessage withAttachment = shortMessage();
-    withAttachment.AddAttachment(files / "large.bin");
+    // More than the socket buffers hold, so a slow reader holds the client
+    // back; the small one fits in them, and only the reply to it is missing.
+    qvtest::writeFile(files / "large.bin", std::string(12 << 20, 'x'));
+    qvtest::writeFile(files / "small.bin", std::string(200 << 10, 'x'));
+    TMailMessage large = shortMessage();
+    large.AddAttachment(files / "large.bin");
+    TMailMessage small = shortMessage();
+    small.AddAttachment(files / "small.bin");
     TMailTimeouts timeouts;
     timeouts.Connect = std::chrono::seconds(2);
     timeouts.Response = std::chrono::seconds(1);
@@ -283,17 +286,20 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
     struct Case {
         const char *what;
         std::string dripAt;
-        bool slowData;
+        DataRead read;
+        const TMailMessage &message;
         std::string error; // after "The server " and the address when it begins with a blank
     };
     const Case cases[] = {
-        {"message read slowly", "", true, " did not take data in time."},
-        {"reply dripped", "EHLO", false, "server response timeout"},
+        {"message read slowly", "", DataRead::Slowly, large, " did not take data in time."},
+        {"message never read", "", DataRead::Never, large, " did not take data in time."},
+        {"small message never read", "", DataRead::Never, small, "server response timeout"},
+        {"reply dripped", "EHLO", DataRead::Whole, large, "server response timeout"},
     };
     for (const Case &c : cases) {
-        DrippingSmtpServer server(c.dripAt, c.slowData);
+        DrippingSmtpServer server(c.dripAt, c.read);
         const auto started = std::chrono::steady_clock::now();
-        const std::string error = SendMailSMTP(server.address(), "", "", withAttachment, timeouts);
+        const std::string error = SendMailSMTP(server.address(), "", "", c.message, timeouts);
         const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_EQ(error, c.error[0] == ' ' ? "The server " + server.address() + c.error : c.error) << c.what;
         EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
