@@ -387,11 +387,7 @@ std::string encrypted(std::string content)
 // a job's batch, for a large file or in a test run; each file logs its error.
 TEST(CryptActionFaults, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
 {
-    const struct {
-        FileFault fault;
-        int error;
-    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
-    for (const auto &f : faults)
+    for (const auto &f : ContentFaults)
         for (const bool testRun : {false, true}) {
             SCOPED_TRACE(SystemErrorText(f.error) + (testRun ? ", test run" : ", job"));
             qvtest::TempDir dir;

@@ -274,11 +274,7 @@ TEST_F(FtpSourceTest, DeletesOnTheServerOnlyWhatIsOnDiskHere)
 TEST_F(FtpSourceTest, ADownloadThatCannotBeWrittenWholeKeepsTheOldFileAndTheServersCopy)
 {
     qvtest::writeFile(home / "a.txt", "abc");
-    const struct {
-        FileFault fault;
-        int error;
-    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
-    for (const auto &f : faults) {
+    for (const auto &f : ContentFaults) {
         SCOPED_TRACE(SystemErrorText(f.error));
         qvtest::writeFile(local / "a.txt", "old");
         const ScopedFileFault fault(f.fault, f.error);

@@ -191,11 +191,7 @@ TEST(HttpSource, ABodyThatCannotBeWrittenWholeKeepsTheOldFile)
     HttpServer server;
     QVTEST_START_SERVER(server.start());
     qvtest::writeFile(server.root() / "report.csv", Body);
-    const struct {
-        FileFault fault;
-        int error;
-    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
-    for (const auto &f : faults) {
+    for (const auto &f : ContentFaults) {
         qvtest::TempDir dir;
         qvtest::writeFile(dir / "report.csv", "old");
         TFileList list;

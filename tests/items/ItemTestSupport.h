@@ -97,6 +97,14 @@ template <typename Worker> struct TestItemRun {
     TestItemRun() { attach(worker, view, true); }
 };
 
+// New content that does not reach the disk whole: a full disk while it is
+// written, or a failed wait for the written data.
+struct ContentFault {
+    qv::FileFault fault;
+    int error;
+};
+inline const ContentFault ContentFaults[] = {{qv::FileFault::Write, ENOSPC}, {qv::FileFault::Sync, EIO}};
+
 // Runs the worker as a job does: the message its run ended with, empty when
 // it ended normally.
 template <typename Worker> std::string executeError(Worker &worker)

@@ -310,11 +310,7 @@ LevelLines rewriteBoth(const fs::path &dir, bool testRun)
 // place, in a job's batch or in a test run, and each file logs its error.
 TEST(TextAction, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
 {
-    const struct {
-        FileFault fault;
-        int error;
-    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
-    for (const auto &f : faults)
+    for (const auto &f : ContentFaults)
         for (const bool testRun : {false, true}) {
             SCOPED_TRACE(SystemErrorText(f.error) + (testRun ? ", test run" : ", job"));
             qvtest::TempDir dir;

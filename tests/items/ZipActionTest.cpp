@@ -129,11 +129,7 @@ TEST_F(ZipActionTest, AnArchiveThatCannotBeWrittenWholeStaysAsItWas)
     old.SetData(old.AddFile("kept.txt", 0x20), "kept");
     old.SaveToFile(zipPath);
     const std::string before = qvtest::readFile(zipPath);
-    const struct {
-        FileFault fault;
-        int error;
-    } faults[] = {{FileFault::Write, ENOSPC}, {FileFault::Sync, EIO}};
-    for (const auto &f : faults)
+    for (const auto &f : ContentFaults)
         for (const char *append : {"1", "0"})
             for (const bool testRun : {false, true}) {
                 SCOPED_TRACE(SystemErrorText(f.error) + ", append " + append + (testRun ? ", test run" : ", job"));
