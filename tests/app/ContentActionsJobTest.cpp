@@ -315,15 +315,6 @@ private:
     sighandler_t oldHandler_ = SIG_DFL;
 };
 
-Lines namesIn(const fs::path &folder)
-{
-    Lines names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 } // namespace
 
 // A file whose new content cannot be written whole keeps its old content, and
@@ -366,7 +357,7 @@ TEST_F(ContentActionsJob, AFileThatCannotBeWrittenWholeStaysAsItWas)
                 qvtest::runJob(JobA, 2);
             }
             const std::string suffix = c.newSuffix;
-            EXPECT_EQ(namesIn(in), (Lines{"a.txt" + suffix, "big.txt", "huge.txt", "z.txt" + suffix}));
+            EXPECT_EQ(qvtest::namesIn(in), (Lines{"a.txt" + suffix, "big.txt", "huge.txt", "z.txt" + suffix}));
             // Compared by size first: a failure prints no megabyte of text.
             for (const auto &[name, content] : {std::pair{"big.txt", &big}, std::pair{"huge.txt", &huge}}) {
                 const std::string now = qvtest::readFile(in + "/" + name);

@@ -338,15 +338,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-Names namesIn(const fs::path &folder)
-{
-    Names names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // More than encryption takes in one piece: it goes through in pieces and is
 // put in place at once, not with a batch.
 const std::string Large(3 * 1024 * 1024 / 2, 'L');
@@ -401,7 +392,7 @@ TEST(CryptActionFaults, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
             }
             EXPECT_EQ(lines, (LevelLines{{2, "Failed to encrypt " + folder + "large " + SystemErrorText(f.error)},
                                          {2, "Failed to encrypt " + folder + "small " + SystemErrorText(f.error)}}));
-            EXPECT_EQ(namesIn(dir.path()), (Names{"large", "small"}));
+            EXPECT_EQ(qvtest::namesIn(dir.path()), (Names{"large", "small"}));
             EXPECT_TRUE(qvtest::readFile(dir / "large") == Large);
             EXPECT_EQ(qvtest::readFile(dir / "small"), "plain");
         }
@@ -433,7 +424,7 @@ TEST(CryptActionFaults, AFileThatChangesWhileItIsEncryptedKeepsTheChange)
                                                  " The file changed while it was rewritten"}}));
             Names left{changed, other + ".qvx"};
             std::sort(left.begin(), left.end());
-            EXPECT_EQ(namesIn(dir.path()), left);
+            EXPECT_EQ(qvtest::namesIn(dir.path()), left);
             EXPECT_TRUE(qvtest::readFile(dir / (other + ".qvx")) == encrypted(otherContent));
             const std::string changedContent = (changed == "large" ? Large : "plain") + "appended";
             EXPECT_TRUE(qvtest::readFile(dir / changed) == changedContent);
@@ -472,7 +463,7 @@ TEST(CryptActionFaults, AFileThatShrinksWhileItIsEncryptedFailsAsRewritten)
     EXPECT_EQ(run.view.lines,
               (LevelLines{{2, "Failed to encrypt " + file + " The file changed while it was rewritten"}}));
     EXPECT_EQ(fs::file_size(file), 1024u);
-    EXPECT_EQ(namesIn(dir.path()), Names{"big.bin"});
+    EXPECT_EQ(qvtest::namesIn(dir.path()), Names{"big.bin"});
 }
 
 // x, large, is put in place at once under x.qvx while a file before it waits
@@ -493,7 +484,7 @@ TEST(CryptActionFaults, ALargeFileTakingAListedNameWhileABatchWaits)
     EXPECT_EQ(run.view.lines, (LevelLines{{1, "Encrypted and renamed " + folder + "a"},
                                           {1, "Encrypted and renamed " + folder + "x"},
                                           {1, "Replaced the existing file " + folder + "x.qvx"}}));
-    EXPECT_EQ(namesIn(dir.path()), (Names{"a.qvx", "x.qvx"}));
+    EXPECT_EQ(qvtest::namesIn(dir.path()), (Names{"a.qvx", "x.qvx"}));
     EXPECT_TRUE(qvtest::readFile(dir / "x.qvx") == encrypted(Large));
     EXPECT_EQ(listed(list), (Lines{folder + "a.qvx []", folder + "x.qvx []"}));
 }
@@ -533,7 +524,7 @@ TEST(CryptActionFaults, AnAbortTellsEveryFileInPlaceAndLeavesTheOthers)
     run.worker.Terminate();
     thread.join();
     EXPECT_EQ(run.view.lines, (LevelLines{{1, "Encrypted and renamed " + folder + "b"}}));
-    EXPECT_EQ(namesIn(dir.path()), (Names{"a", "b.qvx", "c"}));
+    EXPECT_EQ(qvtest::namesIn(dir.path()), (Names{"a", "b.qvx", "c"}));
     EXPECT_EQ(qvtest::readFile(dir / "a"), "plain a");
     EXPECT_EQ(fs::file_size(dir / "c"), 4096ull * 1024 * 1024);
 }

@@ -273,15 +273,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-Names namesIn(const fs::path &folder)
-{
-    Names names;
-    for (const auto &entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The lines of a job run over a.txt and b.txt, each holding "old", or of a
 // test run over their folder.
 LevelLines rewriteBoth(const fs::path &dir, bool testRun)
@@ -326,7 +317,7 @@ TEST(TextAction, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
             const std::string failed = "Failed to do replacements in " + folder;
             EXPECT_EQ(lines, (LevelLines{{2, failed + "a.txt " + SystemErrorText(f.error)},
                                          {2, failed + "b.txt " + SystemErrorText(f.error)}}));
-            EXPECT_EQ(namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
+            EXPECT_EQ(qvtest::namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
             EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "old");
             EXPECT_EQ(qvtest::readFile(dir / "b.txt"), "old");
         }
@@ -354,7 +345,7 @@ TEST(TextAction, AFileThatChangesWhileItIsRewrittenKeepsTheChange)
                                              " The file changed while it was rewritten"}}));
         EXPECT_EQ(qvtest::readFile(dir / "a.txt"), "new");
         EXPECT_EQ(qvtest::readFile(b), "old\nappended\n");
-        EXPECT_EQ(namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
+        EXPECT_EQ(qvtest::namesIn(dir.path()), (Names{"a.txt", "b.txt"}));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "framework/text/Translation.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -105,6 +106,15 @@ std::map<std::string, std::string> fileTree(const std::filesystem::path &folder)
         if (entry.is_regular_file())
             files[std::filesystem::relative(entry.path(), folder).string()] = readFile(entry.path());
     return files;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string failureOf(const std::function<void()> &work)

@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
+
 #include <sys/types.h>
 
 namespace qvtest {
@@ -49,6 +51,10 @@ mode_t modeOf(const std::filesystem::path &path);
 // Every regular file below folder: its path relative to folder -> its
 // content. A missing folder has none.
 std::map<std::string, std::string> fileTree(const std::filesystem::path &folder);
+
+// Every name in folder, sorted, temporary files included: shows any file a
+// failed write left behind.
+std::vector<std::string> namesIn(const std::filesystem::path &folder);
 
 // The message of the exception work throws; empty when it throws none.
 std::string failureOf(const std::function<void()> &work);
