@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -315,6 +317,18 @@ private:
     sighandler_t oldHandler_ = SIG_DFL;
 };
 
+// The hive's write-ahead journal keeps the size the earlier tests of this
+// process gave it (over 600,000 bytes when the executable runs whole): the
+// program's own result could then not be stored under a file size limit.
+void truncateHiveJournal()
+{
+    sqlite3 *db = nullptr;
+    const std::string path = (qvtest::root() / "data" / "registry.db").string();
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 } // namespace
 
 // A file whose new content cannot be written whole keeps its old content, and
@@ -353,6 +367,7 @@ TEST_F(ContentActionsJob, AFileThatCannotBeWrittenWholeStaysAsItWas)
                 std::optional<WithoutTmpFile> shim;
                 if (named)
                     shim.emplace();
+                truncateHiveJournal();
                 const FileSizeLimit limit(400000);
                 qvtest::runJob(JobA, 2);
             }
