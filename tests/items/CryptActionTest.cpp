@@ -505,13 +505,7 @@ TEST(CryptActionFaults, AnAbortTellsEveryFileInPlaceAndLeavesTheOthers)
         list.Add(folder, name, "");
     ActionRun run(list, {"Type=12", "Password=pw"});
     std::string error;
-    std::thread thread([&] {
-        try {
-            run.worker.Execute();
-        } catch (const Exception &e) {
-            error = e.what();
-        }
-    });
+    std::thread thread([&] { error = executeError(run.worker); });
     // Aborted once c is open: b is in place by then.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (bool open = false; !open && std::chrono::steady_clock::now() < deadline;) {
