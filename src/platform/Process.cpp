@@ -7,7 +7,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -194,6 +196,20 @@ private:
     int fd_ = -1;
 };
 
+// The programs StartAbortableProcess waits for, each leading its process group.
+struct RunningCommands {
+    std::mutex mutex;
+    std::set<pid_t> leaders;
+    bool killed = false;
+};
+
+RunningCommands &runningCommands()
+{
+    // Never destroyed: a signal's thread may use it while the program exits.
+    static RunningCommands *const commands = new RunningCommands;
+    return *commands;
+}
+
 // A file in the temporary folder that has no name, so nothing is left behind
 // however the program ends; -1 when none can be made.
 int unnamedTemporaryFile()
@@ -258,9 +274,22 @@ ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const 
                                     std::chrono::milliseconds killAfter)
 {
     ProcessResult result;
-    const pid_t pid = spawn(args, true, result);
-    if (!result.Started)
-        return result;
+    RunningCommands &running = runningCommands();
+    pid_t pid = 0;
+    {
+        // Started and listed in one step, so that KillRunningCommands sees
+        // every program that runs.
+        const std::lock_guard lock(running.mutex);
+        if (running.killed) {
+            result.Error = ECANCELED;
+            SetLastError(result.Error);
+            return result;
+        }
+        pid = spawn(args, true, result);
+        if (!result.Started)
+            return result;
+        running.leaders.insert(pid);
+    }
     const ChildWatch child(pid);
     while (!child.Ended(std::chrono::milliseconds(100))) {
         if (!aborted())
@@ -273,8 +302,29 @@ ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const 
         kill(-pid, SIGKILL);
         break;
     }
+    {
+        // Before the reap, which frees the group's id for another process.
+        const std::lock_guard lock(running.mutex);
+        running.leaders.erase(pid);
+    }
     reap(pid, result);
     return result;
+}
+
+void KillRunningCommands()
+{
+    RunningCommands &running = runningCommands();
+    const std::lock_guard lock(running.mutex);
+    running.killed = true;
+    for (const pid_t leader : running.leaders)
+        kill(-leader, SIGKILL);
+    // SIGKILL cannot be caught, but takes effect when the process next runs;
+    // a program stuck in the kernel is not waited for long.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    for (const pid_t leader : running.leaders)
+        ChildWatch(leader).Ended(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
+                                          std::chrono::milliseconds(0)));
 }
 
 ProcessResult StartWatchedProcess(const std::vector<std::string> &args, ProcessEnded ended)

@@ -40,6 +40,13 @@ ProcessResult StartProcess(const std::vector<std::string> &args, bool wait);
 ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const std::function<bool()> &aborted,
                                     std::chrono::milliseconds killAfter = std::chrono::seconds(3));
 
+// For a program that is ending at once (a second stop signal): ends the
+// process group of every program StartAbortableProcess is waiting for with
+// SIGKILL, and waits a moment for each program to have ended, so that nothing
+// the program started outlives it (and the job locks it holds). Every later
+// StartAbortableProcess is refused with ECANCELED.
+void KillRunningCommands();
+
 // Called once a watched process has ended, on a thread of its own: its exit
 // status and the end (at most 64 KiB) of what it wrote on stderr.
 using ProcessEnded = std::function<void(const ProcessResult &result, const std::string &errorOutput)>;

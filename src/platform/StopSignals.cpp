@@ -1,5 +1,7 @@
 #include "platform/StopSignals.h"
 
+#include "platform/Process.h"
+
 #include <csignal>
 #include <pthread.h>
 #include <thread>
@@ -39,7 +41,12 @@ void WatchStopSignals(std::initializer_list<int> watched, std::function<void(int
         // onFirst may wait for a run to end; meanwhile a second signal must
         // still be heard.
         std::thread([onFirst, first] { onFirst(first); }).detach();
-        EndBySignal(waitForSignal(set));
+        const int second = waitForSignal(set);
+        // The commands a run started end first: a job's lock goes with the
+        // program, and a new run of the job must not find the old one's
+        // command still at work.
+        KillRunningCommands();
+        EndBySignal(second);
     }).detach();
 }
 

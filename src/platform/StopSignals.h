@@ -14,7 +14,8 @@ namespace qv {
 // shell's convention expects (a script's background command, nohup).
 //
 // The first watched signal is handed to onFirst, on a thread of its own; a
-// second one ends the program at once, by that signal.
+// second one ends the program at once, by that signal, once the commands
+// its runs started are ended (KillRunningCommands).
 void WatchStopSignals(std::initializer_list<int> watched, std::function<void(int)> onFirst);
 
 // "SIGTERM", "SIGINT", "SIGHUP"; "signal N" for any other.

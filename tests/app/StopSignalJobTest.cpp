@@ -119,7 +119,9 @@ TEST_F(StopSignal, TheFirstSignalAbortsTheRunAsTheWindowsAbortDoes)
 }
 
 // The action's shell ignores SIGTERM, so the aborted run waits for it a few
-// seconds before it kills it; a second signal does not wait.
+// seconds before it kills it; a second signal does not wait, but takes the
+// command with it: the job's lock is free once the program has ended, and a
+// new run of the job must not find the old command still at work.
 TEST_F(StopSignal, ASecondSignalEndsTheProgramAtOnce)
 {
     storeJob("trap \"\" TERM; echo $$ > " + started + "; sleep 30");
@@ -133,10 +135,12 @@ TEST_F(StopSignal, ASecondSignalEndsTheProgramAtOnce)
     kill(pid, SIGINT);
     ASSERT_TRUE(program->waitForFinished(30000));
     const auto took = Clock::now() - second;
+    const bool actionEnded = groupEnds(action);
     kill(-action, SIGKILL);
     EXPECT_TRUE(stillRunning) << "the first signal waits for the run's abort";
     EXPECT_EQ(program->exitStatus(), QProcess::CrashExit) << "ended by the signal";
     EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_TRUE(actionEnded) << "the action's process group ends with the program";
 }
 
 // nohup, or a script's background command: what the program was started
