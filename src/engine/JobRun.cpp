@@ -147,7 +147,7 @@ bool loadJob(TJob &jobs, const std::string &key, TStringList &fields, TChainRepo
 void reportRun(const TJobThread &run, const std::string &job, TChainReport &report)
 {
     // Only a stop signal aborts an unattended run; its "Aborted" says less.
-    if (const int signal = RunStopSignal(); signal != 0 && run.Terminated())
+    if (const int signal = RunStopSignal(); signal != 0 && run.Aborted)
         fail(report, job + ": " + Translate("the run was stopped by") + " " + SignalName(signal));
     else if (run.MajorError)
         fail(report, job + ": " + Translate("the run failed") + ": " + run.ErrorMessage);
@@ -187,7 +187,12 @@ std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TC
     run.SetFinishPause([](std::chrono::milliseconds) {});
     run.Execute();
     reportRun(run, job, report);
-    return jobs.GetFollowUpJob(run.Outcome(), fields);
+    TRunOutcome outcome = run.Outcome();
+    // A stop that came after the run's last abort check left its result
+    // standing; the follow-up job that result chooses is the chain's to
+    // refuse, with its own line.
+    outcome.Terminated = run.Aborted;
+    return jobs.GetFollowUpJob(outcome, fields);
 }
 
 TChainReport RunJobChain(std::string key, const TItemKinds &kinds)

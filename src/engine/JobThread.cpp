@@ -30,7 +30,7 @@ void TJobThread::Execute()
 {
     // A stop signal aborts the run like the window's Abort, and a program
     // that ends for it waits until the run has recorded its end.
-    const TStoppableRun stoppable(*this);
+    TStoppableRun stoppable(*this);
     int stage = 0;
     StartDate = Now();
     ErrorMessage.clear();
@@ -52,9 +52,12 @@ void TJobThread::Execute()
         ErrorMessage = e.what();
         Log(LogError, ErrorMessage);
         MajorError = true;
+        Aborted = Terminated();
     }
     if (stage < 2)
         FailSteps(stage, stage, ActionsStep, ErrorMessage);
+    // The outcome is made: a stop from now on must not contradict the result.
+    stoppable.Settle();
     recordResult();
     Log(LogDetail, "- - - Job completed - - -");
     Log(LogDetail, "");

@@ -40,6 +40,9 @@ public:
     // Set by the item workers when they log an error line.
     std::atomic<bool> MinorError{false};
     bool MajorError = false;
+    // The abort ended the run: its result is "Aborted". An abort that came
+    // after the run's last abort check leaves Terminated set but not this.
+    bool Aborted = false;
     // When Execute began: the job's LastExecutionDate.
     TDateTime StartDate = NullDate;
     // Saves the run's result once the run is over, before its closing lines,

@@ -15,7 +15,10 @@ namespace {
 struct RunsInProgress {
     std::mutex mutex;
     std::condition_variable ended;
-    std::vector<TXProgressThread *> runs;
+    // The runs a stop still aborts.
+    std::vector<TXProgressThread *> stoppable;
+    // Those and the settled runs still recording their end.
+    int inProgress = 0;
     std::atomic<int> signal{0};
 };
 
@@ -32,7 +35,8 @@ TStoppableRun::TStoppableRun(TXProgressThread &run) : run_(run)
 {
     RunsInProgress &all = runsInProgress();
     const std::lock_guard lock(all.mutex);
-    all.runs.push_back(&run_);
+    all.stoppable.push_back(&run_);
+    ++all.inProgress;
     // A stop that came just before the run began still ends it.
     if (all.signal != 0)
         run_.Terminate();
@@ -43,9 +47,17 @@ TStoppableRun::~TStoppableRun()
     RunsInProgress &all = runsInProgress();
     {
         const std::lock_guard lock(all.mutex);
-        std::erase(all.runs, &run_);
+        std::erase(all.stoppable, &run_);
+        --all.inProgress;
     }
     all.ended.notify_all();
+}
+
+void TStoppableRun::Settle()
+{
+    RunsInProgress &all = runsInProgress();
+    const std::lock_guard lock(all.mutex);
+    std::erase(all.stoppable, &run_);
 }
 
 void StopRuns(int signal)
@@ -54,7 +66,7 @@ void StopRuns(int signal)
     const std::lock_guard lock(all.mutex);
     int none = 0;
     all.signal.compare_exchange_strong(none, signal);
-    for (TXProgressThread *run : all.runs)
+    for (TXProgressThread *run : all.stoppable)
         run->Terminate();
 }
 
@@ -67,7 +79,7 @@ void WaitForRunsToEnd()
 {
     RunsInProgress &all = runsInProgress();
     std::unique_lock lock(all.mutex);
-    all.ended.wait(lock, [&] { return all.runs.empty(); });
+    all.ended.wait(lock, [&] { return all.inProgress == 0; });
 }
 
 void StopRunsThenEnd(int signal, const std::function<void(int)> &end)

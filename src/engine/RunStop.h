@@ -18,6 +18,10 @@ class TStoppableRun {
 public:
     explicit TStoppableRun(TXProgressThread &run);
     ~TStoppableRun();
+    // From now on a stop no longer aborts the run: its work is over and its
+    // result is about to be recorded, which a later stop must not contradict.
+    // It still counts as in progress until the scope ends.
+    void Settle();
     TStoppableRun(const TStoppableRun &) = delete;
     TStoppableRun &operator=(const TStoppableRun &) = delete;
 

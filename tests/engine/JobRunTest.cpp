@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -339,6 +340,49 @@ TEST_F(JobRun, AStopSignalAbortsTheRunAndStartsNoFollowUp)
     EXPECT_EQ(stopped.Lines, Lines{"Job " + Key + ": not started, the program was stopped by SIGTERM"});
     EXPECT_FALSE(std::filesystem::exists(qv::GetLogFileName(Key)));
     EXPECT_EQ(stored("LastExecutionResult"), "Earlier");
+}
+
+// A stop that comes once the run's work is over (after its last abort check,
+// or while its result is recorded) leaves that result standing: the run
+// reports as its result says, and only the follow-up job it chose is refused,
+// with its own line.
+TEST_F(JobRun, AStopAfterTheWorkEndedLeavesTheResultStanding)
+{
+    const std::string next = "NEXTNEXTNEXTNEXT";
+    const struct {
+        const char *what;
+        TStringList followUp;
+        int status;
+        Lines lines;
+    } cases[] = {
+        {"with a follow-up", TStringList{"ExecuteOne=1", "ExecuteOneJob=" + next}, 1,
+         {"Job " + next + ": not started, the program was stopped by SIGTERM"}},
+        {"without one", {}, 0, {}},
+    };
+    ScriptedWorker::hook = [](ScriptedWorker &) { qv::StopRuns(SIGTERM); };
+    for (const auto &c : cases) {
+        qv::ForgetRunStop();
+        std::filesystem::remove(qv::GetLogFileName(Key));
+        store({TStringList{"Type=0", "Add=a"}}, {TStringList{"Type=0", "Hook=1"}}, c.followUp);
+        const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+        EXPECT_EQ(chain.ExitStatus(), c.status) << c.what;
+        EXPECT_EQ(chain.Lines, c.lines) << c.what;
+        EXPECT_EQ(stored("LastExecutionResult"), "Success") << c.what;
+        const Lines lines = log();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR! Aborted"), 0) << c.what;
+        ASSERT_GE(lines.size(), 2u) << c.what;
+        EXPECT_EQ(Lines(lines.end() - 2, lines.end()), (Lines{"- - - Job completed - - -", ""})) << c.what;
+    }
+
+    qv::ForgetRunStop();
+    qv::TJobThread run;
+    run.Kinds = &kinds;
+    run.SetFinishPause([](std::chrono::milliseconds) {});
+    run.RecordResult = [](const qv::TJobThread &) { qv::StopRuns(SIGTERM); };
+    run.Execute();
+    qv::ForgetRunStop();
+    EXPECT_FALSE(run.Terminated()) << "a stop while the result is recorded";
+    EXPECT_EQ(run.Result(), "Success");
 }
 
 TEST_F(JobRun, LevelNamesOnlyMarkErrors)
