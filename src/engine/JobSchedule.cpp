@@ -103,7 +103,7 @@ std::string TJob::PastOneTimeMessage(const TStringList &fields, TDateTime now) c
     if (moment > now)
         return {};
     const std::string text = XDateToStr(moment) + " " + FormatDateTime("HH:mm", moment, CurrentFormatSettings());
-    return TranslateFmt("The one-time execution on %moment% is in the past.", {{"moment", text}});
+    return TranslateFmt("The one-time execution on %moment% is in the past.", {DataParam("moment", text)});
 }
 
 void TJob::SaveTask(const std::string &key, const TTaskTrigger &trigger, const std::string &account)

@@ -77,7 +77,7 @@ void TfrmAbout::LinkClick(QLabel *label)
     const std::string address = "http://" + label->text().toStdString();
     DesktopServices().OpenAddress(address, [address](const std::string &reason) {
         ShowErrorMessage(TranslateFmt("The address %address% could not be opened: %reason%.",
-                                      {{"address", address}, {"reason", reason}}));
+                                      {DataParam("address", address), DataParam("reason", reason)}));
     });
 }
 

@@ -38,12 +38,12 @@ void ShowHelp(int context)
     const std::filesystem::path page = HelpPageFile(context);
     std::error_code error;
     if (!std::filesystem::is_regular_file(page, error)) {
-        ShowErrorMessage(TranslateFmt("The help page %file% is missing.", {{"file", page.string()}}));
+        ShowErrorMessage(TranslateFmt("The help page %file% is missing.", {DataParam("file", page.string())}));
         return;
     }
     DesktopServices().OpenFile(page.string(), [file = page.string()](const std::string &reason) {
         ShowErrorMessage(TranslateFmt("The help page %file% could not be opened: %reason%.",
-                                      {{"file", file}, {"reason", reason}}));
+                                      {DataParam("file", file), DataParam("reason", reason)}));
     });
 }
 

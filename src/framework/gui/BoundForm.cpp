@@ -33,11 +33,7 @@ namespace {
 // path: it goes in as it stands, so neither its words nor its letter case change.
 std::string withReason(const std::string &text, const std::string &object, const std::string &reason)
 {
-    static const std::string marker = "\x01\x02\x01";
-    std::string message = TranslateFmt(text, {{"object", object}, {"exception", marker}});
-    if (const auto at = message.find(marker); at != std::string::npos)
-        message.replace(at, marker.size(), reason);
-    return message;
+    return TranslateFmt(text, {{"object", object}, DataParam("exception", reason)});
 }
 
 const char *const kModalResult = "qvModalResult";

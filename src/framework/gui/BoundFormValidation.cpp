@@ -79,7 +79,7 @@ void checkDateTimeRange(QWidget *control, const TWinControlLong &extension, TDat
             max = dateTimeBound(extension.Max, extension.DataType);
     } catch (const std::exception &e) {
         RaiseControlError(control, TranslateFmt("Error validating %field% [%exception%]",
-                                                {{"field", GetControlCaption(control)}, {"exception", e.what()}}));
+                                                {{"field", GetControlCaption(control)}, DataParam("exception", e.what())}));
     }
     if (min && value < *min)
         RaiseControlError(control, controlMessage(control, "%Field% cannot be less than \"%s\".", extension.Min));

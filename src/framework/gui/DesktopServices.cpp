@@ -72,8 +72,7 @@ std::string failureReason(const std::string &opener, bool isFile, uint32_t statu
         return line;
     }
     return TranslateFmt("%program% ended with exit status %status%",
-                        {{"program", programName(opener)},
-                         {"status", std::to_string(status)}});
+                        {DataParam("program", programName(opener)), DataParam("status", std::to_string(status))});
 }
 
 } // namespace
@@ -119,7 +118,7 @@ void TOpenerDesktopServices::open(const std::string &target, bool isFile, TOpenF
         });
     if (!result.Started && failed)
         failed(TranslateFmt("%program% could not be started: %reason%",
-                            {{"program", programName(opener_)}, {"reason", SystemErrorText(result.Error)}}));
+                            {DataParam("program", programName(opener_)), DataParam("reason", SystemErrorText(result.Error))}));
 }
 
 namespace {

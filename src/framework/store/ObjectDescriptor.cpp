@@ -121,7 +121,7 @@ std::string TObjectDescriptor::DeleteWithConfirmation(TUserPrompts &prompts, con
     }
     if (referencingKinds.empty())
         return deleted;
-    const std::vector<std::pair<std::string, std::string>> params = {
+    const std::vector<TFmtParam> params = {
         {"object", PluralNameKey}, {"referencing", joinDistinct(referencingKinds)}};
     if (deletedCount > 0)
         prompts.ShowMessageDialog(

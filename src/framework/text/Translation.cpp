@@ -143,9 +143,9 @@ struct Piece {
     bool inserted;
 };
 
-void ExpandMacros(const std::string &text, const std::string &name, const std::string &value, const std::string &lang,
-                  std::vector<Piece> &out)
+void ExpandMacros(const std::string &text, const TFmtParam &param, const std::string &lang, std::vector<Piece> &out)
 {
+    const std::string &name = param.Name;
     const std::string needle = name + "%";
     size_t done = 0, from = 0;
     for (size_t q; (q = FindCaseless(text, needle, from)) != std::string::npos;) {
@@ -153,10 +153,14 @@ void ExpandMacros(const std::string &text, const std::string &name, const std::s
         const size_t k = q > done ? text.rfind('%', q - 1) : std::string::npos;
         if (k == std::string::npos || k < done)
             continue; // no macro opens before the name
-        const std::string prefix = text.substr(k + 1, q - k - 1);
-        const std::string word = MatchLetterCase(value, text.substr(q, name.size()));
         out.push_back({text.substr(done, k - done), false});
-        out.push_back({InflectWord(word, prefix, lang), true});
+        if (param.IsData) {
+            out.push_back({param.Value, true});
+        } else {
+            const std::string prefix = text.substr(k + 1, q - k - 1);
+            const std::string word = MatchLetterCase(param.Value, text.substr(q, name.size()));
+            out.push_back({InflectWord(word, prefix, lang), true});
+        }
         done = from = q + needle.size();
     }
     out.push_back({text.substr(done), false});
@@ -289,7 +293,7 @@ std::string InflectWord(const std::string &word, const std::string &prefix, cons
 
 std::string TranslateFmt(const std::string &text, const std::string &params, const std::string &lang)
 {
-    std::vector<std::pair<std::string, std::string>> list;
+    std::vector<TFmtParam> list;
     std::string rest = params;
     while (!rest.empty()) {
         const std::string item = Trimmed(CutFirst(rest, ";"));
@@ -297,24 +301,23 @@ std::string TranslateFmt(const std::string &text, const std::string &params, con
             continue;
         std::string value = item;
         const std::string name = Trimmed(CutFirst(value, "="));
-        list.emplace_back(name, Trimmed(value));
+        list.push_back({name, Trimmed(value)});
     }
     return TranslateFmt(text, list, lang);
 }
 
-std::string TranslateFmt(const std::string &text, const std::vector<std::pair<std::string, std::string>> &params,
-                         const std::string &lang)
+std::string TranslateFmt(const std::string &text, const std::vector<TFmtParam> &params, const std::string &lang)
 {
     std::vector<Piece> pieces{{Translate(text, lang), false}};
-    for (const auto &[name, value] : params) {
-        if (name.empty())
+    for (const TFmtParam &param : params) {
+        if (param.Name.empty())
             continue;
         std::vector<Piece> next;
         for (Piece &piece : pieces) {
             if (piece.inserted)
                 next.push_back(std::move(piece));
             else
-                ExpandMacros(piece.text, name, value, lang, next);
+                ExpandMacros(piece.text, param, lang, next);
         }
         pieces = std::move(next);
     }

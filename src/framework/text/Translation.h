@@ -53,9 +53,22 @@ std::string Translate(const std::string &text, const std::string &lang = "");
 // params is "name=value;name=value" (each part trimmed); inserted values are
 // translated but never searched for macros again.
 std::string TranslateFmt(const std::string &text, const std::string &params, const std::string &lang = "");
+
+// One parameter of TranslateFmt. A word (the name of a kind of object, a
+// field's caption) is translated, fitted to its macro's letter case and may
+// be given an article. Data (a file name, an address, a moment, an error
+// text, what a program or a server said) is inserted exactly as it is.
+struct TFmtParam {
+    std::string Name;
+    std::string Value;
+    bool IsData = false;
+};
+inline TFmtParam DataParam(std::string name, std::string value)
+{
+    return {std::move(name), std::move(value), true};
+}
 // The same with the parameters given one by one, so a value may hold ";".
-std::string TranslateFmt(const std::string &text, const std::vector<std::pair<std::string, std::string>> &params,
-                         const std::string &lang = "");
+std::string TranslateFmt(const std::string &text, const std::vector<TFmtParam> &params, const std::string &lang = "");
 
 // The two steps of Translate: the whole text, else word by word. tags receives
 // the grammar tags of the value used.

@@ -261,7 +261,7 @@ std::string ValidateFieldValue(const std::string &caption, const std::string &va
         return checkValue(caption, text, regex, type, minLength, maxLength, minValue, maxValue, settings, lang);
     } catch (const std::exception &e) {
         return TranslateFmt("Error validating %field% [%exception%]",
-                            {{"field", caption}, {"exception", e.what()}}, lang);
+                            {{"field", caption}, DataParam("exception", e.what())}, lang);
     }
 }
 

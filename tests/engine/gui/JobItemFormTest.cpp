@@ -292,10 +292,13 @@ TEST(JobItemForm, ViewFileOpensTheRecordsFileThroughTheDesktop)
         const char *failure;
         const char *box;
     };
-    // A box names the file and why it could not be opened.
+    // A box names the file and why it could not be opened, in the opener's
+    // own words and letter case.
     for (const Case &c :
-         {Case{"", nullptr}, Case{"no program is set to open this kind of file",
-                                  "Error viewing file /in/c.txt: no program is set to open this kind of file."}}) {
+         {Case{"", nullptr},
+          Case{"no program is set to open this kind of file",
+               "Error viewing file /in/c.txt: no program is set to open this kind of file."},
+          Case{"Viewer: EDIT.PDF is not a PDF", "Error viewing file /in/c.txt: Viewer: EDIT.PDF is not a PDF."}}) {
         qvtest::desktop().calls.clear();
         qvtest::desktop().failure = c.failure;
         ScopedPrompts prompts;

@@ -95,5 +95,5 @@ TEST(DesktopServices, AnOpenerThatCannotBeStartedIsSaidAtOnce)
     TOpenerDesktopServices services("/nonexistent/xdg-open");
     std::vector<std::string> failures;
     services.OpenFile("/in/a.txt", [&](const std::string &reason) { failures.push_back(reason); });
-    EXPECT_EQ(failures, std::vector<std::string>{"xdg-open could not be started: no such file or directory"});
+    EXPECT_EQ(failures, std::vector<std::string>{"xdg-open could not be started: No such file or directory"});
 }

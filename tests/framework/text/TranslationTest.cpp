@@ -197,11 +197,32 @@ TEST_F(Translation, InsertedValuesAreNeverExpandedAgain)
 
 TEST_F(Translation, StructuredParametersMayHoldSeparators)
 {
-    const std::vector<std::pair<std::string, std::string>> params{
-        {"object", "job"}, {"exception", "bad value: a=1; b=2"}};
+    const std::vector<qv::TFmtParam> params{{"object", "job"}, {"exception", "bad value: a=1; b=2"}};
     EXPECT_EQ(TranslateFmt("Error saving %object% [%exception%]", params, "en"),
               "Error saving job [bad value: a=1; b=2]");
     EXPECT_EQ(TranslateFmt("%Field% must be filled.", {{"field", "name"}}, "hu"), "A név kitöltése kötelező.");
+}
+
+// File names, addresses, moments and error texts are shown as they are:
+// neither the macro's letter case nor the tables change them, and no article
+// goes in front; a word beside them still takes both.
+TEST_F(Translation, DataIsInsertedExactlyAsItIs)
+{
+    const struct {
+        std::string text;
+        std::vector<qv::TFmtParam> params;
+        std::string lang, expected;
+    } cases[] = {
+        {"Error viewing file %file%: %reason%.",
+         {qv::DataParam("file", "/Home/NOTES.TXT"), qv::DataParam("reason", "EEEE")}, "en",
+         "Error viewing file /Home/NOTES.TXT: EEEE."},
+        {"%Field% is %FILE%", {{"field", "name"}, qv::DataParam("file", "Modify Prices.txt")}, "en",
+         "Name is Modify Prices.txt"},
+        {"%D_object%: %d_path%", {{"object", "job"}, qv::DataParam("path", "copy")}, "hu", "A munka: copy"},
+    };
+    Overrides().Language("hu").AddLine("job=munka");
+    for (const auto &c : cases)
+        EXPECT_EQ(TranslateFmt(c.text, c.params, c.lang), c.expected) << c.text;
 }
 
 TEST_F(Translation, InflectWordFallsBackThroughTheArticleKeys)
