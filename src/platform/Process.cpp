@@ -322,9 +322,10 @@ void KillRunningCommands()
     // a program stuck in the kernel is not waited for long.
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
-    for (const pid_t leader : running.leaders)
-        ChildWatch(leader).Ended(std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()),
-                                          std::chrono::milliseconds(0)));
+    for (const pid_t leader : running.leaders) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        ChildWatch(leader).Ended(std::max(left, std::chrono::milliseconds(0)));
+    }
 }
 
 ProcessResult StartWatchedProcess(const std::vector<std::string> &args, ProcessEnded ended)

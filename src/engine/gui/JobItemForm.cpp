@@ -111,7 +111,8 @@ void TJobItemForm::ViewResultFile(const TStringList &row)
     if (file.empty())
         return;
     DesktopServices().OpenFile(file, [file](const std::string &reason) {
-        ShowErrorMessage(TranslateFmt("Error viewing file %file%: %reason%.", {DataParam("file", file), DataParam("reason", reason)}));
+        ShowErrorMessage(TranslateFmt("Error viewing file %file%: %reason%.",
+                                      {DataParam("file", file), DataParam("reason", reason)}));
     });
 }
 

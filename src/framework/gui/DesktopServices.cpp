@@ -118,7 +118,8 @@ void TOpenerDesktopServices::open(const std::string &target, bool isFile, TOpenF
         });
     if (!result.Started && failed)
         failed(TranslateFmt("%program% could not be started: %reason%",
-                            {DataParam("program", programName(opener_)), DataParam("reason", SystemErrorText(result.Error))}));
+                            {DataParam("program", programName(opener_)),
+                             DataParam("reason", SystemErrorText(result.Error))}));
 }
 
 namespace {
