@@ -10,10 +10,14 @@
 //   - an HTTP source over one large file (python3 http.server) against
 //     `curl -o`, into an empty folder and over the file of the last run
 //     (ours then writes a new file, flushes it and renames it over the old
-//     one; curl truncates the old one and writes into it).
+//     one; curl truncates the old one and writes into it);
+//   - an FTP action uploading the small files, and the large ones, against
+//     `lftp mirror -R` (each file under a name of its own first, its size
+//     checked, then renamed; lftp stores it under its name at once).
 //
 //   build/bench/bench_net_download [small files (default 1000)] [rounds (default 5)]
-//                                  [large MiB (default 500)] [small|large|http: that comparison alone]
+//                                  [large MiB (default 500)]
+//                                  [small|large|http|upload: that comparison alone]
 #include "engine/Job.h"
 #include "engine/QuorvixObjectDescriptor.h"
 #include "items/accounts/FtpAccount.h"
@@ -43,7 +47,7 @@ from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 config_logging(level=logging.WARNING)
 authorizer = DummyAuthorizer()
-authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elr")
+authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm="elradfmw")
 FTPHandler.authorizer = authorizer
 # Ports of its own below the ephemeral range, bound with SO_REUSEADDR: the
 # thousands of data connections of each run leave the server's ends waiting
@@ -118,13 +122,15 @@ void storeAccount(const std::string &address)
     accounts.SaveFields(fields, Account);
 }
 
-void storeJob(const std::string &key, const qv::TStringList &source)
+void storeJob(const std::string &key, const qv::TStringList &source, const qv::TStringList &action = {})
 {
     qv::TJob jobs;
     qv::TStringList fields;
     jobs.SetField("Name", key, fields);
     jobs.SetField("LogLevel", "1", fields);
     jobs.SetField("Sources", jobs.ListToString({source}), fields);
+    if (!action.Empty())
+        jobs.SetField("Actions", jobs.ListToString({action}), fields);
     jobs.SaveFields(fields, key);
 }
 
@@ -171,6 +177,28 @@ public:
                              });
         checkSameWork(served, ours, wget);
         bench::printPaired("  replacing the last run's files", "new files", replacing, "none");
+    }
+
+    // Our upload job against lftp mirror -R, each into its emptied remote
+    // folder (served / "up" / side).
+    void Upload(const char *label, const std::string &address, const fs::path &local, const fs::path &served,
+                const std::string &job)
+    {
+        const fs::path ours = served / "up/ours", lftp = served / "up/lftp";
+        const auto emptied = [](const fs::path &folder, const std::function<bench::Run()> &run) {
+            return [folder, run] {
+                fs::remove_all(folder);
+                fs::create_directories(folder);
+                return settled(run);
+            };
+        };
+        const bench::Paired runs = bench::runPaired(
+            rounds_, [] {}, emptied(ours, runJob(job)), emptied(lftp, [&] {
+                return bench::runProcess({"lftp", "-u", std::string(User) + "," + Password, "-e",
+                                          "mirror -R '" + local.string() + "' /up/lftp; quit", "ftp://" + address});
+            }));
+        checkSameWork(local, ours, lftp);
+        bench::printPaired(label, "lftp mirror -R", runs, "none");
     }
 
     // Our job against curl -o, into an empty folder and over the last run's file.
@@ -227,6 +255,24 @@ int compare(int smallFiles, int rounds, int largeMiB, const std::string &only)
     const auto wanted = [&](const char *name) { return only.empty() || only == name; };
     std::printf("load before: %s; %d paired rounds\n", loadAverage().c_str(), rounds);
     Comparison comparison(work.Path(), rounds);
+
+    if (wanted("upload")) {
+        const fs::path served = work.Path() / "ftp-up", local = work.Path() / "local";
+        buildTree(local / "small", smallFiles, 2048);
+        buildTree(local / "large", 20, std::size_t(largeMiB) * 1024 * 1024 / 50);
+        fs::create_directories(served / "up");
+        const bench::LoopbackServer ftp(FtpServerScript, {served.string(), User, Password, "24000"});
+        storeAccount(ftp.Address());
+        for (const char *size : {"small", "large"}) {
+            const std::string job = size[0] == 's' ? "UPLOADSMALLFILES" : "UPLOADLARGEFILES";
+            storeJob(job,
+                     {"Type=1", "Path=" + (local / size).string(), "IncludeSubfolders=1", "KeepFolderStructure=1",
+                      "KeepRootFolder=0"},
+                     {"Type=11", "Account=" + Account, "Path=/up/ours"});
+            comparison.Upload(size[0] == 's' ? "ftp action, small files" : "ftp action, large files",
+                              ftp.Address(), local / size, served, job);
+        }
+    }
 
     if (wanted("small") || wanted("large")) {
         const fs::path served = work.Path() / "ftp";

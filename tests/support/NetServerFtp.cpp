@@ -17,6 +17,18 @@ std::string FtpServer::start(Options options, const std::string &stopMidRetrOf, 
                                                         "--login-folder", LoginFolder};
                        if (!options.mlsd)
                            command.push_back("--no-mlsd");
+                       if (options.cutUploadsAfter > 0) {
+                           const char *const cuts[] = {"short", "quota", "reset", "die"};
+                           command.insert(command.end(), {"--cut-stor-after", std::to_string(options.cutUploadsAfter),
+                                                          "--cut-how", cuts[int(options.cut)]});
+                       }
+                       if (options.refuseDotNames)
+                           command.push_back("--refuse-dot-names");
+                       if (options.refuseRename)
+                           command.push_back("--refuse-rename");
+                       if (options.uploadBytesPerSecond > 0)
+                           command.insert(command.end(), {"--stor-bytes-per-second",
+                                                          std::to_string(options.uploadBytesPerSecond)});
                        if (!stopMidRetrOf.empty()) {
                            const char *const hows[] = {"die", "stall", "end", "drip"};
                            command.insert(command.end(),

@@ -2,6 +2,7 @@
 
 #include "NetServer.h"
 
+#include <cstddef>
 #include <string>
 
 namespace qvtest {
@@ -18,8 +19,17 @@ public:
     static constexpr const char *Password = "s3cret";
     static constexpr const char *LoginFolder = "/home/bob";
 
+    // What the server does to an upload after its first cutAfter bytes:
+    // drops the rest and says 226, refuses it with 552, resets the data
+    // connection, or ends.
+    enum class UploadCut { Short, Quota, Reset, Die };
     struct Options {
         bool mlsd = true; // false: MLSD answered with 500, only LIST
+        std::size_t cutUploadsAfter = 0; // 0: uploads arrive whole
+        UploadCut cut = UploadCut::Short;
+        bool refuseDotNames = false; // STOR of a name starting with "." refused (553)
+        bool refuseRename = false;   // every RNTO refused (550)
+        int uploadBytesPerSecond = 0; // 0: as fast as they come
     };
     // What the server does after sending half of one file: ends, hangs
     // without a word, closes the data connection as if the file were whole

@@ -97,6 +97,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     replyText_.clear();
     statusLine_.clear();
     announcedSize_.reset();
+    dataOpened_ = false;
     char *host = nullptr;
     CURLU *parsed = curl_url();
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
@@ -293,8 +294,10 @@ void CurlTransfer::takeReplyLine(std::string line)
         return;
     replyCode_ = std::stol(line.substr(0, 3));
     replyText_ = line.size() > 4 ? line.substr(4) : std::string();
-    if (replyCode_ == 125 || replyCode_ == 150)
+    if (replyCode_ == 125 || replyCode_ == 150) {
+        dataOpened_ = true;
         announcedSize_ = announcedBytes(replyText_);
+    }
 }
 
 int CurlTransfer::onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)

@@ -48,6 +48,10 @@ public:
 
     // The last reply's code and text ("550", "No such file").
     long ReplyCode() const { return replyCode_; }
+    const std::string &ReplyText() const { return replyText_; }
+    // Whether the server said it was opening the data connection (FTP 125
+    // or 150): a failure after that is not a refusal of the request itself.
+    bool DataOpened() const { return dataOpened_; }
     // The size the server announced for the data it was about to send (FTP
     // "150 Opening ... (1000 bytes)."), when it did.
     std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }
@@ -81,6 +85,7 @@ private:
     std::string replyText_;
     std::string statusLine_; // HTTP: the last response's status line, as the server wrote it
     std::optional<std::int64_t> announcedSize_;
+    bool dataOpened_ = false;
     TransferPace pace_;
 };
 

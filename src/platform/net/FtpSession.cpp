@@ -4,9 +4,12 @@
 #include "platform/FileError.h"
 #include "platform/FileReplacement.h"
 #include "platform/PathComponents.h"
+#include "platform/TempFileNames.h"
 #include "platform/net/ProtocolText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -212,49 +215,142 @@ void FtpSession::Download(const std::string &name, const std::string &localPath,
     file.Commit(ReplaceRule::Always, FileReplacement::Durability::ByCaller);
 }
 
+// The file as it was when opened: at most that many bytes are sent, from its
+// start each time, so that every try sends the same.
+class FtpSession::UploadFile {
+public:
+    explicit UploadFile(const std::string &path) : path_(path), file_(std::fopen(path.c_str(), "rb"))
+    {
+        struct stat st;
+        if (!file_ || fstat(fileno(file_.get()), &st) != 0)
+            ThrowFileError(errno, "Cannot read", path);
+        size_ = st.st_size;
+    }
+
+    std::int64_t Size() const { return size_; }
+
+    // A read error must fail the upload, not end it early as if complete.
+    CurlTransfer::Source FromStart()
+    {
+        if (std::fseek(file_.get(), 0, SEEK_SET) != 0)
+            ThrowFileError(errno, "Cannot read", path_);
+        left_ = size_;
+        return [this](char *buffer, std::size_t room) {
+            const std::size_t got = std::fread(buffer, 1, std::size_t(std::min<std::int64_t>(left_, room)), file_.get());
+            if (got == 0 && std::ferror(file_.get()))
+                ThrowFileError(errno, "Cannot read", path_);
+            left_ -= std::int64_t(got);
+            return got;
+        };
+    }
+
+private:
+    std::string path_;
+    std::unique_ptr<std::FILE, FileClose> file_;
+    std::int64_t size_ = 0;
+    std::int64_t left_ = 0;
+};
+
+// The server's 226 comes as well after an upload cut short, so the file goes
+// up under a temporary name beside its target, its size is checked, and only
+// then does it take the target's name: a remote file is never replaced by a
+// part of the new one. A server that refuses such a name, or the rename, gets
+// the file under its own name, still checked.
 void FtpSession::Upload(const std::string &localPath, const std::string &name)
 {
-    start(inCurrent(name), false);
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(localPath.c_str(), "rb"));
-    struct stat st;
-    if (!file || fstat(fileno(file.get()), &st) != 0)
-        ThrowFileError(errno, "Cannot read", localPath);
-    const curl_off_t size = st.st_size;
-    // A read error must fail the upload, not end it early as if complete.
-    transfer_.SendFrom(
-        [&](char *buffer, std::size_t room) {
-            const std::size_t got = std::fread(buffer, 1, room, file.get());
-            if (got == 0 && std::ferror(file.get()))
-                ThrowFileError(errno, "Cannot read", localPath);
-            return got;
-        },
-        size);
-    transfer_.Perform();
+    const std::string target = inCurrent(name);
+    UploadFile file(localPath);
+    const std::string temp = inCurrent(NewTempName(name));
+    if (!store(file, temp, name, true)) {
+        store(file, target, name, false);
+        return;
+    }
+    if (!renamed(temp, target)) {
+        removeQuietly(temp);
+        store(file, target, name, false);
+    }
 }
 
-void FtpSession::quote(const std::string &command)
+// Stores the file as path and compares the size the server then gives
+// (SIZE, in the same request) with the local one; a server that does not
+// give it is taken at its word. False when the server refused the name
+// before any data moved and mayBeRefused; other failures throw, and what
+// the server kept of a cut upload is removed where it still answers.
+bool FtpSession::store(UploadFile &file, const std::string &path, const std::string &name, bool mayBeRefused)
 {
-    CURL *c = start("", true);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    curl_slist *commands = curl_slist_append(nullptr, command.c_str());
-    curl_easy_setopt(c, CURLOPT_QUOTE, commands);
+    CURL *c = start(path, false);
+    transfer_.SendFrom(file.FromStart(), file.Size());
+    // "*": a server that refuses SIZE does not fail the upload.
+    const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> size(
+        curl_slist_append(nullptr, ("*SIZE " + path).c_str()), &curl_slist_free_all);
+    curl_easy_setopt(c, CURLOPT_POSTQUOTE, size.get());
     try {
         transfer_.Perform();
-    } catch (...) {
-        curl_slist_free_all(commands);
+    } catch (const Exception &) {
+        const long code = transfer_.ReplyCode();
+        // A full disk or quota is no matter of the name.
+        if (mayBeRefused && !transfer_.DataOpened() && code >= 500 && code != 552)
+            return false;
+        if (transfer_.DataOpened() && code >= 400)
+            removeQuietly(path);
         throw;
     }
-    curl_slist_free_all(commands);
+    const std::string &text = transfer_.ReplyText();
+    std::int64_t stored = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), stored);
+    if (transfer_.ReplyCode() != 213 || error != std::errc() || end != text.data() + text.size() ||
+        stored == file.Size())
+        return true;
+    removeQuietly(path);
+    throw FtpSizeMismatch("The server " + server_.Text() + " stored " + std::to_string(stored) + " bytes of " +
+                          name + ", not " + std::to_string(file.Size()) + ".");
+}
+
+// False when the server refused the rename (5xx).
+bool FtpSession::renamed(const std::string &from, const std::string &to)
+{
+    try {
+        quote({"RNFR " + from, "RNTO " + to});
+        return true;
+    } catch (const Exception &) {
+        if (transfer_.ReplyCode() >= 500)
+            return false;
+        if (transfer_.ReplyCode() >= 400)
+            removeQuietly(from);
+        throw;
+    }
+}
+
+// Clean-up after a failure that has its own message.
+void FtpSession::removeQuietly(const std::string &path)
+{
+    try {
+        quote({"DELE " + path});
+    } catch (const Exception &) {
+    }
+}
+
+// From the current folder, where the last request most likely left the
+// connection: no CWD to get there.
+void FtpSession::quote(const std::vector<std::string> &commands)
+{
+    CURL *c = start(current_, true);
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> list(nullptr, &curl_slist_free_all);
+    for (const std::string &command : commands)
+        list.reset(curl_slist_append(list.release(), command.c_str()));
+    curl_easy_setopt(c, CURLOPT_QUOTE, list.get());
+    transfer_.Perform();
 }
 
 void FtpSession::Delete(const std::string &name)
 {
-    quote("DELE " + inCurrent(name));
+    quote({"DELE " + inCurrent(name)});
 }
 
 void FtpSession::Noop()
 {
-    quote("NOOP");
+    quote({"NOOP"});
 }
 
 void FtpSession::Disconnect()

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -17,7 +18,8 @@ namespace qv {
 constexpr std::size_t MaxListingBytes = 64 * 1024 * 1024;
 
 // A download that ended normally with another number of bytes than the file
-// was given with: that file failed, the session is fine.
+// was given with, or an upload the server holds with another size than the
+// local file's: that file failed, the session is fine.
 class FtpSizeMismatch : public Exception {
 public:
     using Exception::Exception;
@@ -65,7 +67,11 @@ public:
     void Download(const std::string &name, const std::string &localPath,
                   std::optional<std::int64_t> listedSize = std::nullopt);
     // Uploads a local file into the current folder, replacing a remote file
-    // of that name.
+    // of that name once the upload is complete: under a temporary name
+    // first, renamed over the target once the server's size (SIZE) equals
+    // the local one. A server that refuses the temporary name or the rename
+    // gets the file under its own name, checked the same way. Another size
+    // is FtpSizeMismatch, and what the server kept of it is removed.
     void Upload(const std::string &localPath, const std::string &name);
     // Deletes a file of the current folder.
     void Delete(const std::string &name);
@@ -75,8 +81,13 @@ public:
     void Disconnect();
 
 private:
+    class UploadFile;
+
     CURL *start(const std::string &absolutePath, bool folder);
-    void quote(const std::string &command);
+    void quote(const std::vector<std::string> &commands);
+    bool store(UploadFile &file, const std::string &path, const std::string &name, bool mayBeRefused);
+    bool renamed(const std::string &from, const std::string &to);
+    void removeQuietly(const std::string &path);
     std::string inCurrent(const std::string &name) const;
 
     HostPort server_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -351,4 +352,60 @@ TEST(FtpSession, TransfersNeverWaitOnAReplyThatIsAlreadyThere)
         session.Download("f" + std::to_string(i) + ".txt", (local / "f.txt").string());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(Files / 3));
     EXPECT_EQ(qvtest::readFile(local / "f.txt"), std::string(200, 'x'));
+}
+
+// The server spoils the upload after its first bytes, or refuses the
+// temporary name or the rename. A good remote file is never replaced by a
+// part of the new one, nothing cut stays under the target's name, and a
+// whole upload arrives however the server stands on names.
+TEST(FtpSession, AnUploadReplacesTheRemoteFileOnlyWhenItArrivedWhole)
+{
+    using Cut = FtpServer::UploadCut;
+    struct Case {
+        const char *what;
+        FtpServer::Options options;
+        std::string failure; // empty: the upload succeeds
+        bool oldKept;        // else the new content, or no file after a failure
+    };
+    const std::string fresh(100000, 'n');
+    const std::string stored = " stored 25000 bytes of f.bin, not 100000.";
+    const Case cases[] = {
+        {"cut short with 226", {.cutUploadsAfter = 25000, .cut = Cut::Short}, stored, true},
+        {"quota", {.cutUploadsAfter = 25000, .cut = Cut::Quota}, "552 Exceeded storage allocation.", true},
+        {"reset", {.cutUploadsAfter = 25000, .cut = Cut::Reset}, "*", true},
+        {"server ends", {.cutUploadsAfter = 25000, .cut = Cut::Die}, "*", true},
+        {"temporary name refused", {.refuseDotNames = true}, "", false},
+        {"rename refused", {.refuseRename = true}, "", false},
+        {"both refused", {.refuseDotNames = true, .refuseRename = true}, "", false},
+        {"cut short, temporary name refused",
+         {.cutUploadsAfter = 25000, .cut = Cut::Short, .refuseDotNames = true}, stored, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer server;
+        QVTEST_START_SERVER(server.start(c.options));
+        const auto up = server.root() / "home/bob/up";
+        qvtest::writeFile(up / "f.bin", std::string(1000000, 'o'));
+        qvtest::TempDir local;
+        qvtest::writeFile(local / "f.bin", fresh);
+
+        FtpSession session(login(server));
+        session.ChangeFolder("up");
+        try {
+            session.Upload((local / "f.bin").string(), "f.bin");
+            EXPECT_EQ(c.failure, "");
+        } catch (const Exception &e) {
+            EXPECT_NE(c.failure, "") << e.what();
+            EXPECT_TRUE(c.failure == "*" || std::string(e.what()).ends_with(c.failure)) << e.what();
+        }
+        const std::map<std::string, std::string> remote = qvtest::fileTree(up);
+        const std::string expected = c.oldKept ? std::string(1000000, 'o') : c.failure.empty() ? fresh : "(none)";
+        const auto target = remote.find("f.bin");
+        const std::string now = target == remote.end() ? "(none)" : target->second;
+        EXPECT_TRUE(now == expected) << now.size() << " bytes, not " << expected.size();
+        // Only a server that ended keeps what it had under the temporary name.
+        if (c.options.cut != Cut::Die) {
+            EXPECT_EQ(remote.size(), target == remote.end() ? 0u : 1u);
+        }
+    }
 }

@@ -10,17 +10,26 @@ bytes of listing. A RETR reply announces the file's size, "(N bytes)", as
 many servers do. --stop-mid-retr NAME stops the server after it has sent the
 first half of the file NAME: it ends (--stop-how die), hangs without a word
 (stall), closes the data connection as if the file were whole (end), or sends
-the rest one byte every 10 ms (drip).
+the rest one byte every 10 ms (drip). --cut-stor-after N spoils every
+upload after its first N bytes: the rest is read and dropped and the transfer
+ends with 226 (--cut-how short), the reply is 552 (quota), the data connection
+is reset (reset), or the server ends (die). --refuse-dot-names refuses to store
+names that start with ".", --refuse-rename refuses every RNTO, and
+--stor-bytes-per-second N takes uploads at that pace, in tenths of a second,
+through a small receive buffer.
 """
 import argparse
+import errno
 import logging
 import os
+import socket
+import struct
 import sys
 import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
 
@@ -47,6 +56,32 @@ class HalfThenStop:
         if self._how == "stall":
             time.sleep(3600)
         os._exit(1)
+
+    def close(self):
+        self.closed = True
+        self._file.close()
+
+
+class CutAfter:
+    """A file being stored that keeps only its first bytes, then does what --cut-how says."""
+
+    def __init__(self, file, limit, how):
+        self._file = file
+        self._left = limit
+        self._how = how
+        self.name = file.name
+        self.closed = False
+
+    def write(self, data):
+        kept = data[: self._left]
+        self._file.write(kept)
+        self._left -= len(kept)
+        if self._left > 0 or self._how == "short":
+            return
+        self._file.flush()
+        if self._how == "die":
+            os._exit(1)
+        raise OSError(errno.EDQUOT, "quota")
 
     def close(self):
         self.closed = True
@@ -87,6 +122,11 @@ def main():
     parser.add_argument("--no-mlsd", action="store_true")
     parser.add_argument("--stop-mid-retr", default="")
     parser.add_argument("--stop-how", choices=["die", "stall", "end", "drip"], default="die")
+    parser.add_argument("--cut-stor-after", type=int, default=0)
+    parser.add_argument("--cut-how", choices=["short", "quota", "reset", "die"], default="short")
+    parser.add_argument("--refuse-dot-names", action="store_true")
+    parser.add_argument("--refuse-rename", action="store_true")
+    parser.add_argument("--stor-bytes-per-second", type=int, default=0)
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -97,7 +137,35 @@ def main():
             file = super().open(filename, mode)
             if "r" in mode and args.stop_mid_retr and os.path.basename(filename) == args.stop_mid_retr:
                 return HalfThenStop(file, args.stop_how)
+            if "w" in mode and args.cut_stor_after:
+                return CutAfter(file, args.cut_stor_after, args.cut_how)
             return file
+
+    class DataHandler(DTPHandler):
+        def recv(self, size):
+            if not args.stor_bytes_per_second:
+                return super().recv(size)
+            # Blocks the whole server: the tests upload one file at a time.
+            time.sleep(0.1)
+            return super().recv(max(1, args.stor_bytes_per_second // 10))
+
+        def handle_error(self):
+            if args.cut_how == "reset" and self.receive:
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                self._resp = ("426 Connection reset; transfer aborted.", logging.debug)
+                self.close()
+            elif args.cut_how == "quota" and self.receive:
+                self._resp = ("552 Exceeded storage allocation.", logging.debug)
+                self.close()
+            else:
+                super().handle_error()
+
+    class SmallWindowPassiveDTP(PassiveDTP):
+        def create_socket(self, family, type):
+            super().create_socket(family, type)
+            if args.stor_bytes_per_second:
+                # Accepted connections inherit it: little waits unread on the server.
+                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
 
     class Handler(FTPHandler):
         retr_size = None
@@ -131,6 +199,19 @@ def main():
                 self.push_dtp_data(listing.read(), cmd=cmd)
             return True
 
+        def ftp_STOR(self, file, mode="w"):
+            if args.refuse_dot_names and os.path.basename(file).startswith("."):
+                self.respond("553 Names starting with a dot are not allowed.")
+                return None
+            return super().ftp_STOR(file, mode)
+
+        def ftp_RNTO(self, path):
+            if args.refuse_rename:
+                self._rnfr = None
+                self.respond("550 Renaming is not allowed.")
+                return None
+            return super().ftp_RNTO(path)
+
         def ftp_MLSD(self, path):
             return path if self.overridden(path, ".mlsd", "MLSD") else super().ftp_MLSD(path)
 
@@ -140,6 +221,8 @@ def main():
             return path if self.overridden(path, ".list", "LIST") else super().ftp_LIST(path)
 
     Handler.abstracted_fs = FileSystem
+    Handler.dtp_handler = DataHandler
+    Handler.passive_dtp = SmallWindowPassiveDTP
     Handler.use_sendfile = False
 
     Handler.authorizer = authorizer
