@@ -11,6 +11,7 @@
 #include "engine/Unschedule.h"
 #include "items/ItemKindTable.h"
 #include "platform/CrontabTaskScheduler.h"
+#include "platform/StandardStreams.h"
 #include "platform/StopSignals.h"
 
 #include <QString>
@@ -74,6 +75,7 @@ int runOption(const std::string &option)
 
 int main(int argc, char **argv)
 {
+    qv::OpenMissingStandardStreams();
     try {
         // The window program makes the platform checks itself.
         if (argc < 2)

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <optional>
 
 namespace {
@@ -224,6 +225,32 @@ TEST_F(CommandLine, ExitStatusAndLinesSayHowTheChainWent)
         EXPECT_EQ(run({JobA}, c.status), c.err) << c.what;
     }
     EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success") << "items' errors are no failure";
+}
+
+// Started with some of its standard descriptors closed (`quorvix KEY >&-
+// 2>&-`), the program still hands its commands a stdout and a stderr they
+// can write to.
+TEST_F(CommandLine, ClosedStandardDescriptorsAreNoTrapForCommands)
+{
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "In/a.txt", "a");
+    qvtest::storeJob(JobA, {"Name=A", "LogLevel=2", "ClearLog=1"},
+                     {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
+                     {TStringList{"Type=8", "Path=sh -c 'echo out && echo err >&2'"}});
+    const struct {
+        const char *what;
+        std::vector<int> closed;
+    } cases[] = {{"stdout and stderr", {1, 2}}, {"all three", {0, 1, 2}}};
+    for (const auto &c : cases) {
+        const auto program = qvtest::startQuorvix({JobA}, [closed = c.closed] {
+            for (const int fd : closed)
+                ::close(fd);
+        });
+        ASSERT_TRUE(program->waitForFinished(60000)) << c.what;
+        EXPECT_EQ(program->exitCode(), 0) << c.what;
+        EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success") << c.what;
+        EXPECT_TRUE(qvtest::logHasLine(JobA, "Executed sh -c 'echo out && echo err >&2'")) << c.what;
+    }
 }
 
 // A record that cannot be read is named on stderr, and nothing is run or saved.

@@ -5,6 +5,7 @@
 #include "app/gui/WindowedStart.h"
 #include "engine/ProgramLanguage.h"
 #include "engine/RunStop.h"
+#include "platform/StandardStreams.h"
 #include "platform/StopSignals.h"
 
 #include <csignal>
@@ -13,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    qv::OpenMissingStandardStreams();
     // Before any thread starts. A log-out or a shutdown (SIGTERM, SIGHUP)
     // aborts the run in progress, which records its end before the program
     // goes; with no run it goes at once, as without the watch.
