@@ -349,11 +349,14 @@ void TQvRegEx::AppendFormatted(std::string &output, const std::vector<int> &ovec
             break;
         }
         case FormatTemplate::Token::Variable: {
-            if (!onFormatVariable_)
-                break;
+            // Without a handler nothing fills "$ident": it stays as written,
+            // as "$12" beyond the pattern's groups does (prices in "$USD").
             std::string value;
-            bool replace = true;
-            onFormatVariable_(*this, token.text, value, replace);
+            bool replace = false;
+            if (onFormatVariable_) {
+                replace = true;
+                onFormatVariable_(*this, token.text, value, replace);
+            }
             output += replace ? value : "$" + token.text;
             break;
         }

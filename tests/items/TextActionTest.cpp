@@ -80,6 +80,8 @@ TEST(TextAction, ModesCaseAndEncodings)
         {"wildcards, case counts", "ABC abc", {"Path=a?c", "PathReplace=-", "PathCaseSensitive=1"}, "ABC -", 1},
         {"regex, greedy", "<a><b>", {"Path=<.*>", "PathReplace=x", "PathMatchType=3"}, "x", 1},
         {"regex, groups", "a1 b22", {"Path=([a-z])(\\d+)", "PathReplace=$2$1", "PathMatchType=3"}, "1a 22b", 2},
+        {"regex, a name no variable fills", "price 5", {"Path=price", "PathReplace=$USD", "PathMatchType=3"},
+         "$USD 5", 1},
         {"regex, case ignored", "Hello HELLO", {"Path=hello", "PathReplace=bye", "PathMatchType=3"}, "bye bye", 2},
         {"regex, case counts", "Hello hello",
          {"Path=hello", "PathReplace=bye", "PathMatchType=3", "PathCaseSensitive=1"}, "Hello bye", 1},

@@ -68,9 +68,10 @@ TEST(RegExReplace, TemplateReferences)
         {"(?<word>\\w+)", "hi", "$<nope>", "$<nope>", 1},
         {"(?<word>\\w+)", "hi", "$<word", "$<word", 1},
         {"(?<word>\\w+)", "hi", "$<>", "$<>", 1},
-        {"b", "abc", "[$name]", "a[]c", 1}, // a variable without a handler expands to nothing
-        {"b", "abc", "[$_x1.]", "a[.]c", 1},
-        {"abc", "abc", "$name", "", 1},
+        {"b", "abc", "[$name]", "a[$name]c", 1}, // nothing fills a variable: it stays as written
+        {"b", "abc", "[$_x1.]", "a[$_x1.]c", 1},
+        {"price", "price 5", "$USD", "$USD 5", 1},
+        {"(a)", "a", "$1x$x1", "ax$x1", 1},
     };
     for (const ReplaceCase &c : cases)
         expectReplace(c);
