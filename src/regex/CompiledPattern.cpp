@@ -377,7 +377,7 @@ pcre2_match_context *NewMatchContext()
     pcre2_match_context *context = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(context, DefaultRegExLimit);
     pcre2_set_depth_limit(context, DefaultRegExLimit);
-    pcre2_set_heap_limit(context, 256 * 1024); // in KiB
+    pcre2_set_heap_limit(context, MatchHeapLimitMiB * 1024); // in KiB
     return context;
 }
 

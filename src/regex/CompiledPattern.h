@@ -59,6 +59,8 @@ constexpr int BadOffset = -24;
 } // namespace regexresult
 
 constexpr int DefaultRegExLimit = 10000000;
+// The most memory one match may take for its backtracking.
+constexpr int MatchHeapLimitMiB = 256;
 
 // One compiled pattern, immutable once built, so threads may share it.
 // code is null when the pattern did not compile; the error fields say why.

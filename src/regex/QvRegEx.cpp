@@ -217,7 +217,14 @@ void TQvRegEx::SetSubject(std::string_view subject)
     // Assigned, not copied anew: a replacer reuses the room from subject to subject.
     subject_.assign(subject);
     subjectHoldsCrLf_ = HoldsCrLf(subject_);
+    subjectCheckedUtf8_ = false;
     lastResult_ = regexresult::NoMatch;
+}
+
+void TQvRegEx::SetCheckedUtf8Subject(std::string_view subject)
+{
+    SetSubject(subject);
+    subjectCheckedUtf8_ = true;
 }
 
 std::string TQvRegEx::Version()
@@ -383,6 +390,8 @@ int TQvCustomPerlRegEx::ExecMatch(uint32_t startOffset, uint32_t options, std::v
     uint32_t engineOptions = 0;
     if (!EngineMatchOptions(options, engineOptions))
         return lastResult_ = regexresult::BadOption;
+    if (subjectCheckedUtf8_)
+        engineOptions |= PCRE2_NO_UTF_CHECK;
     // Two thirds of the vector hold offset pairs, as the callers size it.
     const uint32_t pairs = static_cast<uint32_t>(std::max(ovectorSize, 0)) / 3;
     if (!matchData_ || matchDataPairs_ != std::max(pairs, 1u)) {

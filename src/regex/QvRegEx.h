@@ -83,6 +83,10 @@ public:
 
     const std::string &Subject() const { return subject_; }
     void SetSubject(std::string_view subject);
+    // A subject the caller found to be valid UTF-8: a pattern in UTF mode
+    // then skips the engine's own check, which would read the rest of the
+    // subject again at every match of a replace.
+    void SetCheckedUtf8Subject(std::string_view subject);
 
     static std::string Version();
     int LastResult() const { return lastResult_; }
@@ -135,6 +139,7 @@ protected:
     std::unique_ptr<FormatTemplate> compiledTemplate_;
     std::string subject_;
     bool subjectHoldsCrLf_ = false;
+    bool subjectCheckedUtf8_ = false;
     const uint8_t *tables_ = nullptr;
     TQvRegExCallOutEvent onCallOut_;
     TQvRegExFormatVariableEvent onFormatVariable_;

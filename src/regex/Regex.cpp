@@ -2,6 +2,7 @@
 
 #include "regex/CompiledPattern.h"
 #include "regex/QvRegEx.h"
+#include "platform/Utf8Text.h"
 
 namespace qv {
 
@@ -75,8 +76,8 @@ bool RegExMatchCaseLess(const std::string &pattern, const std::string &subject)
 }
 
 RegExReplacer::RegExReplacer(const std::string &pattern, const std::string &replacement, bool caseLess,
-                             bool unGreedy)
-    : regex_(std::make_unique<TQvRegExReplace>())
+                             bool unGreedy, RegExUnits units)
+    : regex_(std::make_unique<TQvRegExReplace>()), units_(units)
 {
     regex_->SetCompileOptionBits(compileBits(caseLess, unGreedy));
     // An invalid pattern leaves nothing compiled, and Replace then replaces nothing.
@@ -88,12 +89,52 @@ RegExReplacer::RegExReplacer(RegExReplacer &&) noexcept = default;
 RegExReplacer &RegExReplacer::operator=(RegExReplacer &&) noexcept = default;
 RegExReplacer::~RegExReplacer() = default;
 
+TQvRegExReplace &RegExReplacer::componentFor(std::string_view subject)
+{
+    // Bytes and characters are the same in ASCII text, which the faster
+    // byte-mode code serves.
+    if (units_ == RegExUnits::Bytes || ClassifyTextBytes(subject) != TextBytes::Utf8) {
+        regex_->SetSubject(subject);
+        return *regex_;
+    }
+    if (!utf8Tried_) {
+        utf8Tried_ = true;
+        auto utf8 = std::make_unique<TQvRegExReplace>();
+        utf8->SetCompileOptionBits(regex_->CompileOptionBits() | regexbits::Utf8);
+        utf8->SetFormatPattern(regex_->FormatPattern());
+        if (utf8->SetMatchPattern(regex_->MatchPattern()))
+            utf8_ = std::move(utf8);
+    }
+    TQvRegExReplace &component = utf8_ ? *utf8_ : *regex_;
+    component.SetCheckedUtf8Subject(subject);
+    return component;
+}
+
 std::string RegExReplacer::Replace(std::string_view subject, int &count)
 {
-    regex_->SetSubject(subject);
+    TQvRegExReplace &component = componentFor(subject);
     std::string result;
-    count = regex_->Replace(result, 0, -1);
+    count = component.Replace(result, 0, -1);
+    // A search that ran to the end leaves no match or the last one replaced.
+    const int last = component.LastResult();
+    stoppedBy_ = last < regexresult::NoMatch ? last : 0;
     return result;
+}
+
+std::string RegExStopText(int result)
+{
+    switch (result) {
+    case regexresult::MatchLimit:
+        return "the regular expression reached the match limit of " + std::to_string(DefaultRegExLimit) +
+               " steps";
+    case regexresult::RecursionLimit:
+        return "the regular expression reached the depth limit of " + std::to_string(DefaultRegExLimit);
+    case regexresult::NoMemory:
+        return "the regular expression reached the memory limit of " + std::to_string(MatchHeapLimitMiB) +
+               " MiB";
+    default:
+        return "the regular expression stopped with error " + std::to_string(result);
+    }
 }
 
 std::string RegExReplace(const std::string &pattern, const std::string &subject,

@@ -92,6 +92,23 @@ TEST(TextAction, ModesCaseAndEncodings)
         {"UTF-16 BE", utf16(u"Straße", true), {"Path=ß", "PathReplace=ss", "PathMatchType=1"},
          utf16(u"Strasse", true), 1},
         {"UTF-16 BE, wildcards", utf16(u"Straße", true), {"Path=a?e", "PathReplace=[?]"}, utf16(u"Str[ß]", true), 1},
+        {"UTF-16 LE, a wildcard takes a whole character", utf16(u"caf\u00E9!", false), {"Path=caf?", "PathReplace=X"},
+         utf16(u"X!", false), 1},
+        {"UTF-8 with mark, a wildcard takes a whole character", Bom + "café!", {"Path=caf?", "PathReplace=X"},
+         Bom + "X!", 1},
+        {"UTF-16 LE, a wildcard's character in the new text", utf16(u"x=\u00E9;", false),
+         {"Path=x=?", "PathReplace=x=[?]"}, utf16(u"x=[\u00E9];", false), 1},
+        {"UTF-16 LE, regex: a character", utf16(u"caf\u00E9!", false),
+         {"Path=caf.", "PathReplace=X", "PathMatchType=3"}, utf16(u"X!", false), 1},
+        {"UTF-8 with mark, regex: a character", Bom + "café!", {"Path=caf.", "PathReplace=X", "PathMatchType=3"},
+         Bom + "X!", 1},
+        {"UTF-16 LE, regex: a class of characters", utf16(u"\u00E9 \u0151 \u00FC", false),
+         {"Path=[éő]", "PathReplace=e", "PathMatchType=3"}, utf16(u"e e \u00FC", false), 2},
+        {"UTF-8, regex: a repeated character", "ééé a", {"Path=é+", "PathReplace=E", "PathMatchType=3"}, "E a", 1},
+        {"UTF-8, regex: empty matches between characters", "éa", {"Path=x*", "PathReplace=-", "PathMatchType=3"},
+         "-é-a-", 3},
+        {"UTF-8 without a mark, a byte the template asks for", "é",
+         {"Path=é", "PathReplace=\\xE9", "PathMatchType=3"}, "\xE9", 1},
         {"Latin-1, regex", "caf\xE9 caf\xE9", {"Path=c.f", "PathReplace=CAF", "PathMatchType=3"},
          "CAF\xE9 CAF\xE9", 2},
         {"Latin-1, plain", "caf\xE9", {"Path=caf\xE9", "PathReplace=tea", "PathMatchType=1"}, "tea", 1},
@@ -185,6 +202,35 @@ TEST(TextAction, AFileThatCannotBeWrittenBackUnchangedFails)
                   (LevelLines{{2, "Failed to do replacements in " + file.string() +
                                       " the file's UTF-16 text is damaged and cannot be written back unchanged"}}));
         EXPECT_TRUE(run.job.minorError);
+    }
+}
+
+// A replace that cannot give the whole file its right new text fails it, and
+// the file stays as it was.
+TEST(TextAction, AFileThatCannotTakeItsNewTextFailsAndStaysAsItWas)
+{
+    const std::string noUtf8 = "the new text is no valid UTF-8 and cannot be written in the file's encoding";
+    struct Case {
+        const char *what;
+        std::string content;
+        TStringList item;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"UTF-16, a byte that is no character", utf16(u"\u00E9", false),
+         {"Path=é", "PathReplace=\\xE9", "PathMatchType=3"}, noUtf8},
+        {"UTF-8 with mark, the same", Bom + "é", {"Path=é", "PathReplace=\\xE9", "PathMatchType=3"}, noUtf8},
+        {"the engine's limit after a replacement", "x" + std::string(40, 'a') + "x",
+         {"Path=(a|a)*\\d|x", "PathReplace=X", "PathMatchType=3"},
+         "the regular expression reached the match limit of 10000000 steps"},
+        {"the limit before any", std::string(40, 'a') + "x",
+         {"Path=(a|a)*\\d|x", "PathReplace=X", "PathMatchType=3"},
+         "the regular expression reached the match limit of 10000000 steps"},
+    };
+    for (const Case &c : cases) {
+        const RunResult result = replaceIn(c.content, c.item);
+        EXPECT_EQ(result.bytes, c.content) << c.what;
+        EXPECT_EQ(result.lines, (LevelLines{{2, "Failed to do replacements in <dir>/t.txt " + c.error}})) << c.what;
     }
 }
 

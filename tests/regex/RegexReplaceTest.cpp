@@ -130,6 +130,59 @@ TEST(RegExReplacer, CarriesNothingFromOneSubjectToTheNext)
     }
 }
 
+// Text of a file: characters of valid UTF-8, bytes of anything else.
+TEST(RegExReplacer, Utf8TextIsReplacedByCharacters)
+{
+    const ReplaceCase cases[] = {
+        {"caf.", "caf\xC3\xA9!", "X", "X!", 1},
+        {"[\xC3\xA9\xC5\x91]", "\xC3\xA9 \xC5\x91 \xC3\xBC", "e", "e e \xC3\xBC", 2},
+        {"\xC3\xA9+", "\xC3\xA9\xC3\xA9\xC3\xA9 a", "E", "E a", 1},
+        {"x*", "\xC3\xA9" "a", "-", "-\xC3\xA9-a-", 3},
+        {"\\x{e9}", "caf\xC3\xA9", "e", "cafe", 1},
+        {"\xC3\x89", "\xC3\xA9", "E", "E", 1},   // the engine folds the case of every letter in UTF mode
+        {"caf.", "caf\xE9!", "X", "X!", 1},         // Latin-1: a byte is a character
+        {"\xE9", "caf\xC3\xA9", "e", "", 0},      // a pattern that is no UTF-8 matches bytes
+        {"a.", "ab", "X", "X", 1},                  // ASCII text
+    };
+    for (const ReplaceCase &c : cases) {
+        RegExReplacer replacer(c.pattern, c.replacement, true, false, RegExUnits::Utf8Characters);
+        int count = -99;
+        EXPECT_EQ(replacer.Replace(c.subject, count), c.expected) << c.pattern << " on " << c.subject;
+        EXPECT_EQ(count, c.count) << c.pattern << " on " << c.subject;
+    }
+    // One replacer takes each subject as what it is.
+    RegExReplacer replacer("caf.", "X", true, false, RegExUnits::Utf8Characters);
+    for (const std::string subject : {"caf\xC3\xA9!", "caf\xE9!", "caf\xC3\xA9!", "cafe!"}) {
+        int count = -99;
+        EXPECT_EQ(replacer.Replace(subject, count), "X!") << subject;
+    }
+}
+
+// A search ends at the engine's limit as at no match, but a replace that ends
+// there has not seen the rest of its subject: it says so, and which limit.
+TEST(RegExReplacer, AReplaceEndedByALimitSaysWhich)
+{
+    const std::string as(40, 'a');
+    struct Case {
+        const char *pattern;
+        std::string subject;
+        int stoppedBy;
+    } cases[] = {
+        {"(a|a)*\\d|x", "x" + as + "x", regexresult::MatchLimit}, // after a replacement
+        {"(a|a)*\\d|x", as + "x", regexresult::MatchLimit},       // before any
+        {"(a|a)*\\d|x", "x", 0},
+        {"y", "x", 0},
+    };
+    for (const Case &c : cases) {
+        RegExReplacer replacer(c.pattern, "X", true, false);
+        int count = -99;
+        replacer.Replace(c.subject, count);
+        EXPECT_EQ(replacer.StoppedBy(), c.stoppedBy) << c.pattern << " on " << c.subject;
+    }
+    EXPECT_EQ(RegExStopText(regexresult::MatchLimit), "the regular expression reached the match limit of 10000000 steps");
+    EXPECT_EQ(RegExStopText(regexresult::NoMemory), "the regular expression reached the memory limit of 256 MiB");
+}
+
 TEST(RegExReplacer, InvalidPatternReplacesNothingForAnySubject)
 {
     RegExReplacer replacer("(", "-", true, false);

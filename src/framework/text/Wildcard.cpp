@@ -17,18 +17,21 @@ bool isMetaCharacter(char c)
     return c != '\0' && std::strchr("$()+.[\\]^{|}", c) != nullptr;
 }
 
-// "?" is one character of a UTF-8 name: a byte that does not continue a sequence
-// with the continuation bytes after it. A bare "." would take half of an "é", so
-// "?.txt" would miss "é.txt" and a rename could split a character.
+// "?" is one character of a UTF-8 name in a byte-mode search: a byte that
+// does not continue a sequence with the continuation bytes after it. A bare
+// "." would take half of an "é", so "?.txt" would miss "é.txt".
 const char *const oneCharacter = "[^\\x80-\\xBF][\\x80-\\xBF]*";
+// "?" where the engine matches characters of UTF-8 text and bytes of other
+// text (Latin-1, where a byte is a character).
+const char *const anyCharacter = ".";
 
-// Appends the pattern of each character of mask; with groups, every wildcard is
-// a capturing group, for replacements to refer to.
-void appendMaskPattern(std::string &pattern, std::string_view mask, bool groups)
+// Appends the pattern of each character of mask, "?" as question; with groups,
+// every wildcard is a capturing group, for replacements to refer to.
+void appendMaskPattern(std::string &pattern, std::string_view mask, bool groups, const char *question)
 {
     for (char c : mask) {
         if (c == '*' || c == '?') {
-            const char *wildcard = c == '*' ? ".*" : oneCharacter;
+            const char *wildcard = c == '*' ? ".*" : question;
             pattern += groups ? "(" + std::string(wildcard) + ")" : std::string(wildcard);
         } else {
             if (isMetaCharacter(c))
@@ -36,6 +39,14 @@ void appendMaskPattern(std::string &pattern, std::string_view mask, bool groups)
             pattern += c;
         }
     }
+}
+
+// The pattern of a mask whose wildcards are groups, "?" as question.
+std::string groupPattern(const std::string &mask, bool anchored, const char *question)
+{
+    std::string pattern = anchored ? "^" : "";
+    appendMaskPattern(pattern, mask, true, question);
+    return anchored ? pattern + '$' : pattern;
 }
 
 struct WildcardGroups {
@@ -89,11 +100,7 @@ std::string replacementTemplate(const std::string &newMask, const WildcardGroups
 
 std::string WildcardToRegEx(const std::string &mask, bool anchored)
 {
-    std::string pattern = anchored ? "^" : "";
-    appendMaskPattern(pattern, mask, true);
-    if (anchored)
-        pattern += '$';
-    return pattern;
+    return groupPattern(mask, anchored, oneCharacter);
 }
 
 std::string WildcardMatchRegEx(const std::string &mask)
@@ -106,7 +113,7 @@ std::string WildcardMatchRegEx(const std::string &mask)
     // final line break over (a Linux name may end in one).
     const size_t stars = std::min(mask.find_first_not_of('*'), mask.size());
     std::string pattern = stars == 0 ? "(*LF)^" : "(*LF)";
-    appendMaskPattern(pattern, std::string_view(mask).substr(stars), false);
+    appendMaskPattern(pattern, std::string_view(mask).substr(stars), false, oneCharacter);
     return pattern + "\\z";
 }
 
@@ -128,8 +135,11 @@ RegExReplacer maskReplacer(const std::string &sourceMask, const std::string &new
                            bool anchored, bool greedy)
 {
     const std::string mask = sourceMask.empty() ? "*" : sourceMask;
-    return RegExReplacer(WildcardToRegEx(mask, anchored), replacementTemplate(newMask, numberWildcards(mask)),
-                         !caseSensitive, !greedy);
+    // A replace matches characters: with "?" as oneCharacter, an ungreedy
+    // replace would make its "*" lazy and take the first byte of "é" alone.
+    return RegExReplacer(groupPattern(mask, anchored, anyCharacter),
+                         replacementTemplate(newMask, numberWildcards(mask)),
+                         !caseSensitive, !greedy, RegExUnits::Utf8Characters);
 }
 
 } // namespace

@@ -30,8 +30,10 @@ bool WildcardMatchName(const std::string &mask, const std::string &name, bool ca
 
 // Rewrites what sourceMask matches in subject by newMask: the k-th "*" of newMask
 // takes what the k-th "*" of sourceMask matched, the same for "?"; a wildcard
-// without a counterpart gives nothing. An empty sourceMask means "*". When the
-// mask does not fit, the result is EMPTY and count 0: use it only when count > 0.
+// without a counterpart gives nothing. An empty sourceMask means "*". A "?" is
+// one character of UTF-8 text and one byte of any other
+// (RegExUnits::Utf8Characters). When the mask does not fit, the result is
+// EMPTY and count 0: use it only when count > 0.
 std::string WildcardReplace(const std::string &sourceMask, const std::string &newMask,
                             const std::string &subject, bool caseSensitive, bool anchored, bool greedy,
                             int &count);
@@ -45,6 +47,8 @@ public:
 
     // The answer WildcardReplace gives for subject with these masks.
     std::string Replace(std::string_view subject, int &count) { return replacer_.Replace(subject, count); }
+    // As RegExReplacer's: the limit that ended the last Replace early, or 0.
+    int StoppedBy() const { return replacer_.StoppedBy(); }
 
 private:
     RegExReplacer replacer_;

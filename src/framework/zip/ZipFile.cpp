@@ -6,6 +6,7 @@
 #include "framework/zip/ZipSpool.h"
 #include "framework/zip/ZipWorkers.h"
 #include "platform/FileReplacement.h"
+#include "platform/Utf8Text.h"
 
 #include <algorithm>
 #include <ctime>
@@ -44,7 +45,9 @@ bool IsAscii(std::string_view text)
 }
 
 // A name that needs the UTF-8 flag and the Unicode path field. Other bytes
-// than ASCII that are no UTF-8 go unflagged, as the file system had them.
+// than ASCII that are no UTF-8 go unflagged, as the file system had them:
+// readers that trust flag bit 11 (Python's zipfile) refuse a whole archive in
+// which one flagged name is anything else.
 bool NeedsUtf8Marks(std::string_view name)
 {
     return !IsAscii(name) && IsValidUtf8(name);

@@ -4,6 +4,7 @@
 #include "framework/zip/ZipErrors.h"
 #include "framework/zip/ZipInputFile.h"
 #include "platform/Codepage.h"
+#include "platform/Utf8Text.h"
 
 #include <algorithm>
 #include <istream>

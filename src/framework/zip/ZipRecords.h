@@ -66,11 +66,6 @@ std::string ZipUnicodePathField(std::string_view name);
 // The UTF-8 name of such a field, when it belongs to the header's name field.
 std::optional<std::string> ZipUnicodePath(std::string_view extra, std::string_view headerName);
 
-// UTF-8 as the standard has it: no overlong forms, no surrogates, nothing above
-// U+10FFFF. Readers that trust flag bit 11 (Python's zipfile) refuse a whole
-// archive in which one flagged name is anything else.
-bool IsValidUtf8(std::string_view text);
-
 // The fields local header and central entry share (local offsets 4-25).
 struct TZipEntryFields {
     uint16_t VersionNeeded = 20;

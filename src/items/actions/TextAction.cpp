@@ -10,6 +10,7 @@
 #include "items/ItemValues.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
+#include "platform/Utf8Text.h"
 #include "regex/Regex.h"
 
 namespace qv {
@@ -19,6 +20,14 @@ namespace {
 constexpr char PlainText[] = "1";
 constexpr char Wildcards[] = "2";
 constexpr char RegularExpression[] = "3";
+
+// Whether newText can be written in the encoding text was read in: a text
+// with a mark that was valid UTF-8 must stay so (UTF-16 takes nothing else);
+// other bytes are written as they are.
+bool newTextFits(const std::string &text, const std::string &newText, TextFileEncoding encoding)
+{
+    return encoding == teNone || IsValidUtf8(newText) || !IsValidUtf8(text);
+}
 
 } // namespace
 
@@ -128,12 +137,21 @@ std::string TTextActionThread::replaceIn(const std::string &path, int &count,
     std::string text;
     DecodeTextFile(bytes, encoding, text);
     const std::string newText = Replaced(text, count);
+    if (const int stop = stoppedBy()) {
+        // What was replaced before the limit is no answer for the whole text.
+        count = 0;
+        return Translate(RegExStopText(stop));
+    }
     if (count == 0)
         return "";
     // A lone surrogate or an odd last byte would not come back as it was.
     if (EncodeTextFile(text, encoding) != bytes) {
         count = 0;
         return Translate("the file's UTF-16 text is damaged and cannot be written back unchanged");
+    }
+    if (!newTextFits(text, newText, encoding)) {
+        count = 0;
+        return Translate("the new text is no valid UTF-8 and cannot be written in the file's encoding");
     }
     // Handed on only once written whole: a write that fails (a full disk)
     // leaves nothing to put in place.
@@ -153,8 +171,17 @@ WildcardReplacer &TTextActionThread::wildcardReplacer()
 RegExReplacer &TTextActionThread::regExReplacer()
 {
     if (!regex_)
-        regex_.emplace(Settings.Find, Settings.Replace, !Settings.CaseSensitive, false);
+        regex_.emplace(Settings.Find, Settings.Replace, !Settings.CaseSensitive, false, RegExUnits::Utf8Characters);
     return *regex_;
+}
+
+int TTextActionThread::stoppedBy() const
+{
+    if (Settings.MatchType == Wildcards && wildcards_)
+        return wildcards_->StoppedBy();
+    if (Settings.MatchType == RegularExpression && regex_)
+        return regex_->StoppedBy();
+    return 0;
 }
 
 std::string TTextActionThread::Replaced(const std::string &text, int &count)

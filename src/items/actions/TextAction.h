@@ -64,6 +64,8 @@ private:
     // every file until the settings are set again.
     WildcardReplacer &wildcardReplacer();
     RegExReplacer &regExReplacer();
+    // The limit that ended the last replace early, 0 when none did.
+    int stoppedBy() const;
     std::optional<WildcardReplacer> wildcards_;
     std::optional<RegExReplacer> regex_;
     // A job's rewrites, put in place together with one flush to disk.

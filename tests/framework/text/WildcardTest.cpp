@@ -132,6 +132,32 @@ TEST(Wildcard, ReplaceRenamesByMasks)
     }
 }
 
+// As the text action replaces: not anchored, "*" as short as it can be. A
+// "?" is one character of UTF-8 text, whatever follows it, and one byte of
+// Latin-1 text.
+TEST(Wildcard, ReplaceTakesWholeCharacters)
+{
+    struct Case {
+        const char *source, *target;
+        std::string subject, expected;
+        int count;
+    } cases[] = {
+        {"caf?", "X", "caf\xC3\xA9!", "X!", 1},
+        {"x=?", "x=[?]", "x=\xC3\xA9;", "x=[\xC3\xA9];", 1},
+        {"?", "<?>", "\xC3\xA9\xC2\xB0", "<\xC3\xA9><\xC2\xB0>", 2}, // U+00B0 is no continuation
+        {"*", "-", "\xC3\xA9", "-\xC3\xA9-", 2},                      // nor is an empty match inside one
+        {"caf?", "X", "caf\xE9\xB0", "X\xB0", 1},                       // Latin-1: a byte is a character
+    };
+    for (const Case &c : cases) {
+        int count = -1;
+        EXPECT_EQ(WildcardReplace(c.source, c.target, c.subject, false, false, false, count), c.expected)
+            << c.source << " -> " << c.target << " on " << c.subject;
+        EXPECT_EQ(count, c.count) << c.source << " -> " << c.target << " on " << c.subject;
+    }
+    int count = -1;
+    EXPECT_EQ(WildcardReplace("a?.txt", "b?.txt", "a\xC2\xB0.txt", false, true, true, count), "b\xC2\xB0.txt");
+}
+
 TEST(Wildcard, ReplaceOptions)
 {
     int count = -1;
