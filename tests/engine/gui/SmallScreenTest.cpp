@@ -3,11 +3,13 @@
 // so the checks run in a process of their own started with that screen.
 #include "MainWindowFixture.h"
 
+#include "engine/gui/JobForm.h"
 #include "engine/gui/LogViewer.h"
 #include "support/TestSupport.h"
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -73,4 +75,26 @@ TEST(SmallScreen, ADialogWiderThanTheScreenOpensWithinIt)
     log.show();
     QCoreApplication::processEvents();
     expectWithinScreen(log, "the log viewer");
+}
+
+// The job editor's pages ask for more height than the screen has: the editor
+// is made to fit, and its bar's buttons (Test, Save, Cancel) lie inside it.
+TEST(SmallScreen, TheJobEditorsButtonsStayReachable)
+{
+    if (!onSmallScreen())
+        return runOnSmallScreen("TheJobEditorsButtonsStayReachable");
+    TJob jobs;
+    TfrmJob form{TJobEditorServices{}};
+    form.Descriptor = &jobs;
+    form.show();
+    QCoreApplication::processEvents();
+    expectWithinScreen(form, "the job editor");
+    ASSERT_TRUE(form.ButtonBar);
+    const QList<QPushButton *> buttons = form.ButtonBar->findChildren<QPushButton *>();
+    EXPECT_EQ(buttons.size(), 3);
+    for (const QPushButton *button : buttons) {
+        const QRect shown(button->mapTo(&form, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(form.rect().contains(shown)) << button->text().toStdString() << " at " << shown.y()
+                                                 << " in a window " << form.height() << " high";
+    }
 }
