@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -184,14 +185,26 @@ bool IsBuiltInConstant(std::string_view name)
                        [name](std::string_view reserved) { return SameTextAscii(reserved, name); });
 }
 
-std::string GetBuiltInConstantValue(std::string_view name, const TConstantSources &sources)
+namespace {
+
+// The computed value of a reserved name; readClock is asked only for a name
+// made of the clock.
+std::string builtInValue(std::string_view name, const TConstantSources &sources,
+                         const std::function<QDateTime()> &readClock)
 {
     if (const int count = RandomLetterCount(name))
         return sources.RandomLetters(count);
     if (const ClockConstant *constant = FindClockConstant(name))
         // A copy: QLocale is reentrant, and workers expand in their own threads.
-        return constant->value(ClockReading(sources.Now()), QLocale(sources.Locale));
+        return constant->value(ClockReading(readClock()), QLocale(sources.Locale));
     return {};
+}
+
+} // namespace
+
+std::string GetBuiltInConstantValue(std::string_view name, const TConstantSources &sources)
+{
+    return builtInValue(name, sources, sources.Now);
 }
 
 bool ContainsConstant(const std::string &s)
@@ -254,6 +267,14 @@ std::string expand(const std::string &s, const TStringList &constants, const TCo
                    bool forTemplate)
 {
     const std::vector<Placeholder> placeholders = FindPlaceholders(s);
+    // The clock is read once for the whole text: a date and a time read apart
+    // would name two moments around midnight.
+    std::optional<QDateTime> now;
+    const std::function<QDateTime()> readClock = [&] {
+        if (!now)
+            now = sources.Now();
+        return *now;
+    };
     // One value per name, computed in order of first appearance.
     std::map<std::string, std::string, bool (*)(const std::string &, const std::string &)> values(
         [](const std::string &a, const std::string &b) { return CompareTextAscii(a, b) < 0; });
@@ -262,7 +283,7 @@ std::string expand(const std::string &s, const TStringList &constants, const TCo
             continue;
         std::string value = constants.Values(placeholder.name);
         if (value.empty() && IsBuiltInConstant(placeholder.name))
-            value = GetBuiltInConstantValue(placeholder.name, sources);
+            value = builtInValue(placeholder.name, sources, readClock);
         values.emplace(placeholder.name, std::move(value));
     }
     // One pass over the text: a value is inserted as it stands and never searched

@@ -76,7 +76,8 @@ void StoreChangedValues(const TStringList &edited, TStringList &defaults);
 
 // s with every placeholder replaced by its constant's value, inserted as it
 // stands. A value in constants wins, also over a reserved name's computed value;
-// an unknown name becomes empty. All occurrences of one name share one value.
+// an unknown name becomes empty. All occurrences of one name share one value,
+// and all date and time names one reading of the clock.
 std::string ExpandConstants(const std::string &s, const TStringList &constants,
                             const TConstantSources &sources = DefaultConstantSources());
 

@@ -247,6 +247,29 @@ TEST(CustomConstantsTest, OneValuePerNameInOneText)
     EXPECT_EQ(fixed.draws, 4);
 }
 
+// The date and time names of one text tell one moment, also when the clock
+// passes midnight on New Year's Eve while the text is expanded.
+TEST(CustomConstantsTest, OneReadingOfTheClockPerText)
+{
+    QDateTime clock = At(2026, 12, 31, 23, 59, 59, 0);
+    int readings = 0;
+    qv::TConstantSources sources;
+    sources.Locale = QLocale::c();
+    sources.Now = [&] {
+        ++readings;
+        const QDateTime now = clock;
+        clock = clock.addSecs(2);
+        return now;
+    };
+    EXPECT_EQ(qv::ExpandConstants("%const_Date%-%const_Time% %const_Now% %const_Year%%const_MonthZeroPad% "
+                                  "%const_DayNameShort% %const_MillisecondOfYear%",
+                                  {}, sources),
+              "20261231-235959 20261231235959 202612 Thu 31535999000");
+    EXPECT_EQ(readings, 1);
+    // The next text reads the clock again.
+    EXPECT_EQ(qv::ExpandConstants("%const_Date%-%const_Time%", {}, sources), "20270101-000001");
+}
+
 TEST(CustomConstantsTest, DefaultRandomLettersAreCapitals)
 {
     const std::string letters = qv::GetBuiltInConstantValue("RandomAlpha32");
