@@ -66,23 +66,33 @@ TEST_F(HttpSourceJob, ADownloadFeedsACopyAction)
     EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"), "Success");
 }
 
-// The server's refusal is the run's major error; no action runs and the
-// older download stays.
-TEST_F(HttpSourceJob, AnHttpErrorIsAMajorError)
+// The server's refusal, or an answer that is no file, is the run's major
+// error; no action runs and the older download stays.
+TEST_F(HttpSourceJob, AnAnswerThatIsNoFileIsAMajorError)
 {
-    qvtest::writeFile(dir / "Download/missing.csv", "old");
-    qvtest::storeJob(Job, {"Name=Fetch"}, {httpSource("/file/missing.csv")}, {TStringList{"Type=0", "Path=" + out}});
-    qvtest::runJob(Job, 1);
-    EXPECT_EQ(logLines(Job), (Lines{
-                                 "+ + + Job started + + +",
-                                 "+ + Http source started + +",
-                                 "ERROR! HTTP/1.0 404 Not Found",
-                                 "- - - Job completed - - -",
-                                 "",
-                             }));
-    EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"), "HTTP/1.0 404 Not Found");
-    EXPECT_EQ(qvtest::readFile(dir / "Download/missing.csv"), "old");
-    EXPECT_FALSE(fs::exists(out));
+    const std::pair<std::string, std::string> cases[] = {
+        {"/file/missing.csv", "HTTP/1.0 404 Not Found"},
+        {"/status/304", "The server " + server.address() + " sent no file: HTTP/1.0 304 Not Modified"},
+        {"/status/302", "The server " + server.address() + " sent no file: HTTP/1.0 302 Found"},
+    };
+    for (const auto &[path, error] : cases) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        qvtest::writeFile(dir / "Download" / name, "old");
+        qvtest::storeJob(Job, {"Name=Fetch", "ClearLog=1"}, {httpSource(path)},
+                         {TStringList{"Type=0", "Path=" + out}});
+        qvtest::runJob(Job, 1);
+        EXPECT_EQ(logLines(Job), (Lines{
+                                     "+ + + Job started + + +",
+                                     "+ + Http source started + +",
+                                     "ERROR! " + error,
+                                     "- - - Job completed - - -",
+                                     "",
+                                 }))
+            << path;
+        EXPECT_EQ(qvtest::loadJob(Job).Values("LastExecutionResult"), error);
+        EXPECT_EQ(qvtest::readFile(dir / "Download" / name), "old") << path;
+        EXPECT_FALSE(fs::exists(out)) << path;
+    }
 }
 
 } // namespace

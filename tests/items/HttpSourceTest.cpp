@@ -153,6 +153,8 @@ TEST(HttpSource, AFailedDownloadEndsTheRunAndKeepsTheOldFile)
     const Case cases[] = {
         {server.url("/file/missing.csv"), "missing.csv", "HTTP/1.0 404 Not Found"},
         {server.url("/auth/report.csv"), "report.csv", "HTTP/1.0 401 Unauthorized"},
+        {server.url("/status/304"), "304",
+         "The server " + server.address() + " sent no file: HTTP/1.0 304 Not Modified"},
         {"http://bob:wrong-Secret@" + server.address() + "/auth/report.csv", "report.csv",
          "HTTP/1.0 401 Unauthorized"},
         {server.url("/to-file"), "to-file", "Protocol \"file\" not supported or disabled in libcurl"},

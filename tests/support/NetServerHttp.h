@@ -13,8 +13,9 @@ namespace qvtest {
 // response that stalls half-way (/slow/NAME), ends half-way (/short/NAME) or
 // drips its second half (/drip/NAME), one that drips its status line too
 // (/drip-status), a refusal repeating the basic
-// login it was sent (/tell-login), the request target echoed as the body (/,
-// /echo, /echo/...) and 404 for anything else.
+// login it was sent (/tell-login), any status without a Location
+// (/status/CODE), the request target echoed as the body (/, /echo,
+// /echo/...) and 404 for anything else.
 class HttpServer : public NetServer {
 public:
     static constexpr const char *User = "bob";

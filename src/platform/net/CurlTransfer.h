@@ -52,6 +52,8 @@ public:
     // Whether the server said it was opening the data connection (FTP 125
     // or 150): a failure after that is not a refusal of the request itself.
     bool DataOpened() const { return dataOpened_; }
+    // HTTP: the last response's status line as the server wrote it.
+    const std::string &StatusLine() const { return statusLine_; }
     // The size the server announced for the data it was about to send (FTP
     // "150 Opening ... (1000 bytes)."), when it did.
     std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }

@@ -47,6 +47,40 @@ std::string checkedUrl(const std::string &url)
     return out;
 }
 
+// The server that gave the final answer, after any redirects: its host and,
+// when the address names one, its port.
+std::string answeringServer(CURL *c)
+{
+    char *effective = nullptr;
+    curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char *host = nullptr;
+    char *port = nullptr;
+    if (!effective || curl_url_set(parsed.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return "";
+    std::string server = host;
+    curl_free(host);
+    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, 0) == CURLUE_OK) {
+        server += std::string(":") + port;
+        curl_free(port);
+    }
+    return server;
+}
+
+// Errors (400 and above) fail the transfer itself; any other answer but a
+// success carries no file either: a 304 to a request that set no condition,
+// a redirect without a Location.
+void requireSuccess(CURL *c, const CurlTransfer &transfer)
+{
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200 && status < 300)
+        return;
+    const std::string answer = transfer.StatusLine().empty() ? std::to_string(status) : transfer.StatusLine();
+    throw Exception("The server " + answeringServer(c) + " sent no file: " + answer);
+}
+
 } // namespace
 
 void HttpDownload(const std::string &url, const std::string &localPath, const NetTimeouts &timeouts,
@@ -65,6 +99,7 @@ void HttpDownload(const std::string &url, const std::string &localPath, const Ne
     transfer.ReceiveInto([&file](std::string_view bytes) { file.Write(bytes); });
     try {
         transfer.Perform();
+        requireSuccess(c, transfer);
     } catch (const Exception &e) {
         // The status line is the server's own text, which may repeat the
         // login; any other failure (an abort, a file error) goes on as it is.

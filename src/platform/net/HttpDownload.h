@@ -10,7 +10,9 @@ namespace qv {
 // 10 redirects to http or https addresses. The local file is replaced, read-
 // only or not, only once the whole body has arrived: after any failure it is
 // as it was. An HTTP error status (400 and above) fails with the status line
-// as the server wrote it ("HTTP/1.1 404 Not Found"). A user and password in the address are sent as basic
+// as the server wrote it ("HTTP/1.1 404 Not Found"); any other final status
+// but a success (2xx) fails with a text naming the server and the status
+// line. A user and password in the address are sent as basic
 // authentication, to the address's own host only, and never appear in a
 // message. Failures are qv::Exception.
 void HttpDownload(const std::string &url, const std::string &localPath, const NetTimeouts &timeouts = {},

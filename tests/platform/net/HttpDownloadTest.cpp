@@ -71,6 +71,11 @@ TEST(HttpDownload, FollowsRedirectsAndLogsInAndReplacesTheFileOnlyWhenComplete)
         // The connection closed before the Content-Length was reached.
         {server.url("/short/report.csv"), "transfer closed with 13 bytes remaining to read"},
         {"http://bob:wrong-Secret@" + server.address() + "/tell-login", "HTTP/1.0 403 bob:***"},
+        // No error, yet no file: a 304 to a request that set no condition,
+        // redirects without a Location.
+        {server.url("/status/304"), "The server " + server.address() + " sent no file: HTTP/1.0 304 Not Modified"},
+        {server.url("/status/302"), "The server " + server.address() + " sent no file: HTTP/1.0 302 Found"},
+        {server.url("/status/300"), "sent no file: HTTP/1.0 300 Multiple Choices"},
     };
     for (const Case &c : cases) {
         qvtest::writeFile(target, "old");
@@ -85,6 +90,17 @@ TEST(HttpDownload, FollowsRedirectsAndLogsInAndReplacesTheFileOnlyWhenComplete)
             EXPECT_EQ(qvtest::readFile(target), "old") << c.url;
         }
         ::chmod(target.c_str(), 0644);
+    }
+
+    // Every success is a file, an empty one too.
+    const std::pair<std::string, std::string> successes[] = {
+        {"/status/203", "<html>status 203</html>"},
+        {"/status/204", ""},
+    };
+    for (const auto &[path, body] : successes) {
+        qvtest::writeFile(target, "old");
+        EXPECT_EQ(failureOf(server.url(path), target), "") << path;
+        EXPECT_EQ(qvtest::readFile(target), body) << path;
     }
 }
 

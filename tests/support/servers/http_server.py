@@ -13,6 +13,9 @@
   /drip-status         a response of two bytes, its status line and all, one
                        byte every 100 ms
   /tell-login          403 with the basic login it was sent as its reason
+  /status/CODE         CODE with its usual reason and no Location; a short
+                       page as the body unless CODE allows none (1xx, 204,
+                       304)
   /, /echo, /echo/...  the request target (path and query) as the body
   anything else        404
 A query never changes the route. Each request target is appended as a line
@@ -75,6 +78,17 @@ def main():
             self.end_headers()
             self.wfile.write(data)
 
+        def send_status(self, code):
+            self.send_response(code)
+            if code < 200 or code in (204, 304):
+                self.end_headers()
+                return
+            data = f"<html>status {code}</html>".encode()
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
         def redirect(self, location):
             self.send_response(302)
             self.send_header("Location", location)
@@ -108,6 +122,8 @@ def main():
                     self.send_header("WWW-Authenticate", 'Basic realm="tests"')
                     self.send_header("Content-Length", "0")
                     self.end_headers()
+            elif kind == "status" and len(parts) == 3:
+                self.send_status(int(parts[2]))
             elif route == "/drip-status":
                 try:
                     for byte in b"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok":
