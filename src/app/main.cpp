@@ -40,9 +40,9 @@ int runJobChain(const std::string &key)
     qv::WatchStopSignals({SIGTERM, SIGINT, SIGHUP}, [](int signal) { qv::StopRuns(signal); });
     qv::TItemKinds kinds;
     qv::AddItemKinds(kinds);
-    const qv::TChainReport report = qv::RunJobChain(key, kinds);
-    for (const std::string &line : report.Lines)
-        std::cerr << line << '\n';
+    // Each line as its job ends: a chain that leads back to itself never ends.
+    const qv::TChainReport report =
+        qv::RunJobChain(key, kinds, [](const std::string &line) { std::cerr << line + '\n' << std::flush; });
     return report.ExitStatus();
 }
 

@@ -113,7 +113,8 @@ std::string jobText(const std::string &key, const std::string &name)
 // control characters escaped.
 void addLine(TChainReport &report, const std::string &line)
 {
-    report.Lines.push_back(EscapeControlCharacters(line));
+    if (report.WriteLine)
+        report.WriteLine(EscapeControlCharacters(line));
 }
 
 void fail(TChainReport &report, const std::string &line)
@@ -195,9 +196,10 @@ std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TC
     return jobs.GetFollowUpJob(outcome, fields);
 }
 
-TChainReport RunJobChain(std::string key, const TItemKinds &kinds)
+TChainReport RunJobChain(std::string key, const TItemKinds &kinds, TReportLineWriter writeLine)
 {
     TChainReport report;
+    report.WriteLine = std::move(writeLine);
     // Only the key the process was given counts as unknown: a follow-up job
     // deleted since it was chosen ends the chain quietly.
     try {

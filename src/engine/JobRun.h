@@ -3,9 +3,9 @@
 #include "platform/StringList.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace qv {
 
@@ -43,11 +43,16 @@ void SetupJobRun(TJobThread &run, const TJob &jobs, const std::string &key, cons
 // The lock a run of the job holds: <data folder>/<KEY>.lock.
 std::filesystem::path RunLockFile(const std::string &key);
 
+// Takes a line of an unattended chain's report.
+using TReportLineWriter = std::function<void(const std::string &line)>;
+
 // What an unattended chain tells the process that ran it, and through the
 // process's exit status cron and scripts: a line for each job that did not
 // end cleanly, naming the job and what went wrong.
 struct TChainReport {
-    std::vector<std::string> Lines;
+    // Each line goes here as soon as it is known, never kept: a chain that
+    // leads back to itself runs for good, and cron mails the lines as they come.
+    TReportLineWriter WriteLine;
     // A job ended with a major error, a job record or lock could not be read,
     // a result or a log could not be written, the first key names no job, or
     // a signal stopped the chain.
@@ -68,8 +73,9 @@ struct TChainReport {
 // be saved does not change the follow-up job.
 std::string RunJobUnattended(const std::string &key, const TItemKinds &kinds, TChainReport &report);
 
-// Runs key and then each follow-up job its outcome selects. After a stop
+// Runs key and then each follow-up job its outcome selects, handing each line
+// of the report to writeLine when the job it names ends. After a stop
 // (RunStopSignal) no further job starts, and the report names the signal.
-TChainReport RunJobChain(std::string key, const TItemKinds &kinds);
+TChainReport RunJobChain(std::string key, const TItemKinds &kinds, TReportLineWriter writeLine);
 
 } // namespace qv

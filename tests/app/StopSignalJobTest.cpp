@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -141,6 +142,46 @@ TEST_F(StopSignal, ASecondSignalEndsTheProgramAtOnce)
     EXPECT_EQ(program->exitStatus(), QProcess::CrashExit) << "ended by the signal";
     EXPECT_LT(took, std::chrono::milliseconds(1500));
     EXPECT_TRUE(actionEnded) << "the action's process group ends with the program";
+}
+
+// A chain that leads back to itself runs until it is stopped: the line of
+// each job that logged an error reaches stderr when that job ends, not all
+// at once at the stop.
+TEST_F(StopSignal, AnEndlessChainTellsEachJobAsItEnds)
+{
+    qvtest::writeFile(dir / "In/a.txt", "new");
+    qvtest::writeFile(dir / "Out/a.txt", "old");
+    qvtest::storeJob(Job, {"Name=Loop", "LogLevel=1", "ExecuteMinor=1", "ExecuteMinorJob=" + FollowUp},
+                     {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
+                     {TStringList{"Type=0", "Path=" + (dir / "Out").string(), "Overwrite=0"}});
+    qvtest::storeJob(FollowUp, {"Name=Back", "LogLevel=1", "ExecuteNo=1", "ExecuteNoJob=" + Job});
+    const std::string line =
+        "Job \"Loop\" (" + Job + "): an item logged an error, see " + qv::GetLogFileName(Job).string();
+
+    const auto program = qvtest::startQuorvix({Job});
+    program->setReadChannel(QProcess::StandardError);
+    std::string err;
+    const auto linesTold = [&err] { return std::count(err.begin(), err.end(), '\n'); };
+    for (const auto deadline = Clock::now() + std::chrono::seconds(30); linesTold() < 3 && Clock::now() < deadline;)
+        if (program->waitForReadyRead(100))
+            err += program->readAllStandardError().toStdString();
+    const bool toldWhileRunning = linesTold() >= 3 && program->state() == QProcess::Running;
+    kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(30000));
+    err += program->readAllStandardError().toStdString();
+
+    EXPECT_TRUE(toldWhileRunning);
+    EXPECT_EQ(program->exitCode(), 1);
+    TStringList lines;
+    lines.SetText(err);
+    int told = 0, stops = 0;
+    for (int i = 0; i < lines.Count(); ++i) {
+        told += lines[i] == line;
+        stops += lines[i].find("SIGTERM") != std::string::npos;
+    }
+    EXPECT_GE(told, 3) << err;
+    EXPECT_EQ(stops, 1) << err;
+    EXPECT_EQ(told + stops, lines.Count()) << err;
 }
 
 // nohup, or a script's background command: what the program was started

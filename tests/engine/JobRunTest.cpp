@@ -67,7 +67,7 @@ protected:
     }
 
     void store(const std::vector<TStringList> &sources, const std::vector<TStringList> &actions,
-               const TStringList &extra = {})
+               const TStringList &extra = {}, const std::string &key = Key)
     {
         qv::TJob jobs;
         TStringList fields;
@@ -76,7 +76,7 @@ protected:
             jobs.SetField(extra.Names(i), extra.ValueFromIndex(i), fields);
         jobs.SetField("Sources", jobs.ListToString(sources), fields);
         jobs.SetField("Actions", jobs.ListToString(actions), fields);
-        jobs.SaveFields(fields, Key);
+        jobs.SaveFields(fields, key);
     }
 
     static std::string stored(const std::string &field)
@@ -87,6 +87,13 @@ protected:
     }
 
     std::string runUnattended() { return qv::RunJobUnattended(Key, kinds, report); }
+
+    // Runs the chain from key; chainLines gets the lines it wrote, in order.
+    qv::TChainReport runChain(const std::string &key = Key)
+    {
+        chainLines.clear();
+        return qv::RunJobChain(key, kinds, [this](const std::string &line) { chainLines.push_back(line); });
+    }
 
     static Lines log()
     {
@@ -105,6 +112,7 @@ protected:
 
     qv::TItemKinds kinds;
     qv::TChainReport report;
+    Lines chainLines;
 };
 
 TEST_F(JobRun, FramesEveryItemAndSucceeds)
@@ -241,28 +249,53 @@ TEST_F(JobRun, TheChainReportNamesEachJobThatDidNotEndCleanly)
     };
     for (const Case &c : cases) {
         store(c.sources, {});
-        const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+        const qv::TChainReport chain = runChain();
         EXPECT_EQ(chain.ExitStatus(), c.status) << c.what;
-        EXPECT_EQ(chain.Lines, c.lines) << c.what;
+        EXPECT_EQ(chainLines, c.lines) << c.what;
     }
 
     {
         const qv::TRunLock running(qv::RunLockFile(Key));
-        const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+        const qv::TChainReport chain = runChain();
         EXPECT_EQ(chain.ExitStatus(), 0) << "already running";
-        EXPECT_EQ(chain.Lines, Lines{});
+        EXPECT_EQ(chainLines, Lines{});
     }
 
     qv::Registry::CurrentUser()->ReplaceValues(std::string(qv::TJob::CollectionKey) + "\\" + Key,
                                                {qv::RegistryValue::Binary("data1", "random bytes")});
-    const qv::TChainReport damaged = qv::RunJobChain(Key, kinds);
+    const qv::TChainReport damaged = runChain();
     EXPECT_EQ(damaged.ExitStatus(), 1);
-    EXPECT_EQ(damaged.Lines, Lines{"Job " + Key + ": its record cannot be read"});
+    EXPECT_EQ(chainLines, Lines{"Job " + Key + ": its record cannot be read"});
 
-    const qv::TChainReport unknown = qv::RunJobChain("NOSUCHJOBNOSUCHJ", kinds);
+    const qv::TChainReport unknown = runChain("NOSUCHJOBNOSUCHJ");
     EXPECT_EQ(unknown.ExitStatus(), 1);
-    EXPECT_EQ(unknown.Lines, Lines{"Job NOSUCHJOBNOSUCHJ: no job is stored under this key in " +
+    EXPECT_EQ(chainLines, Lines{"Job NOSUCHJOBNOSUCHJ: no job is stored under this key in " +
                                    qv::GetLogFileName(Key).parent_path().string()});
+}
+
+// A chain that leads back to its first job runs for good: the line of each
+// job that logged an error goes out when that job ends, and the report keeps
+// none of them.
+TEST_F(JobRun, AnEndlessChainTellsEachJobAsItEnds)
+{
+    const std::string back = "BACKBACKBACKBACK";
+    store({TStringList{"Type=0", "LogError=x", "Hook=1"}}, {},
+          TStringList{"ExecuteMinor=1", "ExecuteMinorJob=" + back});
+    store({}, {}, TStringList{"Name=Back", "ExecuteNo=1", "ExecuteNoJob=" + Key}, back);
+    const std::string line = "Job \"Scripted\" (" + Key + "): an item logged an error, see " +
+                             qv::GetLogFileName(Key).string();
+    int passes = 0;
+    ScriptedWorker::hook = [&](ScriptedWorker &) {
+        ++passes;
+        EXPECT_EQ(chainLines, Lines(passes - 1, line)) << "pass " << passes;
+        // Ends the loop: a follow-up job deleted meanwhile ends the chain.
+        if (passes == 5)
+            qv::TJob().DeleteObject(back);
+    };
+    const qv::TChainReport chain = runChain();
+    EXPECT_EQ(passes, 5);
+    EXPECT_EQ(chainLines, Lines(5, line));
+    EXPECT_EQ(chain.ExitStatus(), 2);
 }
 
 // A follow-up job deleted since it was chosen ends the chain quietly; one
@@ -271,11 +304,11 @@ TEST_F(JobRun, AFollowUpJobThatCannotBeLoaded)
 {
     const std::string next = "NEXTNEXTNEXTNEXT";
     store({}, {}, TStringList{"ExecuteNo=1", "ExecuteNoJob=" + next});
-    EXPECT_EQ(qv::RunJobChain(Key, kinds).ExitStatus(), 0);
+    EXPECT_EQ(runChain().ExitStatus(), 0);
     qv::Registry::CurrentUser()->ReplaceValues(std::string(qv::TJob::CollectionKey) + "\\" + next, {});
-    const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+    const qv::TChainReport chain = runChain();
     EXPECT_EQ(chain.ExitStatus(), 1);
-    EXPECT_EQ(chain.Lines, Lines{"Job " + next + ": its record cannot be read"});
+    EXPECT_EQ(chainLines, Lines{"Job " + next + ": its record cannot be read"});
 }
 
 TEST_F(JobRun, AbortEndsTheRunWithoutFollowUp)
@@ -323,10 +356,10 @@ TEST_F(JobRun, AStopSignalAbortsTheRunAndStartsNoFollowUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         worker.CheckAborted();
     };
-    const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+    const qv::TChainReport chain = runChain();
     signalled.join();
     EXPECT_EQ(chain.ExitStatus(), 1);
-    EXPECT_EQ(chain.Lines, Lines{"Job \"Scripted\" (" + Key + "): the run was stopped by SIGTERM"});
+    EXPECT_EQ(chainLines, Lines{"Job \"Scripted\" (" + Key + "): the run was stopped by SIGTERM"});
     EXPECT_EQ(resultSeen, "Aborted");
     ASSERT_GE(logSeen.size(), 3u);
     EXPECT_EQ(Lines(logSeen.end() - 3, logSeen.end()), (Lines{"ERROR! Aborted", "- - - Job completed - - -", ""}));
@@ -334,10 +367,10 @@ TEST_F(JobRun, AStopSignalAbortsTheRunAndStartsNoFollowUp)
 
     store({}, {}, TStringList{"LastExecutionResult=Earlier"});
     std::filesystem::remove(qv::GetLogFileName(Key));
-    const qv::TChainReport stopped = qv::RunJobChain(Key, kinds);
+    const qv::TChainReport stopped = runChain();
     qv::ForgetRunStop();
     EXPECT_EQ(stopped.ExitStatus(), 1);
-    EXPECT_EQ(stopped.Lines, Lines{"Job " + Key + ": not started, the program was stopped by SIGTERM"});
+    EXPECT_EQ(chainLines, Lines{"Job " + Key + ": not started, the program was stopped by SIGTERM"});
     EXPECT_FALSE(std::filesystem::exists(qv::GetLogFileName(Key)));
     EXPECT_EQ(stored("LastExecutionResult"), "Earlier");
 }
@@ -364,9 +397,9 @@ TEST_F(JobRun, AStopAfterTheWorkEndedLeavesTheResultStanding)
         qv::ForgetRunStop();
         std::filesystem::remove(qv::GetLogFileName(Key));
         store({TStringList{"Type=0", "Add=a"}}, {TStringList{"Type=0", "Hook=1"}}, c.followUp);
-        const qv::TChainReport chain = qv::RunJobChain(Key, kinds);
+        const qv::TChainReport chain = runChain();
         EXPECT_EQ(chain.ExitStatus(), c.status) << c.what;
-        EXPECT_EQ(chain.Lines, c.lines) << c.what;
+        EXPECT_EQ(chainLines, c.lines) << c.what;
         EXPECT_EQ(stored("LastExecutionResult"), "Success") << c.what;
         const Lines lines = log();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "ERROR! Aborted"), 0) << c.what;
