@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -39,20 +40,44 @@ int textOffset(QAbstractButton *button)
     return contents.left() - option.rect.left();
 }
 
+// The caption is the button's text: greyed while the button is disabled, as a
+// check box's own text is. Only text colours change, and only while the
+// button is disabled, when what the group holds is disabled with it.
+void showEnabledState(QGroupBox *group, const QAbstractButton *button)
+{
+    if (button->isEnabled()) {
+        group->setPalette(QPalette());
+        return;
+    }
+    const QPalette inherited = group->parentWidget() ? group->parentWidget()->palette() : group->palette();
+    QPalette greyed;
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text})
+        for (const QPalette::ColorGroup state : {QPalette::Active, QPalette::Inactive})
+            greyed.setColor(state, role, inherited.color(QPalette::Disabled, role));
+    group->setPalette(greyed);
+}
+
 // Turns a click on the group's caption into a click on its button, and keeps
 // the button where its own text would begin at the caption's text: the gap
 // between box and text is then the style's, as for every other check box.
 class CaptionButton : public QObject {
 public:
-    CaptionButton(QGroupBox *group, QAbstractButton *button) : QObject(group), button_(button)
+    CaptionButton(QGroupBox *group, QAbstractButton *button) : QObject(group), group_(group), button_(button)
     {
         group->installEventFilter(this);
+        button->installEventFilter(this);
         place(group);
+        showEnabledState(group, button);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (watched == button_) {
+            if (event->type() == QEvent::EnabledChange)
+                showEnabledState(group_, button_);
+            return false;
+        }
         auto *group = static_cast<QGroupBox *>(watched);
         switch (event->type()) {
         case QEvent::Show:
@@ -79,6 +104,7 @@ private:
         button_->move(std::max(0, captionTextLeft(group) - textOffset(button_)), 0);
     }
 
+    QGroupBox *group_;
     QAbstractButton *button_;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/gui/JobForm.h"
 
 #include "engine/Job.h"
+#include "framework/gui/ControlHelpers.h"
 #include "framework/text/StringUtils.h"
 #include "platform/CrontabTaskScheduler.h"
 #include "support/TestSupport.h"
@@ -15,6 +16,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -175,6 +178,62 @@ TEST_F(JobSchedule, ThePeriodRowsCaptionsGreyWithTheirControls)
         EXPECT_EQ(captions["on the "]->isEnabled(), c.monthly) << c.period;
         EXPECT_EQ(captions["day of every month"]->isEnabled(), c.monthly) << c.period;
         EXPECT_EQ(captions["minute"]->isEnabled(), c.period == 0) << c.period;
+    }
+}
+
+namespace {
+
+// The darkest pixel of image within area: the colour a text is drawn in.
+int darkest(const QImage &image, const QRect &area)
+{
+    int least = 255;
+    for (int y = std::max(0, area.top()); y <= std::min(area.bottom(), image.height() - 1); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(area.right(), image.width() - 1); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+// How dark the text of a group's caption is drawn, right of its button.
+int captionInk(QGroupBox *group, const QAbstractButton *button)
+{
+    QRect text = GroupBoxLabelRect(group);
+    text.setLeft(button->geometry().right() + 1);
+    return darkest(group->grab().toImage(), text);
+}
+
+// How dark a radio button of the same style draws its own text.
+int radioTextInk(QWidget *parent, bool enabled)
+{
+    QRadioButton radio("Periodic execution", parent);
+    radio.setEnabled(enabled);
+    radio.adjustSize();
+    radio.show();
+    const QImage image = radio.grab().toImage();
+    return darkest(image, QRect(image.width() / 3, 0, image.width(), image.height()));
+}
+
+} // namespace
+
+// With Schedule unticked the two execution captions are disabled with their
+// buttons, and look it, as a disabled radio button's text does; ticking
+// Schedule brings them back.
+TEST_F(JobSchedule, TheExecutionCaptionsLookDisabledWithTheirButtons)
+{
+    auto form = open(store("Nightly"));
+    auto *oneTime = form->findChild<QGroupBox *>("gbxOneTimeExecution");
+    auto *periodic = form->findChild<QGroupBox *>("gbxPeriodicExecution");
+    ASSERT_TRUE(oneTime && periodic);
+    form->pgcJob->setCurrentWidget(form->tshSchedule);
+    const int disabledInk = radioTextInk(form->tshSchedule, false);
+    const int enabledInk = radioTextInk(form->tshSchedule, true);
+    ASSERT_GT(disabledInk - enabledInk, 40) << "the style greys a disabled radio button's text";
+    for (const bool scheduled : {false, true}) {
+        if (form->chkSchedule->isChecked() != scheduled)
+            QTest::mouseClick(form->chkSchedule, Qt::LeftButton);
+        const int expected = scheduled ? enabledInk : disabledInk;
+        EXPECT_EQ(form->rbnOneTime->isEnabled(), scheduled);
+        EXPECT_NEAR(captionInk(oneTime, form->rbnOneTime), expected, 10) << "one time, scheduled " << scheduled;
+        EXPECT_NEAR(captionInk(periodic, form->rbnPeriodic), expected, 10) << "periodic, scheduled " << scheduled;
     }
 }
 
