@@ -74,7 +74,7 @@ struct SpawnSetup {
     posix_spawnattr_t attributes;
 
     // errorOutput: the descriptor the child gets as stderr; -1 keeps the program's.
-    SpawnSetup(bool ownGroup, int errorOutput)
+    SpawnSetup(bool ownSession, int errorOutput)
     {
         posix_spawn_file_actions_init(&actions);
         posix_spawnattr_init(&attributes);
@@ -91,11 +91,12 @@ struct SpawnSetup {
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
         short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (ownGroup) {
-            // Its own group, so an abort reaches whatever the program started.
-            posix_spawnattr_setpgroup(&attributes, 0);
-            flags |= POSIX_SPAWN_SETPGROUP;
-        }
+        // Its own session, and so its own group, so that an abort reaches
+        // whatever the program started. It has no terminal then: a command
+        // that asks the terminal (a password prompt) fails at once, where in
+        // a group in the terminal's background it was stopped for good.
+        if (ownSession)
+            flags |= POSIX_SPAWN_SETSID;
         posix_spawnattr_setflags(&attributes, flags);
     }
     ~SpawnSetup()
@@ -106,7 +107,7 @@ struct SpawnSetup {
 };
 
 // Starts args; the pid, or 0 with result.Error (and LastError) set.
-pid_t spawn(const std::vector<std::string> &args, bool ownGroup, ProcessResult &result, int errorOutput = -1)
+pid_t spawn(const std::vector<std::string> &args, bool ownSession, ProcessResult &result, int errorOutput = -1)
 {
     if (args.empty() || args.front().empty()) {
         result.Error = ENOENT;
@@ -118,7 +119,7 @@ pid_t spawn(const std::vector<std::string> &args, bool ownGroup, ProcessResult &
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSetup setup(ownGroup, errorOutput);
+    SpawnSetup setup(ownSession, errorOutput);
     pid_t pid = 0;
     result.Error = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
     if (result.Error != 0) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -181,6 +183,44 @@ TEST(Process, AnAbortableRunThatIsNotAbortedEndsNormally)
     const ProcessResult missing = StartAbortableProcess({"no-such-program-quorvix"}, [] { return false; });
     EXPECT_FALSE(missing.Started);
     EXPECT_EQ(missing.Error, ENOENT);
+}
+
+// The program run from a terminal: a command that asks the terminal (ssh or
+// sudo wanting a password, `read x </dev/tty`, `stty -F /dev/tty`) must not
+// wait on it. It has none, so it fails at once with its exit code.
+TEST(Process, AnAbortableRunHasNoTerminalToWaitOn)
+{
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own whose controlling terminal is a new pseudo-terminal.
+        setsid();
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || open(ptsname(master), O_RDWR) < 0)
+            _exit(1);
+        // Only a bound for a command that waits for good.
+        const auto started = std::chrono::steady_clock::now();
+        std::string outcome;
+        for (const char *command : {"read x </dev/tty", "stty -F /dev/tty"}) {
+            const ProcessResult result = StartAbortableProcess({"sh", "-c", command}, [&] {
+                return std::chrono::steady_clock::now() - started > std::chrono::seconds(20);
+            });
+            outcome += result.Aborted ? 'A' : result.ExitCode != 0 ? 'F' : 'S';
+        }
+        (void)!write(report[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(report[1]);
+    char outcome[3] = {};
+    const ssize_t got = read(report[0], outcome, 2);
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(got, 2) << "the child could not get a terminal";
+    // F: failed with its exit code; A: stopped until the abort.
+    EXPECT_STREQ(outcome, "FF");
 }
 
 } // namespace
