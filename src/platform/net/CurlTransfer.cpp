@@ -98,6 +98,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     statusLine_.clear();
     announcedSize_.reset();
     dataOpened_ = false;
+    timedOut_ = false;
     char *host = nullptr;
     CURLU *parsed = curl_url();
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
@@ -159,6 +160,7 @@ void CurlTransfer::Perform()
     curl_multi_remove_handle(multi_, curl_);
     if (failure_)
         std::rethrow_exception(failure_);
+    timedOut_ = rc == CURLE_OPERATION_TIMEDOUT;
     if (rc != CURLE_OK)
         throw Exception(failureText(rc));
 }
@@ -219,8 +221,9 @@ int CurlTransfer::msUntilPaceCheck() const
     return int(std::min<long long>(pace_.UntilCheck().count(), MaxWaitMs));
 }
 
-void CurlTransfer::timedOut() const
+void CurlTransfer::timedOut()
 {
+    timedOut_ = true;
     throw Exception(timeoutText());
 }
 

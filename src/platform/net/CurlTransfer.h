@@ -54,6 +54,9 @@ public:
     bool DataOpened() const { return dataOpened_; }
     // HTTP: the last response's status line as the server wrote it.
     const std::string &StatusLine() const { return statusLine_; }
+    // Whether the last request failed because the server did not answer in
+    // time: asking it anything more would wait as long again.
+    bool TimedOut() const { return timedOut_; }
     // The size the server announced for the data it was about to send (FTP
     // "150 Opening ... (1000 bytes)."), when it did.
     std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }
@@ -70,7 +73,7 @@ private:
     // Ends a request that broke the pace rule.
     void checkPace();
     int msUntilPaceCheck() const;
-    [[noreturn]] void timedOut() const;
+    [[noreturn]] void timedOut();
     std::string timeoutText() const;
 
     CURL *curl_ = nullptr;
@@ -88,6 +91,7 @@ private:
     std::string statusLine_; // HTTP: the last response's status line, as the server wrote it
     std::optional<std::int64_t> announcedSize_;
     bool dataOpened_ = false;
+    bool timedOut_ = false;
     TransferPace pace_;
 };
 

@@ -275,7 +275,7 @@ void FtpSession::Upload(const std::string &localPath, const std::string &name)
 // (SIZE, in the same request) with the local one; a server that does not
 // give it is taken at its word. False when the server refused the name
 // before any data moved and mayBeRefused; other failures throw, and what
-// the server kept of a cut upload is removed where it still answers.
+// the server kept of a cut upload is removed unless it stopped answering.
 bool FtpSession::store(UploadFile &file, const std::string &path, const std::string &name, bool mayBeRefused)
 {
     CURL *c = start(path, false);
@@ -291,7 +291,7 @@ bool FtpSession::store(UploadFile &file, const std::string &path, const std::str
         // A full disk or quota is no matter of the name.
         if (mayBeRefused && !transfer_.DataOpened() && code >= 500 && code != 552)
             return false;
-        if (transfer_.DataOpened() && code >= 400)
+        if (transfer_.DataOpened() && !transfer_.TimedOut())
             removeQuietly(path);
         throw;
     }
@@ -315,7 +315,7 @@ bool FtpSession::renamed(const std::string &from, const std::string &to)
     } catch (const Exception &) {
         if (transfer_.ReplyCode() >= 500)
             return false;
-        if (transfer_.ReplyCode() >= 400)
+        if (!transfer_.TimedOut())
             removeQuietly(from);
         throw;
     }
