@@ -96,6 +96,9 @@ void removeQuietly(const std::string &path)
 std::string SafeAttachmentName(const std::string &fileName)
 {
     std::string name = fileName.substr(fileName.find_last_of("/\\") + 1);
+    // Never a hidden file: ".bashrc" from a sender must not replace the
+    // user's own when the download folder is a home folder.
+    name.erase(0, name.find_first_not_of('.'));
     for (char &c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '_';

@@ -36,9 +36,9 @@ struct TAttachmentsSaved {
     int Failed = 0;
 };
 
-// The name an attachment is saved under: the part after the last "/" or "\",
-// control characters turned into "_", "attachment" for "", "." and "..", cut
-// to 255 bytes keeping the extension.
+// The name an attachment is saved under: the part after the last "/" or "\"
+// without leading dots, control characters turned into "_", "attachment" for
+// "", cut to 255 bytes keeping the extension.
 std::string SafeAttachmentName(const std::string &fileName);
 
 // The base of every source and action worker: the item's filter and folder,

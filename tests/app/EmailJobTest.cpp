@@ -82,6 +82,67 @@ TEST(EmailJob, MailSourceFeedsACopyActionAndAMailAction)
     EXPECT_NE(smtp.messages()[0].data.find("report.csv"), std::string::npos);
 }
 
+// Messages shaped as Outlook and Gmail send them: names and subjects split
+// into several encoded-words on lines of their own, base64 without its last
+// padding, a Windows path, a name that would make a hidden file. The subject
+// and name filters see the whole texts, every file arrives whole under its
+// own name, and only messages whose files were kept leave the server.
+TEST(EmailJob, NamesAndSubjectsSplitIntoEncodedWordsArriveWhole)
+{
+    qvtest::DovecotServer imap;
+    QVTEST_START_SERVER(imap.start(qvtest::DovecotServer::Protocol::Imap));
+    std::string invoice;
+    for (int i = 0; i < 1000; ++i)
+        invoice += static_cast<char>(i * 7);
+    const std::string base64 = QByteArray::fromStdString(invoice).toBase64().toStdString();
+    const auto message = [](const std::string &subject, const std::string &attachmentHeaders,
+                            const std::string &content) {
+        return "From: =?utf-8?B?S292w6FjcyA=?=\r\n =?utf-8?B?QW5uYQ==?= <ann@example.org>\r\n"
+               "To: bob@example.org\r\nSubject: " + subject +
+               "\r\nDate: Mon, 07 Dec 2026 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+               "--b0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nInvoice.\r\n--b0\r\n" +
+               attachmentHeaders + "Content-Transfer-Encoding: base64\r\n\r\n" + content + "\r\n--b0--\r\n";
+    };
+    imap.addMessage(message("=?utf-8?B?U3rDoW1sYSA=?=\r\n =?utf-8?B?bm92ZW1iZXIg4oCTIMOBcnbDrXp0xbFyxZEgS2Z0Lg==?=",
+                            "Content-Type: application/pdf;\r\n\tname=\"=?utf-8?B?w4FydsOtenTFsXLFkSA=?=\r\n "
+                            "=?utf-8?B?dMO8a8O2cmbDunLDs2fDqXAucGRm?=\"\r\nContent-Disposition: attachment;\r\n"
+                            "\tfilename=\"=?utf-8?B?w4FydsOtenTFsXLFkSA=?=\r\n =?utf-8?B?dMO8a8O2cmbDunLDs2fDqXAucGRm?=\"\r\n",
+                            base64.substr(0, base64.find('='))));
+    imap.addMessage(message("=?UTF-8?Q?Sz=C3=A1mla_december?=",
+                            "Content-Type: application/pdf\r\nContent-Disposition: attachment; "
+                            "filename=\"C:\\Users\\y\\december.pdf\"\r\n",
+                            "QUI="));
+    imap.addMessage(message("=?UTF-8?Q?Sz=C3=A1mla?=",
+                            "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\".invoice.pdf\"\r\n",
+                            "Q0Q"));
+    imap.addMessage(message("Hello", "Content-Disposition: attachment; filename=\"x.pdf\"\r\n", "QQ=="));
+    qvtest::storeEmailAccount(Account, {"Name=Office", "IncomingServer=" + imap.address(), "IncomingUsername=bob",
+                                        "IncomingPassword=s3cret", "ServerType=2"});
+    qvtest::TempDir dir;
+    const std::string down = (dir / "Down").string();
+    qvtest::storeJob(Job, {"Name=Invoices"},
+                     {TStringList{"Type=2", "Account=Office", "Path=INBOX", "DownloadFolder=" + down,
+                                  "DeleteSource=1", "SubjectEnabled=1", "Subject=számla*", "FilterFilenameEnabled=1",
+                                  "FilterFilename=*.pdf"}});
+    qvtest::runJob(Job);
+
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(down))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"december.pdf", "invoice.pdf", "Árvíztűrő tükörfúrógép.pdf"}));
+    EXPECT_EQ(qvtest::readFile(dir / "Down/Árvíztűrő tükörfúrógép.pdf"), invoice);
+    EXPECT_EQ(qvtest::readFile(dir / "Down/december.pdf"), "AB");
+    EXPECT_EQ(qvtest::readFile(dir / "Down/invoice.pdf"), "CD");
+    const std::vector<std::string> log = qvtest::logLines(Job);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) {
+        return line.starts_with("Scanning ") &&
+               line.ends_with("\"Számla november – Árvíztűrő Kft.\" from \"ann@example.org\"");
+    }));
+    EXPECT_EQ(imap.messageFlags(), (std::vector<std::string>{""}));
+}
+
 // A received message as Python's own mail parser reads it.
 struct ParsedPart {
     std::vector<std::pair<std::string, std::string>> headers;

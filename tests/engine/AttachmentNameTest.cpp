@@ -23,7 +23,10 @@ TEST(SafeAttachmentName, KeepsOnlyAPlainNameOfTheFolder)
         {"a\\..", "attachment"},
         {"tab\there\r\n.txt", "tab_here__.txt"},
         {"del\x7F.txt", "del_.txt"},
-        {".profile", ".profile"},
+        {".profile", "profile"}, // never a hidden file
+        {"...bashrc", "bashrc"},
+        {"...", "attachment"},
+        {"a/.bashrc", "bashrc"},
         {"Übersicht März.txt", "Übersicht März.txt"},
     };
     for (const Case &c : cases)
@@ -60,8 +63,8 @@ TEST(SafeAttachmentName, ACutNeverLeavesANameNoFileCanHave)
         std::string given, saved;
     };
     const Case cases[] = {
-        {".." + run(300), ".." + run(250)},
-        {"." + run(255), "." + run(251)},
+        {"x" + run(300), "x" + run(251)},
+        {".." + run(300), run(252)},
         // A real character is still never cut: four bytes, three of them continuation bytes.
         {std::string(250, 'x') + "\xF0\x9F\x98\x80.txt", std::string(250, 'x') + ".txt"},
         {std::string(252, 'x') + "\xF0\x9F\x98\x80", std::string(252, 'x')},

@@ -8,9 +8,16 @@
 #include <gmime/gmime.h>
 
 #define QV_GMIME_FUNCTIONS(X) \
+    X(const char *, g_mime_charset_iconv_name, (const char *charset), (charset))                                      \
+    X(const char *, g_mime_content_disposition_get_parameter,                                                         \
+      (GMimeContentDisposition *disposition, const char *name), (disposition, name))                                  \
     X(GMimeParamList *, g_mime_content_disposition_get_parameters, (GMimeContentDisposition *disposition),            \
       (disposition))                                                                                                  \
+    X(GMimeContentDisposition *, g_mime_content_disposition_parse, (GMimeParserOptions *options, const char *str),    \
+      (options, str))                                                                                                 \
     X(const char *, g_mime_content_type_get_media_subtype, (GMimeContentType *content_type), (content_type))          \
+    X(const char *, g_mime_content_type_get_parameter, (GMimeContentType *content_type, const char *name),            \
+      (content_type, name))                                                                                           \
     X(GMimeParamList *, g_mime_content_type_get_parameters, (GMimeContentType *content_type), (content_type))         \
     X(gboolean, g_mime_content_type_is_type,                                                                          \
       (GMimeContentType *content_type, const char *type, const char *subtype), (content_type, type, subtype))         \
@@ -30,8 +37,10 @@
     X(void, g_mime_format_options_set_newline_format, (GMimeFormatOptions *options, GMimeNewLineFormat newline),      \
       (options, newline))                                                                                             \
     X(const char *, g_mime_header_get_name, (GMimeHeader *header), (header))                                          \
+    X(const char *, g_mime_header_get_raw_value, (GMimeHeader *header), (header))                                     \
     X(const char *, g_mime_header_get_value, (GMimeHeader *header), (header))                                         \
     X(int, g_mime_header_list_get_count, (GMimeHeaderList *headers), (headers))                                       \
+    X(GMimeHeader *, g_mime_header_list_get_header, (GMimeHeaderList *headers, const char *name), (headers, name))    \
     X(GMimeHeader *, g_mime_header_list_get_header_at, (GMimeHeaderList *headers, int index), (headers, index))       \
     X(void, g_mime_init, (), ())                                                                                      \
     X(InternetAddressList *, g_mime_message_get_addresses, (GMimeMessage *message, GMimeAddressType type),            \
@@ -107,10 +116,15 @@
     X(GMimeStream *, g_mime_stream_mem_new_with_buffer, (const char *buffer, size_t len), (buffer, len))              \
     X(ssize_t, g_mime_stream_read, (GMimeStream *stream, char *buf, size_t len), (stream, buf, len))                  \
     X(int, g_mime_stream_reset, (GMimeStream *stream), (stream))                                                      \
+    X(ssize_t, g_mime_stream_write, (GMimeStream *stream, const char *buf, size_t len), (stream, buf, len))           \
     X(GType, g_mime_text_part_get_type, (), ())                                                                       \
     X(GMimeTextPart *, g_mime_text_part_new_with_subtype, (const char *subtype), (subtype))                           \
     X(void, g_mime_text_part_set_charset, (GMimeTextPart *mime_part, const char *charset), (mime_part, charset))      \
+    X(char *, g_mime_utils_decode_8bit, (GMimeParserOptions *options, const char *text, size_t len),                  \
+      (options, text, len))                                                                                           \
     X(char *, g_mime_utils_generate_message_id, (const char *fqdn), (fqdn))                                           \
+    X(char *, g_mime_utils_header_decode_text, (GMimeParserOptions *options, const char *text), (options, text))      \
+    X(char *, g_mime_utils_header_unfold, (const char *value), (value))                                               \
     X(void, g_object_unref, (gpointer object), (object))                                                              \
     X(GTypeInstance *, g_type_check_instance_cast, (GTypeInstance *instance, GType iface_type),                       \
       (instance, iface_type))                                                                                         \

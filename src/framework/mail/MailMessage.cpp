@@ -1,10 +1,13 @@
 #include "framework/mail/MailMessage.h"
 
+#include "framework/mail/MailHeaderText.h"
+
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -74,6 +77,18 @@ void appendMailboxes(InternetAddressList *list, TMailAddressList &out)
         if (!mailbox.Empty())
             out.push_back(std::move(mailbox));
     }
+}
+
+// The value of object's header name as sent, unfolded, with its split
+// encoded-words joined (JoinEncodedWords); nothing when there is none.
+std::optional<std::string> preparedHeader(GMimeObject *object, const char *name)
+{
+    GMimeHeader *header = g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
+    const char *raw = header ? g_mime_header_get_raw_value(header) : nullptr;
+    if (!raw)
+        return std::nullopt;
+    GChars unfolded(g_mime_utils_header_unfold(raw));
+    return JoinEncodedWords(unfolded.get());
 }
 
 // ---- formatting ----
@@ -309,6 +324,42 @@ std::string readText(GMimeStream *stream, std::size_t limit)
     return out;
 }
 
+bool isBase64Symbol(char c)
+{
+    return g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
+}
+
+// Base64 content decoded as mail programs decode it: a last group that lost
+// its padding still gives its bytes (GMime's decoder drops them). Returns the
+// bytes written, or -1.
+ssize_t writeBase64Decoded(GMimeStream *source, GMimeStream *target)
+{
+    g_mime_stream_reset(source);
+    char in[48 * 1024];
+    guchar out[sizeof in / 4 * 3 + 3];
+    int state = 0;
+    guint save = 0;
+    size_t symbols = 0;
+    ssize_t total = 0;
+    const auto put = [&](const char *text, size_t length) {
+        const size_t decoded = g_base64_decode_step(text, length, out, &state, &save);
+        if (g_mime_stream_write(target, reinterpret_cast<const char *>(out), decoded) != ssize_t(decoded))
+            return false;
+        total += ssize_t(decoded);
+        return true;
+    };
+    for (ssize_t got; (got = g_mime_stream_read(source, in, sizeof in)) > 0;) {
+        symbols += size_t(std::count_if(in, in + got, isBase64Symbol));
+        if (!put(in, size_t(got)))
+            return -1;
+    }
+    // Two or three symbols of a last group hold one or two bytes; one holds none.
+    const size_t rest = symbols % 4;
+    if (rest >= 2 && !put("==", 4 - rest))
+        return -1;
+    return total;
+}
+
 // Numbers the attachment files of this process, whatever folder they go to.
 std::atomic<unsigned long> fileCounter{0};
 
@@ -369,17 +420,34 @@ struct Parser {
                    stream.get(), file);
         } else {
             GMimeDataWrapper *content = g_mime_part_get_content(GMIME_PART(object));
-            finish(content ? g_mime_data_wrapper_write_to_stream(content, stream.get()) : 0, stream.get(), file);
+            ssize_t written = 0;
+            if (content && g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_BASE64)
+                written = writeBase64Decoded(g_mime_data_wrapper_get_stream(content), stream.get());
+            else if (content)
+                written = g_mime_data_wrapper_write_to_stream(content, stream.get());
+            finish(written, stream.get(), file);
         }
         return file;
     }
 
+    // Content-Disposition's "filename", else Content-Type's "name", read
+    // from the headers as sent (GMime's own reading loses split names and
+    // the backslashes of Windows paths).
     static std::string fileNameOf(GMimeObject *object)
     {
-        if (GMIME_IS_PART(object))
-            return text(g_mime_part_get_filename(GMIME_PART(object)));
-        const char *name = g_mime_object_get_content_disposition_parameter(object, "filename");
-        return text(name ? name : g_mime_object_get_content_type_parameter(object, "name"));
+        if (const std::optional<std::string> raw = preparedHeader(object, "Content-Disposition")) {
+            GPtr<GMimeContentDisposition> disposition(
+                g_mime_content_disposition_parse(nullptr, KeepLoneBackslashes(*raw).c_str()));
+            if (const char *name = disposition ? g_mime_content_disposition_get_parameter(disposition.get(), "filename")
+                                               : nullptr)
+                return name;
+        }
+        if (const std::optional<std::string> raw = preparedHeader(object, "Content-Type")) {
+            GPtr<GMimeContentType> type(g_mime_content_type_parse(nullptr, KeepLoneBackslashes(*raw).c_str()));
+            if (const char *name = type ? g_mime_content_type_get_parameter(type.get(), "name") : nullptr)
+                return name;
+        }
+        return {};
     }
 
     static bool isAttachment(GMimeObject *object)
@@ -451,19 +519,35 @@ struct Parser {
         return false;
     }
 
+    // The mailboxes of an address header, read as fileNameOf reads names.
+    static TMailAddressList addressesOf(GMimeMessage *parsed, const char *name)
+    {
+        TMailAddressList all;
+        if (const std::optional<std::string> raw = preparedHeader(GMIME_OBJECT(parsed), name)) {
+            GPtr<InternetAddressList> list(internet_address_list_parse(nullptr, raw->c_str()));
+            appendMailboxes(list.get(), all);
+        }
+        return all;
+    }
+
+    static std::string subjectOf(GMimeMessage *parsed)
+    {
+        const std::optional<std::string> raw = preparedHeader(GMIME_OBJECT(parsed), "Subject");
+        if (!raw)
+            return {};
+        GChars decoded(g_mime_utils_header_decode_text(nullptr, raw->c_str()));
+        return text(decoded.get());
+    }
+
     void readHeaders(GMimeMessage *parsed)
     {
-        auto firstOf = [](InternetAddressList *list) {
-            TMailAddressList all;
-            appendMailboxes(list, all);
-            return all.empty() ? TMailAddress{} : all.front();
-        };
-        message.From = firstOf(g_mime_message_get_from(parsed));
-        message.Sender = firstOf(g_mime_message_get_sender(parsed));
-        appendMailboxes(g_mime_message_get_to(parsed), message.To);
-        appendMailboxes(g_mime_message_get_cc(parsed), message.CC);
-        appendMailboxes(g_mime_message_get_bcc(parsed), message.BCC);
-        message.Subject = text(g_mime_message_get_subject(parsed));
+        auto firstOf = [](TMailAddressList all) { return all.empty() ? TMailAddress{} : all.front(); };
+        message.From = firstOf(addressesOf(parsed, "From"));
+        message.Sender = firstOf(addressesOf(parsed, "Sender"));
+        message.To = addressesOf(parsed, "To");
+        message.CC = addressesOf(parsed, "Cc");
+        message.BCC = addressesOf(parsed, "Bcc");
+        message.Subject = subjectOf(parsed);
         if (GDateTime *date = g_mime_message_get_date(parsed))
             message.Date = g_date_time_to_unix(date);
 

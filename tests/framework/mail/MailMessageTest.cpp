@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 #include <filesystem>
 #include <regex>
 
@@ -304,4 +306,87 @@ TEST(MailMessage, ATextBodyBeyondTheBoundKeepsItsWholeStart)
     const TMailMessage message = ParseMailMessageFile(dir / "message.eml", dir.path());
     EXPECT_EQ(message.Body.size(), MaxMailText - 1);
     EXPECT_TRUE(message.Body == text.substr(0, MaxMailText - 1)) << "the kept start differs";
+}
+
+namespace {
+
+// A message with one attachment whose headers are given; content as sent.
+std::string messageWith(const std::string &headers, const std::string &attachmentHeaders,
+                        const std::string &content = "QQ==")
+{
+    return headers +
+           "To: bob@example.org\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b0\"\r\n\r\n"
+           "--b0\r\nContent-Type: text/plain\r\n\r\nHello.\r\n--b0\r\n" +
+           attachmentHeaders + "Content-Transfer-Encoding: base64\r\n\r\n" + content + "\r\n--b0--\r\n";
+}
+
+} // namespace
+
+// Mail programs split a long name or subject into several encoded-words,
+// folded onto lines of their own; each word is decoded on its own, and the
+// bytes of adjacent words in one charset are joined before they are converted.
+TEST(MailMessage, SplitEncodedWordsAreDecodedWordByWord)
+{
+    const std::string split = "=?utf-8?B?w4FydsOtenTFsXLFkSA=?=\r\n =?utf-8?B?dMO8a8O2cmbDunLDs2fDqXAucGRm?=";
+    const std::string name = "Árvíztűrő tükörfúrógép.pdf";
+    struct Case {
+        const char *what;
+        std::string attachmentHeaders, fileName;
+    } cases[] = {
+        {"disposition", "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"" + split +
+                            "\"\r\n", name},
+        {"content type", "Content-Type: application/pdf; name=\"" + split + "\"\r\n", name},
+        {"a character split between two words",
+         "Content-Disposition: attachment; filename=\"=?utf-8?B?ww==?= =?UTF-8?B?gXI=?=\"\r\n", "Ár"},
+        {"two charsets", "Content-Disposition: attachment; filename=\"=?iso-8859-2?B?wXJ27Xp0+3L1?= "
+                         "=?utf-8?B?IHTDvGvDtnJmw7pyw7Nnw6lwLnBkZg==?=\"\r\n", name},
+        {"Q words", "Content-Disposition: attachment; filename=\"=?utf-8?Q?=C3?= =?utf-8?Q?=A9t=C3=A9_1.txt?=\"\r\n",
+         "été 1.txt"},
+        {"a charset nothing knows",
+         "Content-Disposition: attachment; filename=\"=?x-none?B?QQ==?= =?x-none?B?Qg==?=\"\r\n", "AB"},
+        {"RFC 2231", "Content-Disposition: attachment; filename*=utf-8''%C3%A1.txt\r\n", "á.txt"},
+        {"a Windows path", "Content-Disposition: attachment; filename=\"C:\\Users\\y\\g.txt\"\r\n",
+         "C:\\Users\\y\\g.txt"},
+        {"an escaped Windows path", "Content-Disposition: attachment; filename=\"C:\\\\Users\\\\y\\\\g.txt\"\r\n",
+         "C:\\Users\\y\\g.txt"},
+        {"an escaped quote", "Content-Disposition: attachment; filename=\"a\\\"b.txt\"\r\n", "a\"b.txt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::TempDir saved;
+        const TMailMessage message =
+            ParseMailMessage(messageWith("From: ann@example.org\r\nSubject: s\r\n", c.attachmentHeaders), saved.path());
+        const auto attachments = attachmentsOf(message);
+        ASSERT_EQ(attachments.size(), 1u);
+        EXPECT_EQ(attachments[0]->FileName, c.fileName);
+    }
+
+    qvtest::TempDir saved;
+    const TMailMessage message = ParseMailMessage(
+        messageWith("From: =?utf-8?B?S292w6FjcyA=?=\r\n =?utf-8?B?QW5uYQ==?= <ann@example.org>\r\n"
+                    "Subject: =?UTF-8?B?U3rDoW1sYSA=?=\r\n =?UTF-8?B?bm92ZW1iZXIg4oCTIMOBcnbDrXp0xbFyxZEgS2Z0Lg==?=\r\n",
+                    "Content-Disposition: attachment; filename=a.pdf\r\n"),
+        saved.path());
+    EXPECT_EQ(message.Subject, "Számla november – Árvíztűrő Kft.");
+    EXPECT_EQ(message.From, (TMailAddress{"Kovács Anna", "ann@example.org"}));
+}
+
+// Mail programs recover the bytes of a last group sent without its padding.
+TEST(MailMessage, Base64ContentWithoutItsPaddingKeepsItsLastBytes)
+{
+    for (const int size : {1000, 1001, 1002}) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>(i * 7);
+        const std::string padded = QByteArray(bytes.data(), size).toBase64().toStdString();
+        for (const std::string &content : {padded, padded.substr(0, padded.find('=')), padded + "\r\n"}) {
+            SCOPED_TRACE(std::to_string(size) + ": " + content.substr(content.size() - 4));
+            qvtest::TempDir saved;
+            const TMailMessage message = ParseMailMessage(
+                messageWith("Subject: s\r\n", "Content-Disposition: attachment; filename=a.bin\r\n", content),
+                saved.path());
+            ASSERT_EQ(attachmentsOf(message).size(), 1u);
+            EXPECT_EQ(qvtest::readFile(attachmentsOf(message)[0]->StoredPathName), bytes);
+        }
+    }
 }
