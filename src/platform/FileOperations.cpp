@@ -3,6 +3,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileError.h"
 #include "platform/FileFaults.h"
+#include "platform/FileIdentity.h"
 
 #include <cerrno>
 #include <climits>
@@ -306,6 +307,37 @@ std::optional<struct stat> copyTarget(const std::string &target, ReplaceRule rul
     return existing;
 }
 
+// Whether a copy or move would go onto its own source: target is the
+// source's directory entry reached by another path (a bind mount, a second
+// mount of one share, a symbolic link to the folder). Writing the target
+// would replace the source, and a move would then remove what it wrote.
+bool ontoItself(const std::string &source, const struct stat &sourceStat, const std::string &target,
+                const struct stat &existing)
+{
+    return existing.st_dev == sourceStat.st_dev && existing.st_ino == sourceStat.st_ino &&
+           SameDirectoryEntry(source, target);
+}
+
+// Removes a moved file's source once its copy is in place. The name must
+// still lead to the file that was copied: when it leads to the copy itself,
+// source and target were one entry that no look before could tell (two
+// mounts of one share with device numbers of their own), and the file is
+// whole where it is.
+void removeMovedSource(const std::string &source, const struct stat &copied, const struct stat &copy)
+{
+    struct stat now;
+    if (lstat(source.c_str(), &now) != 0)
+        ThrowFileError(errno, "Cannot remove the moved file", source);
+    if (now.st_dev != copied.st_dev || now.st_ino != copied.st_ino) {
+        if (now.st_dev == copy.st_dev && now.st_ino == copy.st_ino)
+            return;
+        // Another file took the name meanwhile: it stays.
+        ThrowFileError(SourceChangedError, "Cannot remove the moved file", source);
+    }
+    if (unlink(source.c_str()) != 0)
+        ThrowFileError(errno, "Cannot remove the moved file", source);
+}
+
 int renameFault(const std::string &source, const std::string &target, unsigned flags)
 {
     if (const int injected = InjectedFileFault(FileFault::Rename))
@@ -339,6 +371,8 @@ void CopyFile(const std::string &source, const std::string &target, ReplaceRule 
     const std::optional<struct stat> existing = copyTarget(target, rule);
     struct stat sourceStat;
     const Fd in = openSource(source, sourceStat);
+    if (existing && ontoItself(source, sourceStat, target, *existing))
+        return;
     place(*copyOf(in, sourceStat, source, target, rule, false, existing), rule, existing);
 }
 
@@ -352,6 +386,8 @@ std::unique_ptr<FileReplacement> CopyFileUnlessReplacing(const std::string &sour
         existing = copyTarget(target, rule);
     struct stat sourceStat;
     const Fd in = openSource(source, sourceStat);
+    if (existing && ontoItself(source, sourceStat, target, *existing))
+        return nullptr;
     std::unique_ptr<FileReplacement> copy = copyOf(in, sourceStat, source, target, rule, false, existing);
     if (!existing) {
         if (copy->PlaceIfNew())
@@ -362,6 +398,8 @@ std::unique_ptr<FileReplacement> CopyFileUnlessReplacing(const std::string &sour
             copy->CommitNew(rule);
             return nullptr;
         }
+        if (ontoItself(source, sourceStat, target, *existing))
+            return nullptr;
         CheckReplaceRule(target, *existing, rule);
     }
     copy->StartWriting();
@@ -378,15 +416,23 @@ void MoveFile(const std::string &source, const std::string &target, ReplaceRule 
     if (error == 0)
         return;
     struct stat st;
-    if (error != EXDEV || lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if ((error != EXDEV && error != EEXIST) || lstat(source.c_str(), &st) != 0)
+        ThrowFileError(error, "Cannot move", source);
+    // Onto itself through another path: the file already is where it should go.
+    const std::optional<struct stat> existing = existingTarget(target);
+    if (existing && ontoItself(source, st, target, *existing))
+        return;
+    if (error != EXDEV || !S_ISREG(st.st_mode))
         ThrowFileError(error, "Cannot move", source);
     const Fd in = openSource(source, st);
-    const std::optional<struct stat> existing = existingTarget(target);
-    place(*copyOf(in, st, source, target, rule, true, existing), rule, existing);
+    const std::unique_ptr<FileReplacement> copy = copyOf(in, st, source, target, rule, true, existing);
+    struct stat placed;
+    if (fstat(copy->Fd(), &placed) != 0)
+        ThrowFileError(errno, "Cannot copy to", target);
+    place(*copy, rule, existing);
     // A source changed after the copy was checked keeps its new content.
     checkUnchanged(in.get(), st, source);
-    if (unlink(source.c_str()) != 0)
-        ThrowFileError(errno, "Cannot remove the moved file", source);
+    removeMovedSource(source, st, placed);
 }
 
 void DeleteFile(const std::string &path, bool evenReadOnly)

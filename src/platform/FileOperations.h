@@ -23,7 +23,8 @@ bool DirectoryExists(const std::string &path); // a folder (links followed)
 // on a copy with the source's owner and group. The copy is written beside the
 // target and put in place complete, under the rule. A source whose size or
 // modification time changed while it was copied fails with
-// SourceChangedError and leaves the target as it was.
+// SourceChangedError and leaves the target as it was. A copy onto its own
+// source, reached by another path, leaves the file as it is.
 void CopyFile(const std::string &source, const std::string &target, ReplaceRule rule);
 // What a caller expects at a copy's target (usually what the last copy
 // found): a wrong guess costs one system call more, never another result.
@@ -40,7 +41,9 @@ std::unique_ptr<FileReplacement> CopyFileUnlessReplacing(const std::string &sour
 // Moves (renames) a file or folder. Across file systems a regular file is
 // copied as by CopyFile, flushed to disk, put in place, and only then is the
 // source removed, never when it changed meanwhile; a folder cannot move
-// across file systems (EXDEV).
+// across file systems (EXDEV). A target that is the source's own directory
+// entry reached by another path (SameDirectoryEntry) leaves the file as it
+// is, as a move into its own folder does.
 void MoveFile(const std::string &source, const std::string &target, ReplaceRule rule);
 
 // Deletes a file (a symbolic link itself, not its target). A read-only file

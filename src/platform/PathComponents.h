@@ -11,4 +11,15 @@ namespace qv {
 // caller decides what they mean.
 std::vector<std::string> PathComponents(std::string_view path);
 
+// The folder of a path up to and including its last "/" ("" for a bare
+// name), and the name after it.
+inline std::string_view FolderPart(std::string_view path)
+{
+    return path.substr(0, path.rfind('/') + 1);
+}
+inline std::string_view NamePart(std::string_view path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 } // namespace qv

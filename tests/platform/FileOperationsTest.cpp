@@ -5,6 +5,7 @@
 #include "platform/FileOperations.h"
 #include "platform/FileTimes.h"
 #include "platform/ReplacementBatch.h"
+#include "support/BindMount.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -388,6 +390,61 @@ TEST(FileOperations, ASourceThatChangesWhileItIsCopiedIsNotPutInPlace)
     }
     EXPECT_EQ(FileError(SourceChangedError, "Cannot copy", "/in/a.txt").what(),
               std::string("Cannot copy \"/in/a.txt\": The file changed while it was copied"));
+}
+
+// A target that is the source's own directory entry reached by another path:
+// a move across file systems would copy onto the source and then remove it,
+// the copy with it. The file stays whole, under every rule; a bind mount
+// crosses file systems for real, the other paths through the fault seam.
+TEST(FileOperations, ACopyOrMoveOntoItselfThroughAnotherPathLeavesTheFile)
+{
+    qvtest::TempDir dir;
+    const std::string in = dir / "in";
+    std::filesystem::create_directories(dir / "in");
+    std::filesystem::create_directories(dir / "bind");
+    std::filesystem::create_directories(dir / "other");
+    std::filesystem::create_directory_symlink(dir / "in", dir / "link");
+    const qvtest::BindMount bind(in, dir / "bind");
+    if (!bind.Mounted())
+        std::cout << "[ SKIPPED  ] the bind-mounted path: " << bind.Error() << '\n';
+    const std::string source = in + "/a.txt";
+    const std::string paths[] = {dir.path().string() + "//in/a.txt", in + "/./a.txt", dir / "other/../in/a.txt",
+                                 dir / "link/a.txt", dir / "bind/a.txt"};
+    const struct {
+        const char *name;
+        std::function<void(const std::string &, ReplaceRule)> run;
+    } operations[] = {
+        {"copy", [&](const std::string &to, ReplaceRule rule) { CopyFile(source, to, rule); }},
+        {"job's copy", [&](const std::string &to, ReplaceRule rule) {
+             EXPECT_EQ(CopyFileUnlessReplacing(source, to, rule, TargetGuess::Missing), nullptr);
+         }},
+        {"move", [&](const std::string &to, ReplaceRule rule) { MoveFile(source, to, rule); }},
+        {"move across file systems", [&](const std::string &to, ReplaceRule rule) {
+             ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+             MoveFile(source, to, rule);
+         }},
+    };
+    qvtest::writeFile(source, "source content");
+    for (const std::string &path : paths) {
+        if (path.find("/bind/") != std::string::npos && !bind.Mounted())
+            continue;
+        for (const auto &operation : operations)
+            for (const ReplaceRule rule : {ReplaceRule::Never, ReplaceRule::UnlessReadOnly, ReplaceRule::Always}) {
+                SCOPED_TRACE(std::string(operation.name) + " to " + path + ", rule " + std::to_string(int(rule)));
+                EXPECT_EQ(errorOf([&] { operation.run(path, rule); }), 0);
+                EXPECT_EQ(qvtest::readFile(source), "source content");
+                EXPECT_EQ(namesIn(in), Names{"a.txt"});
+            }
+    }
+
+    // Another name of the file is another entry: the move takes place.
+    ASSERT_EQ(link(source.c_str(), (in + "/hard.txt").c_str()), 0);
+    {
+        ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+        MoveFile(source, in + "/hard.txt", ReplaceRule::Always);
+    }
+    EXPECT_EQ(namesIn(in), Names{"hard.txt"});
+    EXPECT_EQ(qvtest::readFile(in + "/hard.txt"), "source content");
 }
 
 // /dev/shm is a tmpfs of its own here; where it is not, there is nothing to cross.

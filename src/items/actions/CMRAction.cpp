@@ -8,6 +8,7 @@
 #include "items/actions/RetryIfBusy.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
+#include "platform/PathComponents.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,17 +18,6 @@
 namespace qv {
 
 namespace {
-
-// Up to and including the last "/".
-std::string_view folderPart(std::string_view path)
-{
-    return path.substr(0, path.rfind('/') + 1);
-}
-
-std::string_view namePart(std::string_view path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
 
 // The file systems the masks were made for drop trailing dots from a name,
 // so "*.*" never gave README a dot of its own; here the dot would stay (and
@@ -305,9 +295,9 @@ void TCMRActionThread::showResult(TFileRecord &record, const std::optional<std::
                                   const std::string &newPath) const
 {
     if (newName && actionType() != TActionType::Rename)
-        record.SetValue("DestinationFolder", folderPart(*newName));
+        record.SetValue("DestinationFolder", FolderPart(*newName));
     if (newName && actionType() != TActionType::Move)
-        record.SetValue("DestinationName", namePart(*newName));
+        record.SetValue("DestinationName", NamePart(*newName));
     if (!newPath.empty())
         record.SetValue("FullFilename", newPath);
 }
@@ -321,18 +311,18 @@ void TCMRActionThread::keepListInStep(const std::string &folder, const std::stri
     AddNewFilePath(newPath, subfolder, &NewFiles);
 }
 
-TCMRActionThread::Operation TCMRActionThread::copyOperation(std::string source, const std::string &newName) const
+TCMRActionThread::Operation TCMRActionThread::copyOperation(std::string source, const std::string &newName)
 {
-    const bool needed = newName != source;
+    const bool needed = !sameEntry_(source, newName);
     return {"Copied", "copy", newName, std::move(source), newName, needed};
 }
 
 TCMRActionThread::Operation TCMRActionThread::moveOperation(std::string source, const std::string &folder,
-                                                            const std::string &name, const std::string &newName) const
+                                                            const std::string &name, const std::string &newName)
 {
-    std::string newFolder(folderPart(newName));
+    std::string newFolder(FolderPart(newName));
     std::string newPath = newFolder + name;
-    const bool needed = newFolder != folder;
+    const bool needed = newFolder != folder && !sameEntry_(source, newPath);
     return {"Moved", "move", std::move(newFolder), std::move(source), std::move(newPath), needed};
 }
 
@@ -340,7 +330,7 @@ TCMRActionThread::Operation TCMRActionThread::renameOperation(std::string source
                                                               const std::string &name,
                                                               const std::string &newName) const
 {
-    std::string newFileName(namePart(newName));
+    std::string newFileName(NamePart(newName));
     std::string newPath = folder + newFileName;
     const bool needed = newFileName != name;
     return {"Renamed", "rename", std::move(newFileName), std::move(source), std::move(newPath), needed};
@@ -375,7 +365,7 @@ std::unique_ptr<FileReplacement> TCMRActionThread::attempt(const Operation &oper
         return nullptr;
     }
     std::unique_ptr<FileReplacement> waiting;
-    intoFolder(folderPart(operation.NewPath), [&] {
+    intoFolder(FolderPart(operation.NewPath), [&] {
         if (actionType() == TActionType::Move)
             MoveFile(operation.Source, operation.NewPath, rule);
         else

@@ -4,6 +4,7 @@
 #include "engine/ItemTypes.h"
 #include "engine/MakeNewName.h"
 #include "framework/worker/OrderedWork.h"
+#include "platform/FileIdentity.h"
 #include "platform/ReplacementBatch.h"
 
 #include <atomic>
@@ -109,9 +110,9 @@ private:
     void placed(const std::string &target);
     // A job's copy, worked on at once with others.
     void copyAlongside(const std::shared_ptr<const FileTask> &task, Outcome known, bool toDo);
-    Operation copyOperation(std::string source, const std::string &newName) const;
+    Operation copyOperation(std::string source, const std::string &newName);
     Operation moveOperation(std::string source, const std::string &folder, const std::string &name,
-                            const std::string &newName) const;
+                            const std::string &newName);
     Operation renameOperation(std::string source, const std::string &folder, const std::string &name,
                               const std::string &newName) const;
     // Runs the operation under the retry rule.
@@ -126,6 +127,9 @@ private:
 
     // Made from Settings and NamePattern by the first file of a run.
     std::optional<NewNameMaker> newNames_;
+    // A file whose new path is its own directory entry by another path (a
+    // bind mount, a symbolic link to its folder) already is where it should go.
+    SameEntryCheck sameEntry_;
     // Each target folder is made sure of once, by whichever copy needs it first.
     std::mutex folderMutex_;
     struct TextHash {
