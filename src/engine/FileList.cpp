@@ -1,5 +1,7 @@
 #include "engine/FileList.h"
 
+#include "platform/FileIdentity.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -247,8 +249,26 @@ TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) con
     return at == npos ? nullptr : Records(index_[at].slot);
 }
 
-int TFileList::AddFile(std::string_view folder, std::string_view name, std::string_view subfolder)
+std::string_view TFileList::spellingOf(std::string_view folder)
 {
+    if (spelledAny_ && folder == lastGiven_)
+        return lastSpelling_;
+    auto found = spellings_.find(std::string(folder));
+    if (found == spellings_.end()) {
+        std::string spelling(folder);
+        if (const std::optional<FolderId> id = FolderIdOf(spelling.empty() ? "." : spelling))
+            spelling = folderSpellings_.try_emplace({id->Device, id->Inode}, spelling).first->second;
+        found = spellings_.emplace(folder, std::move(spelling)).first;
+    }
+    spelledAny_ = true;
+    lastGiven_ = folder;
+    lastSpelling_ = found->second;
+    return lastSpelling_;
+}
+
+int TFileList::AddFile(std::string_view givenFolder, std::string_view name, std::string_view subfolder)
+{
+    const std::string_view folder = spellingOf(givenFolder);
     // Grown first, so the free entry that ends the search is where the new entry goes.
     reserveEntry();
     const std::uint32_t hash = hashOf(folder, name);
@@ -311,6 +331,9 @@ void TFileList::reset()
     std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
     blockFree_ = 0;
     blockEnd_ = nullptr;
+    spellings_.clear();
+    folderSpellings_.clear();
+    spelledAny_ = false;
     records_.clear();
 }
 

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +28,10 @@ using TFileRecord = TStringList;
 // files); a folder with or without its trailing "/" is the same folder. The
 // list keeps an index on them, so the Folder, Name and Subfolder of a listed
 // record must not be changed. One thread at a time.
+//
+// AddFile lists a file once whatever path reached its folder (another
+// spelling, a symbolic link to the folder, a bind mount): it takes the
+// folder as the list first spelled it. Hard links are two names, two files.
 //
 // A run lists up to millions of files, so a slot holds the file compactly:
 // its folder and subfolder as numbers into one table of the distinct texts,
@@ -53,7 +59,8 @@ public:
     TFileRecord *Find(std::string_view folder, std::string_view name) const;
     // The slot of the first listed record of the file, or a new one appended
     // with Folder, Name and Subfolder (an empty one left out). An existing
-    // record is not changed.
+    // record is not changed. A folder the list knows by another path is
+    // taken as the list spells it.
     int AddFile(std::string_view folder, std::string_view name, std::string_view subfolder);
     // AddFile and the record of its slot.
     TFileRecord &Add(std::string_view folder, std::string_view name, std::string_view subfolder);
@@ -118,6 +125,9 @@ private:
     void eraseEntry(std::size_t at);
     // Back to an empty list, its memory freed.
     void reset();
+    // The folder as the list spells it: the first spelling AddFile was given
+    // of the same folder. A folder that cannot be looked at is its own text.
+    std::string_view spellingOf(std::string_view folder);
 
     std::vector<std::unique_ptr<Slot[]>> slotBlocks_;
     int count_ = 0;
@@ -135,6 +145,13 @@ private:
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     std::size_t blockFree_ = 0;
     char *blockEnd_ = nullptr;
+    // Each folder text AddFile was given, with its spelling; the spelling of
+    // each folder (device, inode). Files come folder by folder: the last
+    // folder's answer is tried first.
+    std::unordered_map<std::string, std::string> spellings_;
+    std::map<std::pair<dev_t, ino_t>, std::string> folderSpellings_;
+    bool spelledAny_ = false;
+    std::string lastGiven_, lastSpelling_;
     // Full records of the slots they were asked for, made once and kept in
     // place. Mutable as pointers would be: a const list still hands out
     // changeable records.

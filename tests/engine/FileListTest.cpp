@@ -1,7 +1,9 @@
 #include "engine/FileList.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +45,32 @@ TEST(FileList, IdentityIsExactButTheTrailingSlashIsOptional)
     EXPECT_EQ(list.Find("/in/", "A.txt"), list.Records(1));
     EXPECT_EQ(list.Find("/in/", "a.TXT"), nullptr);
     EXPECT_EQ(list.Find("/in/a", ".txt"), nullptr);
+}
+
+// A file is its directory entry: a folder reached by another path is the
+// folder listed already, and the record keeps the first spelling. Hard links
+// are two names, so two files.
+TEST(FileList, AFolderReachedByAnotherPathIsTheListedFolder)
+{
+    qvtest::TempDir dir;
+    const std::string in = (dir / "in").string();
+    qvtest::writeFile(dir / "in/a.txt", "a");
+    std::filesystem::create_directories(dir / "other");
+    std::filesystem::create_directory_symlink(dir / "in", dir / "link");
+    std::filesystem::create_hard_link(dir / "in/a.txt", dir / "in/hard.txt");
+
+    TFileList list;
+    list.AddFile(in + "/", "a.txt", "first");
+    for (const std::string &folder :
+         {in, dir.path().string() + "//in/", in + "/./", (dir / "other/../in/").string(), (dir / "link/").string()}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(list.AddFile(folder, "a.txt", "second"), 0);
+    }
+    EXPECT_EQ(list.Records(0)->Text(), "Folder=" + in + "/\r\nName=a.txt\r\nSubfolder=first\r\n");
+    EXPECT_EQ(list.AddFile((dir / "link/").string(), "hard.txt", ""), 1);
+    EXPECT_EQ(list.Folder(1), in + "/");
+    EXPECT_EQ(list.AddFile((dir / "other/").string(), "a.txt", ""), 2);
+    EXPECT_EQ(list.Count(), 3);
 }
 
 TEST(FileList, RemovingEmptiesTheSlotAndAnAddAfterwardsAppends)
