@@ -76,6 +76,10 @@ int runOption(const std::string &option)
 int main(int argc, char **argv)
 {
     qv::OpenMissingStandardStreams();
+    // Past a file size limit (ulimit -f, a service's limit) a write then fails
+    // with EFBIG and takes the way of a full disk, logged and recorded,
+    // instead of the signal ending the program with nothing said.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         // The window program makes the platform checks itself.
         if (argc < 2)

@@ -296,7 +296,9 @@ TEST_F(ContentActionsJob, TemporaryFilesOfKilledRunsAreNeitherListedNorKept)
 namespace {
 
 // Writes by the program's runs beyond limit bytes of a file fail (EFBIG), as
-// on a full disk, without a file system of that size.
+// on a full disk, without a file system of that size. SIGXFSZ reaches the
+// program with its default action, which ends a process, as under cron or a
+// service with a limit: the program must ignore it itself.
 class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t limit)
@@ -304,7 +306,7 @@ public:
         getrlimit(RLIMIT_FSIZE, &old_);
         const rlimit cut{limit, old_.rlim_max};
         setrlimit(RLIMIT_FSIZE, &cut);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN); // kept through exec: the write fails instead
+        oldHandler_ = signal(SIGXFSZ, SIG_DFL); // kept through exec
     }
     ~FileSizeLimit()
     {
@@ -383,5 +385,7 @@ TEST_F(ContentActionsJob, AFileThatCannotBeWrittenWholeStaysAsItWas)
             for (const char *name : {"big.txt", "huge.txt"})
                 EXPECT_TRUE(qvtest::logHasLine(JobA, "ERROR! " + c.failed + in + "/" + name + " File too large"))
                     << name;
+            EXPECT_TRUE(qvtest::logHasLine(JobA, "- - - Job completed - - -"));
+            EXPECT_EQ(qvtest::loadJob(JobA).Values("LastExecutionResult"), "Success");
         }
 }

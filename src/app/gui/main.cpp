@@ -15,6 +15,10 @@
 int main(int argc, char **argv)
 {
     qv::OpenMissingStandardStreams();
+    // Past a file size limit (ulimit -f, a service's limit) a write then fails
+    // with EFBIG and takes the way of a full disk, logged and recorded,
+    // instead of the signal ending the program with nothing said.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Before any thread starts. A log-out or a shutdown (SIGTERM, SIGHUP)
     // aborts the run in progress, which records its end before the program
     // goes; with no run it goes at once, as without the watch.
