@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextBoundaryFinder>
 
 namespace qv {
 
@@ -68,6 +69,38 @@ TMessageButton escapeButtonOf(TMessageButtons buttons)
     return ButtonCancel;
 }
 
+// A box wraps its text only where a line may break: a run with no such
+// place (an opener's flood of one character, a long path) would run off the
+// box's edge. Such a run may break anywhere: a zero-width space goes between
+// its characters.
+QString wrappable(const QString &text)
+{
+    constexpr qsizetype LongestRun = 80;
+    QString out;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QString run = text.mid(start, end - start);
+        if (run.size() <= LongestRun) {
+            out += run;
+        } else {
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, run);
+            qsizetype from = 0;
+            for (qsizetype to = graphemes.toNextBoundary(); to > 0; from = to, to = graphemes.toNextBoundary()) {
+                if (from > 0)
+                    out += QChar(0x200B);
+                out += run.mid(from, to - from);
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 void centreOnScreen(QWidget &box)
 {
     box.adjustSize();
@@ -83,7 +116,8 @@ int TMessageService::ShowMessageDialog(const std::string &text, TMessageKind kin
 {
     if ((buttons & (ButtonYes | ButtonNo | ButtonOk | ButtonCancel | ButtonAbort | ButtonRetry | ButtonIgnore)) == 0)
         buttons = ButtonOk;
-    QMessageBox box(iconOf(kind), QString::fromStdString(Translate(titleOf(kind))), QString::fromStdString(text));
+    QMessageBox box(iconOf(kind), QString::fromStdString(Translate(titleOf(kind))),
+                    wrappable(QString::fromStdString(text)));
     box.setTextFormat(Qt::PlainText);
     const TMessageButton escape = escapeButtonOf(buttons);
     std::vector<std::pair<QPushButton *, int>> results;

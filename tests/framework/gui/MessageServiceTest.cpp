@@ -5,6 +5,7 @@
 #include "support/gui/GuiHarness.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,32 @@ TEST_F(MessageServiceTest, BodyIsShownAsComposedWhileTitleAndButtonsAreTranslate
     EXPECT_EQ(body.toStdString(), "Running job Modify prices");
     EXPECT_EQ(title.toStdString(), "Megerősítés");
     EXPECT_EQ(buttons, (QStringList{"&Igen", "&Nem", "Mégse"}));
+}
+
+// An opener's line of one character, already cut to 500 with "...", is
+// wrapped inside the box, which stays on the screen: the "..." shows.
+TEST_F(MessageServiceTest, ALineWithNoPlaceToBreakIsWrappedInsideTheBox)
+{
+    const std::string text = "Error viewing file /in/c.txt: " + std::string(500, 'E') + "...";
+    bool fits = false, inside = false;
+    QString shown;
+    auto watch = OnModal(qvtest::isA<QMessageBox>(), [&](QWidget *w) {
+        auto *box = static_cast<QMessageBox *>(w);
+        const auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+        ASSERT_TRUE(label);
+        shown = label->text();
+        inside = box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                 box->rect().contains(QRect(label->mapTo(box, QPoint(0, 0)), label->size()));
+        // The text needs no more width than the label has, nor more height.
+        fits = label->minimumSizeHint().width() <= label->width() &&
+               label->heightForWidth(label->width()) <= label->height();
+        box->buttons().front()->click();
+    });
+    ShowErrorMessage(text);
+    ASSERT_TRUE(watch->handled());
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(fits);
+    EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text) << "nothing but places to break is added";
 }
 
 TEST_F(MessageServiceTest, EscapeGivesTheClosingButtonsResult)
