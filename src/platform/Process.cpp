@@ -201,7 +201,6 @@ private:
 struct RunningCommands {
     std::mutex mutex;
     std::set<pid_t> leaders;
-    bool killed = false;
 };
 
 RunningCommands &runningCommands()
@@ -281,11 +280,6 @@ ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const 
         // Started and listed in one step, so that KillRunningCommands sees
         // every program that runs.
         const std::lock_guard lock(running.mutex);
-        if (running.killed) {
-            result.Error = ECANCELED;
-            SetLastError(result.Error);
-            return result;
-        }
         pid = spawn(args, true, result);
         if (!result.Started)
             return result;
@@ -315,8 +309,10 @@ ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const 
 void KillRunningCommands()
 {
     RunningCommands &running = runningCommands();
-    const std::lock_guard lock(running.mutex);
-    running.killed = true;
+    // Held for good: the program ends next, and meanwhile no command starts,
+    // and none that ended lets its run go on to end the program otherwise.
+    std::unique_lock lock(running.mutex);
+    lock.release();
     for (const pid_t leader : running.leaders)
         kill(-leader, SIGKILL);
     // SIGKILL cannot be caught, but takes effect when the process next runs;

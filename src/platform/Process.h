@@ -43,8 +43,9 @@ ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const 
 // For a program that is ending at once (a second stop signal): ends the
 // process group of every program StartAbortableProcess is waiting for with
 // SIGKILL, and waits a moment for each program to have ended, so that nothing
-// the program started outlives it (and the job locks it holds). Every later
-// StartAbortableProcess is refused with ECANCELED.
+// the program started outlives it (and the job locks it holds). From then on
+// StartAbortableProcess neither starts a program nor returns: the caller
+// ends the program.
 void KillRunningCommands();
 
 // Called once a watched process has ended, on a thread of its own: its exit
