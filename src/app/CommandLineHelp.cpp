@@ -19,7 +19,8 @@ std::string CommandLineHelp()
            "  1  a job ended with an error that stopped it, a job record exists but cannot be read, a job's\n"
            "     lock file cannot be opened, a result or a log could not be written, no job is stored under\n"
            "     KEY (the line names the key and the data folder looked in), or SIGTERM, SIGINT or SIGHUP\n"
-           "     stopped the run (it is recorded as aborted; a second signal ends the program at once)\n"
+           "     stopped the run (it is recorded as aborted; a second signal ends the program at once) or\n"
+           "     kept a follow-up job from starting\n"
            "  2  no job was stopped, but an item logged an error line (the line on stderr names the log\n"
            "     file)\n";
 }
