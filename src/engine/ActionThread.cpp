@@ -128,12 +128,15 @@ void TActionThread::walkFileList()
             Dismiss(path);
             continue;
         }
-        if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr))
+        if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr)) {
+            fileRoot_.assign(FileList->Root(i));
             ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size,
                         datesRead ? FileDateOrNull(entry->Time) : NullDate, entry->Attr);
-        else
+        } else {
             Dismiss(folder + entry->Name);
+        }
     }
+    fileRoot_.clear();
 }
 
 void TActionThread::scanTestFolder()
@@ -142,7 +145,9 @@ void TActionThread::scanTestFolder()
     std::string prefix;
     if (KeepRootFolder)
         prefix = root.substr(root.rfind('/') + 1);
+    fileRoot_ = root;
     scanFolder(root, prefix);
+    fileRoot_.clear();
 }
 
 void TActionThread::scanFolder(const std::string &folder, const std::string &subfolder)
@@ -159,7 +164,8 @@ void TActionThread::scanFolder(const std::string &folder, const std::string &sub
         if (FileMatchesFilter(Filter, path, entry.Name, entry.Size, entry.Time, entry.Attr, true, true, true)) {
             const std::string recorded = KeepFolderStructure ? subfolder : "";
             const TDateTime date = FileDateOrNull(entry.Time);
-            TFileRecord *record = AddFileRecord(path, entry.Name, recorded, entry.Size, date, entry.Attr);
+            TFileRecord *record =
+                AddFileRecord(path, entry.Name, recorded, entry.Size, date, entry.Attr, nullptr, Folder);
             ProcessFile(record, path, entry.Name, recorded, entry.Size, date, entry.Attr);
         } else {
             Dismiss(path + entry.Name);

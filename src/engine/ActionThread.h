@@ -61,12 +61,20 @@ public:
     // After the last file, whether or not the run succeeded.
     virtual void AfterRun(bool /*success*/) {}
 
+protected:
+    // The folder the file ProcessFile was given was found under (a scan's
+    // root, TFileList::Root): work on the file goes down from there, never
+    // through a link that took the place of a folder below it. The file's
+    // own folder when the caller does not say.
+    const std::string &FileRoot(const std::string &folder) const { return fileRoot_.empty() ? folder : fileRoot_; }
+
 private:
     void walkFileList();
     void scanTestFolder();
     void scanFolder(const std::string &folder, const std::string &subfolder);
 
     int folderCount_ = 0;
+    std::string fileRoot_;
 };
 
 } // namespace qv

@@ -213,11 +213,13 @@ inline const char *TFileList::storeName(std::string_view name)
     return stored;
 }
 
-inline int TFileList::appendSlot(std::string_view folder, std::string_view name, std::string_view subfolder)
+inline int TFileList::appendSlot(std::string_view folder, std::string_view name, std::string_view subfolder,
+                                 std::string_view root)
 {
     const std::uint32_t folderId = textId(folder, lastFolder_);
     const std::uint32_t subfolderId = textId(subfolder, lastSubfolder_);
-    return pushSlot({storeName(name), static_cast<std::uint32_t>(name.size()), folderId, subfolderId});
+    const std::uint32_t rootId = root.empty() ? noRoot : textId(root, lastRoot_);
+    return pushSlot({storeName(name), static_cast<std::uint32_t>(name.size()), folderId, subfolderId, rootId});
 }
 
 inline int TFileList::pushSlot(const Slot &slot)
@@ -266,7 +268,8 @@ std::string_view TFileList::spellingOf(std::string_view folder)
     return lastSpelling_;
 }
 
-int TFileList::AddFile(std::string_view givenFolder, std::string_view name, std::string_view subfolder)
+int TFileList::AddFile(std::string_view givenFolder, std::string_view name, std::string_view subfolder,
+                       std::string_view root)
 {
     const std::string_view folder = spellingOf(givenFolder);
     // Grown first, so the free entry that ends the search is where the new entry goes.
@@ -275,22 +278,23 @@ int TFileList::AddFile(std::string_view givenFolder, std::string_view name, std:
     std::size_t free = npos;
     if (const std::size_t at = findEntry(hash, folder, name, &free); at != npos)
         return index_[at].slot;
-    const int slot = appendSlot(folder, name, subfolder);
+    const int slot = appendSlot(folder, name, subfolder, root);
     index_[free] = {hash, slot};
     ++indexed_;
     return slot;
 }
 
-TFileRecord &TFileList::Add(std::string_view folder, std::string_view name, std::string_view subfolder)
+TFileRecord &TFileList::Add(std::string_view folder, std::string_view name, std::string_view subfolder,
+                            std::string_view root)
 {
-    return *Records(AddFile(folder, name, subfolder));
+    return *Records(AddFile(folder, name, subfolder, root));
 }
 
 TFileRecord &TFileList::Append(std::unique_ptr<TFileRecord> record)
 {
     const std::string_view folder = valueIn(*record, "Folder");
     const std::string_view name = valueIn(*record, "Name");
-    const int slot = appendSlot(folder, name, valueIn(*record, "Subfolder"));
+    const int slot = appendSlot(folder, name, valueIn(*record, "Subfolder"), {});
     insertEntry({hashOf(folder, name), slot});
     return *(records_[slot] = std::move(record));
 }
@@ -302,6 +306,8 @@ void TFileList::Append(TFileList &&other)
     std::move(other.nameBlocks_.begin(), other.nameBlocks_.end(), std::back_inserter(nameBlocks_));
     std::vector<std::uint32_t> ids(other.texts_.size(), emptied);
     const auto idOf = [&](std::uint32_t otherId) {
+        if (otherId == noRoot)
+            return noRoot;
         if (ids[otherId] == emptied)
             ids[otherId] = textId(other.texts_[otherId], lastFolder_);
         return ids[otherId];
@@ -310,11 +316,12 @@ void TFileList::Append(TFileList &&other)
         if (!other.Listed(i))
             continue;
         const Slot &slot = other.slotAt(i);
-        pushSlot({slot.name, slot.nameSize, idOf(slot.folder), idOf(slot.subfolder)});
+        pushSlot({slot.name, slot.nameSize, idOf(slot.folder), idOf(slot.subfolder), idOf(slot.root)});
         insertEntry({hashOf(other.Folder(i), other.Name(i)), Count() - 1});
         if (auto record = other.records_.find(i); record != other.records_.end())
             records_[Count() - 1] = std::move(record->second);
     }
+    excluded_.merge(other.excluded_);
     other.reset();
 }
 
@@ -326,7 +333,7 @@ void TFileList::reset()
     indexed_ = 0;
     textIds_.clear();
     std::deque<std::string>().swap(texts_);
-    lastFolder_ = lastSubfolder_ = LastText();
+    lastFolder_ = lastSubfolder_ = lastRoot_ = LastText();
     std::string().swap(hashedFolder_);
     std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
     blockFree_ = 0;
@@ -335,6 +342,7 @@ void TFileList::reset()
     folderSpellings_.clear();
     spelledAny_ = false;
     records_.clear();
+    excluded_.clear();
 }
 
 bool TFileList::Remove(std::string_view folder, std::string_view name)
@@ -347,6 +355,25 @@ bool TFileList::Remove(std::string_view folder, std::string_view name)
     records_.erase(slot);
     eraseEntry(at);
     return true;
+}
+
+namespace {
+
+std::string_view withoutTrailingSlash(std::string_view folder)
+{
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
+} // namespace
+
+void TFileList::ExcludeFolder(std::string_view folder)
+{
+    excluded_.emplace(withoutTrailingSlash(folder));
+}
+
+bool TFileList::Excluded(std::string_view folder) const
+{
+    return !excluded_.empty() && excluded_.contains(std::string(withoutTrailingSlash(folder)));
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/types.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,18 +53,27 @@ public:
     std::string_view Folder(int index) const { return texts_[slotAt(index).folder]; }
     std::string_view Name(int index) const { return {slotAt(index).name, slotAt(index).nameSize}; }
     std::string_view Subfolder(int index) const { return texts_[slotAt(index).subfolder]; }
+    // The folder the file was found under (a scan's root folder), which an
+    // action works down from; the file's own folder when none was given.
+    std::string_view Root(int index) const
+    {
+        const Slot &slot = slotAt(index);
+        return slot.root == noRoot ? texts_[slot.folder] : texts_[slot.root];
+    }
 
     // The record of a slot; nullptr for an emptied slot.
     TFileRecord *Records(int index) const;
     // The first listed record of the file; nullptr when none.
     TFileRecord *Find(std::string_view folder, std::string_view name) const;
     // The slot of the first listed record of the file, or a new one appended
-    // with Folder, Name and Subfolder (an empty one left out). An existing
-    // record is not changed. A folder the list knows by another path is
-    // taken as the list spells it.
-    int AddFile(std::string_view folder, std::string_view name, std::string_view subfolder);
+    // with Folder, Name and Subfolder (an empty one left out) and root (see
+    // Root; "" for none). An existing record is not changed. A folder the
+    // list knows by another path is taken as the list spells it.
+    int AddFile(std::string_view folder, std::string_view name, std::string_view subfolder,
+                std::string_view root = {});
     // AddFile and the record of its slot.
-    TFileRecord &Add(std::string_view folder, std::string_view name, std::string_view subfolder);
+    TFileRecord &Add(std::string_view folder, std::string_view name, std::string_view subfolder,
+                     std::string_view root = {});
     // Appends without looking for the file first; the list keeps the record's
     // content, not the object itself: use the reference returned.
     TFileRecord &Append(std::unique_ptr<TFileRecord> record);
@@ -73,6 +83,12 @@ public:
     // Empties the slot of the first listed record of the file; false when none.
     bool Remove(std::string_view folder, std::string_view name);
 
+    // Folders a scan left out (an exclude mask): actions that tidy folders
+    // up leave them, and all they hold, as they are. With or without the
+    // trailing "/".
+    void ExcludeFolder(std::string_view folder);
+    bool Excluded(std::string_view folder) const;
+
 private:
     static constexpr std::uint32_t emptied = UINT32_MAX;
 
@@ -81,7 +97,9 @@ private:
         std::uint32_t nameSize;
         std::uint32_t folder;    // index into texts_; emptied for an emptied slot
         std::uint32_t subfolder; // index into texts_
+        std::uint32_t root;      // index into texts_; noRoot for none
     };
+    static constexpr std::uint32_t noRoot = UINT32_MAX;
     // One occupied slot in the index: an open-addressed table of slot numbers
     // keyed by the hash of the file, its Folder and Name read back from the
     // slot. The index holds no strings and makes no allocation per file.
@@ -106,7 +124,8 @@ private:
     std::size_t findEntry(std::uint32_t hash, std::string_view folder, std::string_view name,
                           std::size_t *free = nullptr) const;
     // Appends a slot for the file, not yet indexed; returns its number.
-    int appendSlot(std::string_view folder, std::string_view name, std::string_view subfolder);
+    int appendSlot(std::string_view folder, std::string_view name, std::string_view subfolder,
+                   std::string_view root);
     int pushSlot(const Slot &slot);
     // Room for one more entry at no more than half the table used; may move entries.
     void reserveEntry();
@@ -138,7 +157,7 @@ private:
     std::deque<std::string> texts_;
     std::unordered_map<std::string_view, std::uint32_t> textIds_;
     // Files come folder by folder: the last folder and subfolder are tried first.
-    LastText lastFolder_, lastSubfolder_;
+    LastText lastFolder_, lastSubfolder_, lastRoot_;
     mutable std::string hashedFolder_; // without its trailing "/"
     mutable std::uint64_t hashedFolderHash_ = 0;
     // Names back to back in blocks that never move.
@@ -156,6 +175,7 @@ private:
     // place. Mutable as pointers would be: a const list still hands out
     // changeable records.
     mutable std::unordered_map<int, std::unique_ptr<TFileRecord>> records_;
+    std::unordered_set<std::string> excluded_; // without the trailing "/"
 };
 
 } // namespace qv

@@ -114,7 +114,9 @@ int TThreadWithFileFilter::scanFiles(const std::string &path, const std::vector<
         if (ok) {
             // Only a test run shows the date; a job's listing may not have read it.
             const TDateTime date = Standalone ? FileDateOrNull(entry.Time) : NullDate;
-            ListFile(path, entry.Name, subfolder, entry.Size, date, entry.Attr);
+            // Actions work down from the scanned folder, never through a
+            // link put in place of one of its subfolders after the scan.
+            ListFile(path, entry.Name, subfolder, entry.Size, date, entry.Attr, nullptr, Folder);
             ++count;
         }
         if (const TLogLevel level = ok ? LogSuccess : LogDetail; Logs(level))

@@ -52,7 +52,7 @@ TFileRecord *TThreadWithFileFilter::FindFileRecord(const TFileList *list, const 
 
 TFileRecord *TThreadWithFileFilter::AddFileRecord(std::string_view folder, std::string_view name,
                                                   std::string_view subfolder, std::int64_t size, TDateTime date,
-                                                  int attr, TFileList *list)
+                                                  int attr, TFileList *list, std::string_view root)
 {
     if (!list) {
         if (!FileList && Standalone) {
@@ -63,7 +63,7 @@ TFileRecord *TThreadWithFileFilter::AddFileRecord(std::string_view folder, std::
     }
     if (!list)
         return nullptr;
-    TFileRecord &record = list->Add(folder, name, subfolder);
+    TFileRecord &record = list->Add(folder, name, subfolder, root);
     if (Standalone) {
         record.SetValue("FullFilename", std::string(folder).append(name));
         if (size >= 0)
@@ -77,12 +77,13 @@ TFileRecord *TThreadWithFileFilter::AddFileRecord(std::string_view folder, std::
 }
 
 void TThreadWithFileFilter::ListFile(std::string_view folder, std::string_view name, std::string_view subfolder,
-                                     std::int64_t size, TDateTime date, int attr, TFileList *list)
+                                     std::int64_t size, TDateTime date, int attr, TFileList *list,
+                                     std::string_view root)
 {
     if (Standalone)
-        AddFileRecord(folder, name, subfolder, size, date, attr, list);
+        AddFileRecord(folder, name, subfolder, size, date, attr, list, root);
     else if (TFileList *into = list ? list : FileList)
-        into->AddFile(folder, name, subfolder);
+        into->AddFile(folder, name, subfolder, root);
 }
 
 TFileRecord *TThreadWithFileFilter::AddExistingFile(const std::string &folder, const std::string &name)

@@ -71,13 +71,15 @@ public:
     // when the file is not there yet; nullptr when there is no list to add to
     // (a job's worker before the job handed it one). In a test run the record
     // also gets FullFilename and, when known, Size (>= 0), Date (not NullDate)
-    // and Attributes (>= 0) for display.
+    // and Attributes (>= 0) for display. A scan gives the root folder it
+    // found the file under (TFileList::Root).
     TFileRecord *AddFileRecord(std::string_view folder, std::string_view name, std::string_view subfolder,
-                               std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr);
+                               std::int64_t size, TDateTime date, int attr, TFileList *list = nullptr,
+                               std::string_view root = {});
     // AddFileRecord for the many files of a scan: a job's list keeps the file
     // without making a record of it.
     void ListFile(std::string_view folder, std::string_view name, std::string_view subfolder, std::int64_t size,
-                  TDateTime date, int attr, TFileList *list = nullptr);
+                  TDateTime date, int attr, TFileList *list = nullptr, std::string_view root = {});
     // Adds the file folder/name as the disk has it; nullptr when it is no file.
     TFileRecord *AddExistingFile(const std::string &folder, const std::string &name);
     // Lists a file an action made (job runs: no display values).

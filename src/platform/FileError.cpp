@@ -16,6 +16,8 @@ std::string SystemErrorText(int code)
         return "The file changed while it was rewritten";
     if (code == SymbolicLinkError)
         return "The file is a symbolic link";
+    if (code == FolderReplacedError)
+        return "The file's folder is no longer the one it was found in";
     char buffer[256];
     // GNU strerror_r: returns the text, which may or may not live in buffer.
     return strerror_r(code, buffer, sizeof buffer);

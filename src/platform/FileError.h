@@ -17,6 +17,10 @@ constexpr int SymbolicLinkError = 0x10001;
 // the read and the moment its new content would take its place: the change
 // would be lost.
 constexpr int RewrittenChangedError = 0x10002;
+// A folder below the one a file was found under that is no folder any more
+// (a symbolic link, or a file, took its place): going through it would reach
+// whatever it now points to, outside the tree that was scanned.
+constexpr int FolderReplacedError = 0x10003;
 
 // The system's text for an errno value ("No such file or directory"), or the
 // layer's text for its own code.

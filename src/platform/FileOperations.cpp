@@ -437,8 +437,13 @@ void MoveFile(const std::string &source, const std::string &target, ReplaceRule 
 
 void DeleteFile(const std::string &path, bool evenReadOnly)
 {
+    DeleteFileAt(AT_FDCWD, path, path, evenReadOnly);
+}
+
+void DeleteFileAt(int folderFd, const std::string &name, const std::string &path, bool evenReadOnly)
+{
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0)
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         ThrowFileError(errno, "Cannot delete", path);
     if (S_ISDIR(st.st_mode))
         ThrowFileError(EISDIR, "Cannot delete", path);
@@ -446,7 +451,7 @@ void DeleteFile(const std::string &path, bool evenReadOnly)
         ThrowFileError(EACCES, "Cannot delete", path);
     if (const int injected = InjectedFileFault(FileFault::Delete))
         ThrowFileError(injected, "Cannot delete", path);
-    if (unlink(path.c_str()) != 0)
+    if (unlinkat(folderFd, name.c_str(), 0) != 0)
         ThrowFileError(errno, "Cannot delete", path);
 }
 

@@ -49,6 +49,9 @@ void MoveFile(const std::string &source, const std::string &target, ReplaceRule 
 // Deletes a file (a symbolic link itself, not its target). A read-only file
 // is refused with EACCES unless evenReadOnly; a folder with EISDIR.
 void DeleteFile(const std::string &path, bool evenReadOnly = false);
+// DeleteFile of the entry name of an open folder (AT_FDCWD: of the current
+// folder); path names it in errors.
+void DeleteFileAt(int folderFd, const std::string &name, const std::string &path, bool evenReadOnly = false);
 
 // Creates a folder with every missing parent; an existing folder is fine.
 void CreateDirectories(const std::string &dir);

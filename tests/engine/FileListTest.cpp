@@ -153,6 +153,29 @@ TEST(FileList, SlotValuesWithoutRecords)
     EXPECT_FALSE(list.Listed(0));
 }
 
+// The folder a scan found each file under, kept through an append; a file
+// listed without one is its own folder's. Folders a scan left out, told with
+// or without their "/".
+TEST(FileList, RootsAndExcludedFolders)
+{
+    TFileList list;
+    list.AddFile("/in/sub/", "a.txt", "sub", "/in");
+    list.AddFile("/in/sub/", "a.txt", "", "/other");
+    list.AddFile("/single/", "b.txt", "");
+    list.ExcludeFolder("/in/keep/");
+    TFileList newFiles;
+    newFiles.AddFile("/in/sub/deep/", "c.txt", "sub/deep", "/in");
+    newFiles.ExcludeFolder("/in/skip");
+    list.Append(std::move(newFiles));
+    EXPECT_EQ(list.Root(0), "/in");
+    EXPECT_EQ(list.Root(1), "/single/");
+    EXPECT_EQ(list.Root(2), "/in");
+    EXPECT_TRUE(list.Excluded("/in/keep"));
+    EXPECT_TRUE(list.Excluded("/in/skip/"));
+    EXPECT_FALSE(list.Excluded("/in/keep/x"));
+    EXPECT_FALSE(list.Excluded("/in"));
+}
+
 // Files usually come folder by folder, but not always: each keeps its own
 // folder and subfolder when they change from file to file.
 TEST(FileList, FoldersAndSubfoldersChangingFromFileToFile)

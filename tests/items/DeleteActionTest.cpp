@@ -75,29 +75,30 @@ TEST_F(DeleteActionTest, EmptiedFoldersAreRemoved)
         std::string folder; // of the listed file, below dir
         std::string subfolder;
         TStringList flags;
-        std::string removed; // the "Removed folder" line's folder below dir; "" for no line
+        Lines removed;       // the "Removed folder" lines' folders below dir, in order
         Lines gone, kept;    // folders below dir
     };
     const Case cases[] = {
-        {"no removal", {"r/x/y/f.txt"}, "r/x/y", "x/y", {}, "", {}, {"r/x/y"}},
-        {"own folder only", {"r/x/y/f.txt"}, "r/x/y", "x/y", {"RemoveCurrent=1"}, "r/x/y", {"r/x/y"}, {"r/x"}},
+        {"no removal", {"r/x/y/f.txt"}, "r/x/y", "x/y", {}, {}, {}, {"r/x/y"}},
+        {"own folder only", {"r/x/y/f.txt"}, "r/x/y", "x/y", {"RemoveCurrent=1"}, {"r/x/y"}, {"r/x/y"}, {"r/x"}},
         {"up to the root of the subfolder",
-         {"r/x/y/f.txt"}, "r/x/y", "x/y", {"RemoveCurrent=1", "RemoveParent=1"}, "r/x", {"r/x"}, {"r"}},
+         {"r/x/y/f.txt"}, "r/x/y", "x/y", {"RemoveCurrent=1", "RemoveParent=1"}, {"r/x/y", "r/x"}, {"r/x"}, {"r"}},
         {"the root's own name in the subfolder",
-         {"r/x/y/f.txt"}, "r/x/y", "r/x/y", {"RemoveCurrent=1", "RemoveParent=1"}, "r", {"r"}, {}},
+         {"r/x/y/f.txt"}, "r/x/y", "r/x/y", {"RemoveCurrent=1", "RemoveParent=1"}, {"r/x/y", "r/x", "r"}, {"r"}, {}},
         {"no subfolder: own folder only",
-         {"r/x/y/f.txt"}, "r/x/y", "", {"RemoveCurrent=1", "RemoveParent=1"}, "r/x/y", {"r/x/y"}, {"r/x"}},
+         {"r/x/y/f.txt"}, "r/x/y", "", {"RemoveCurrent=1", "RemoveParent=1"}, {"r/x/y"}, {"r/x/y"}, {"r/x"}},
         {"a subfolder the folder does not end in",
-         {"r/x/y/f.txt"}, "r/x/y", "q/y", {"RemoveCurrent=1", "RemoveParent=1"}, "r/x/y", {"r/x/y"}, {"r/x"}},
+         {"r/x/y/f.txt"}, "r/x/y", "q/y", {"RemoveCurrent=1", "RemoveParent=1"}, {"r/x/y"}, {"r/x/y"}, {"r/x"}},
         {"a subfolder matching only part of a name",
-         {"r/ax/y/f.txt"}, "r/ax/y", "x/y", {"RemoveCurrent=1", "RemoveParent=1"}, "r/ax/y", {"r/ax/y"}, {"r/ax"}},
+         {"r/ax/y/f.txt"}, "r/ax/y", "x/y", {"RemoveCurrent=1", "RemoveParent=1"}, {"r/ax/y"}, {"r/ax/y"}, {"r/ax"}},
         {"a folder holding other files is kept",
-         {"r/x/y/f.txt", "r/x/other.txt"}, "r/x/y", "x/y", {"RemoveCurrent=1", "RemoveParent=1"}, "r/x/y",
+         {"r/x/y/f.txt", "r/x/other.txt"}, "r/x/y", "x/y", {"RemoveCurrent=1", "RemoveParent=1"}, {"r/x/y"},
          {"r/x/y"}, {"r/x"}},
         {"empty subfolders kept without the flag",
-         {"r/x/f.txt", "r/x/e/"}, "r/x", "x", {"RemoveCurrent=1", "RemoveParent=1"}, "", {}, {"r/x/e"}},
-        {"empty subfolders go first with the flag",
-         {"r/x/f.txt", "r/x/e/"}, "r/x", "x", {"RemoveCurrent=1", "RemoveParent=1", "RemoveEmptySubfolders=1"}, "r/x",
+         {"r/x/f.txt", "r/x/e/"}, "r/x", "x", {"RemoveCurrent=1", "RemoveParent=1"}, {}, {}, {"r/x/e"}},
+        {"empty subfolders go first with the flag, each with its line",
+         {"r/x/f.txt", "r/x/e/f/", "r/x/g/"}, "r/x", "x",
+         {"RemoveCurrent=1", "RemoveParent=1", "RemoveEmptySubfolders=1"}, {"r/x/e/f", "r/x/e", "r/x/g", "r/x"},
          {"r/x"}, {"r"}},
     };
     for (const Case &c : cases) {
@@ -114,8 +115,8 @@ TEST_F(DeleteActionTest, EmptiedFoldersAreRemoved)
         run.worker.Execute();
 
         Lines expected{"Deleted " + folder + fs::path(c.files.front()).filename().string()};
-        if (!c.removed.empty())
-            expected.push_back("Removed folder " + (root / c.removed).string());
+        for (const std::string &folder : c.removed)
+            expected.push_back("Removed folder " + (root / folder).string());
         EXPECT_EQ(run.view.lineTexts(), expected);
         for (const std::string &f : c.gone)
             EXPECT_FALSE(fs::exists(root / f)) << f;
@@ -123,6 +124,29 @@ TEST_F(DeleteActionTest, EmptiedFoldersAreRemoved)
             EXPECT_TRUE(fs::is_directory(root / f)) << f;
         EXPECT_TRUE(fs::is_directory(root.path())) << "never above the subfolder's root";
     }
+}
+
+// The list of a scan of In that left In/keep out; before the delete runs,
+// In/sub is put aside and a link to a folder outside takes its place.
+TEST_F(DeleteActionTest, NeitherThroughALinkNorIntoAnExcludedFolder)
+{
+    qvtest::writeFile(dir / "Outside/b.txt", "outside");
+    fs::create_directories(dir / "In/keep/inner");
+    fs::create_directories(dir / "In/sub/empty");
+    TFileList files;
+    files.Add(inPath, "a.txt", "", inPath);
+    files.Add(inPath + "sub/", "b.txt", "sub", inPath);
+    files.ExcludeFolder(inPath + "keep");
+    fs::rename(in / "sub", in / "sub.orig");
+    fs::create_directory_symlink(dir / "Outside", in / "sub");
+    DeleteRun run(files, {"Type=3", "RemoveCurrent=1", "RemoveParent=1", "RemoveEmptySubfolders=1"});
+    run.worker.Execute();
+    EXPECT_EQ(run.view.lineTexts(),
+              (Lines{"Deleted " + inPath + "a.txt", "Removed folder " + inPath + "sub.orig/empty",
+                     "Failed to delete " + inPath + "sub/b.txt The file's folder is no longer the one it was found in"}));
+    EXPECT_EQ(qvtest::readFile(dir / "Outside/b.txt"), "outside");
+    EXPECT_EQ(qvtest::readFile(in / "sub.orig/b.txt"), "b");
+    EXPECT_TRUE(fs::is_directory(in / "keep/inner")) << "excluded by the scan";
 }
 
 TEST_F(DeleteActionTest, AFailedDeleteStillTestsTheFolder)

@@ -3,6 +3,7 @@
 #include "platform/Codepage.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
+#include "platform/FolderFromRoot.h"
 #include "platform/Process.h"
 
 #include <cerrno>
@@ -59,18 +60,9 @@ bool IsDirectoryEmpty(const std::string &dir)
 
 void PruneEmptySubfolders(const std::string &dir)
 {
-    std::vector<DirEntry> entries;
     try {
-        entries = ListDirectory(dir, ListNames);
+        PruneEmptyFolders(FolderFromRoot(dir, dir).Folder(), {}, {});
     } catch (const FileError &) {
-        return;
-    }
-    for (const DirEntry &entry : entries) {
-        if (!entry.IsDirectory() || entry.IsLink)
-            continue;
-        const std::string sub = dir + "/" + entry.Name;
-        PruneEmptySubfolders(sub);
-        rmdir(sub.c_str()); // fails, as wanted, when not empty
     }
 }
 

@@ -27,6 +27,7 @@ void TDeleteActionThread::Init()
 {
     TActionThread::Init();
     Settings = TDeleteSettings();
+    opened_.reset();
     prunedFolder_.clear();
 }
 
@@ -53,25 +54,46 @@ void TDeleteActionThread::ProcessFile(TFileRecord *record, const std::string &fo
 {
     TActionThread::ProcessFile(record, folder, name, subfolder, size, date, attr);
     const std::string path = folder + name;
-    const std::string error = deleteFile(path);
+    const FolderFromRoot *opened = nullptr;
+    std::string error;
+    try {
+        opened = &openFolder(folder);
+        error = deleteFile(*opened, name, path);
+    } catch (const FileError &e) {
+        // Gone, or no longer the folder the file was found in.
+        error = e.SystemText();
+    }
     const bool ok = error.empty();
     if (ok && record)
         record->SetValue("FullFilename", "");
     else if (ok)
         RemoveFileRecord(folder, name);
     ReportFileResult(record, ok, "Deleted", "delete", path, error);
-    // Also after a failure: the folder may have been emptied by others.
-    if (Settings.RemoveCurrent)
-        removeEmptyFolders(folder, subfolder);
+    // Also after a failed delete: the folder may have been emptied by others.
+    if (Settings.RemoveCurrent && opened)
+        removeEmptyFolders(*opened, folder, subfolder);
 }
 
-std::string TDeleteActionThread::deleteFile(const std::string &path)
+const FolderFromRoot &TDeleteActionThread::openFolder(const std::string &folder)
+{
+    const std::string &root = FileRoot(folder);
+    if (!opened_ || openedFolder_ != folder || openedRoot_ != root) {
+        opened_.reset();
+        opened_.emplace(root, folder);
+        openedRoot_ = root;
+        openedFolder_ = folder;
+    }
+    return *opened_;
+}
+
+std::string TDeleteActionThread::deleteFile(const FolderFromRoot &opened, const std::string &name,
+                                            const std::string &path)
 {
     const int error = RetryIfBusy(
         Settings.RetryCount,
         [&] {
             try {
-                DeleteFile(path);
+                DeleteFileAt(opened.Folder().Fd(), name, path);
                 return 0;
             } catch (const FileError &e) {
                 return e.Code();
@@ -92,28 +114,64 @@ std::string TDeleteActionThread::stopFolder(const std::string &folder, const std
     return dir.substr(0, dir.size() - sub.size());
 }
 
-void TDeleteActionThread::removeEmptyFolders(const std::string &folder, const std::string &subfolder)
+bool TDeleteActionThread::excluded(const std::string &folder) const
 {
-    const std::string dir = RemoveSuffix(folder, "/");
-    if (dir.empty())
-        return;
-    // Files of a folder come one after another, and deleting them changes
-    // none of its subfolders: those are pruned once, not once per file.
-    if (Settings.RemoveEmptySubfolders && dir != prunedFolder_) {
-        PruneEmptySubfolders(dir);
-        prunedFolder_ = dir;
+    return FileList && FileList->Excluded(folder);
+}
+
+void TDeleteActionThread::pruneEmptySubfolders(const FolderHandle &folder)
+{
+    PruneEmptyFolders(
+        folder, [this](const std::string &path) { return excluded(path); },
+        [this](const std::string &path) { Log(LogSuccess, "Removed folder " + path); });
+}
+
+void TDeleteActionThread::removeEmptyFolders(const FolderFromRoot &opened, const std::string &folder,
+                                             const std::string &subfolder)
+{
+    const std::string stop = stopFolder(folder, subfolder);
+    const int depth = static_cast<int>(opened.Depth());
+    std::string current = RemoveSuffix(folder, "/");
+    bool removed = false;
+    // From the file's folder up, while inside stop: the levels below the root
+    // through the handles they were reached by, the root and any folder
+    // above it by path, as the user named them.
+    for (int level = depth; !current.empty() && current != "/" && !excluded(current) &&
+                            (stop.ends_with('/') ? current.size() > stop.size() : current.size() >= stop.size());
+         --level) {
+        // Files of a folder come one after another, and deleting them changes
+        // none of its subfolders: those are pruned once, not once per file.
+        if (Settings.RemoveEmptySubfolders && (level != depth || current != prunedFolder_)) {
+            if (level >= 0) {
+                pruneEmptySubfolders(opened.Level(level));
+            } else {
+                try {
+                    pruneEmptySubfolders(FolderFromRoot(current, current).Folder());
+                } catch (const FileError &) {
+                }
+            }
+            if (level == depth)
+                prunedFolder_ = current;
+        }
+        // The removal itself tells a folder that still holds files, far
+        // faster than a listing of a large folder would. A folder that cannot
+        // be removed is no failure of the file's.
+        try {
+            if (level >= 1)
+                opened.RemoveLevel(level);
+            else
+                RemoveDirectory(current);
+        } catch (const FileError &) {
+            break;
+        }
+        removed = true;
+        Log(LogSuccess, "Removed folder " + current);
+        const std::size_t slash = current.rfind('/');
+        current.resize(slash == std::string::npos ? 0 : slash);
     }
-    // The removal itself tells a folder that still holds files, far faster
-    // than a listing of a large folder would. A folder that cannot be removed
-    // is no failure of the file's.
-    try {
-        RemoveDirectory(dir);
-    } catch (const FileError &) {
-        return;
-    }
-    const std::string parents = RemoveEmptyFolders(dir.substr(0, dir.rfind('/')), stopFolder(folder, subfolder),
-                                                   Settings.RemoveEmptySubfolders);
-    Log(LogSuccess, "Removed folder " + (parents.empty() ? dir : parents));
+    // The file's folder is gone with the first removal: its handle serves no other file.
+    if (removed)
+        opened_.reset();
 }
 
 } // namespace qv

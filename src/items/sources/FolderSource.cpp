@@ -136,6 +136,9 @@ void TFolderSourceThread::scan(const std::string &folder, const std::string &sub
             return;
         if (listed->Excluded) {
             Log(LogDetail, "Excluding " + listed->Named);
+            // Left as it is by the actions too (their folder tidying).
+            if (FileList)
+                FileList->ExcludeFolder(listed->Named);
             continue;
         }
         Log(LogDetail, "Scanning " + listed->Named);
