@@ -226,6 +226,9 @@ TEST(TextAction, AFileThatCannotTakeItsNewTextFailsAndStaysAsItWas)
         {"the limit before any", std::string(40, 'a') + "x",
          {"Path=(a|a)*\\d|x", "PathReplace=X", "PathMatchType=3"},
          "the regular expression reached the match limit of 10000000 steps"},
+        {"a mask that reaches the limit", "c" + std::string(300, 'a') + "b c",
+         {"Path=c*a*a*a*a*a*a*bc", "PathReplace=X"},
+         "the regular expression reached the match limit of 10000000 steps"},
     };
     for (const Case &c : cases) {
         const RunResult result = replaceIn(c.content, c.item);
