@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 namespace qv {
 
@@ -51,6 +52,29 @@ bool IsAscii(std::string_view text)
 bool NeedsUtf8Marks(std::string_view name)
 {
     return !IsAscii(name) && IsValidUtf8(name);
+}
+
+// A name that is neither ASCII nor UTF-8: bytes as the file system had them.
+// Its entry is marked as made on Unix, where zip tools take such a name as
+// the bytes it is, instead of reading it as CP437 as they do for MS-DOS.
+bool KeepsNameBytes(std::string_view name)
+{
+    return !IsAscii(name) && !IsValidUtf8(name);
+}
+
+// External attributes as Unix zip tools write them: the file's mode in the
+// high 16 bits, the MS-DOS attributes in the low byte.
+uint32_t UnixExternalAttributes(uint32_t dosAttributes, uint32_t mode)
+{
+    return (mode & 0xFFFF) << 16 | (dosAttributes & 0xFF);
+}
+
+// The mode of an entry whose data has no file behind it: a regular file,
+// read and write for its owner unless read-only, read for the others.
+uint32_t DefaultEntryMode(uint32_t dosAttributes)
+{
+    constexpr uint32_t DosReadOnly = 0x01;
+    return S_IFREG | (dosAttributes & DosReadOnly ? 0444 : 0644);
 }
 
 // The current local time as an MS-DOS date and time (2-second steps, 1980-2107).
@@ -157,7 +181,9 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
     entry.Local.Name = name;
     if (NeedsUtf8Marks(name))
         entry.Local.Extra = ZipUnicodePathField(name);
-    entry.Central.ExternalAttributes = ExternalAttributes;
+    entry.Central.ExternalAttributes =
+        KeepsNameBytes(name) ? UnixExternalAttributes(ExternalAttributes, DefaultEntryMode(ExternalAttributes))
+                             : ExternalAttributes;
     StartData(index, 0); // an entry is always complete: here the empty deflate stream
     return index;
 }
@@ -179,7 +205,8 @@ void TZipFile::StartData(int Index, uint64_t size)
     fields.Crc32 = 0;
     fields.CompressedSize = size == 0 ? static_cast<uint32_t>(EmptyDeflateStream.size()) : 0;
     TZipCentralHeader &central = entry.Central;
-    central.VersionMadeBy = ZipVersionWritten;
+    central.VersionMadeBy = KeepsNameBytes(entry.Local.Name) ? uint16_t(ZipHostUnix << 8 | ZipVersionWritten)
+                                                             : ZipVersionWritten;
     central.Fields = fields;
     central.Name = entry.Local.Name;
     central.Extra = entry.Local.Extra;
@@ -318,6 +345,9 @@ bool TZipFile::AddFromFile(const std::string &FileName, const std::string &Archi
     name += std::filesystem::path(FileName).filename().string();
     auto file = std::make_shared<const ZipInputFile>(FileName);
     const int index = AddFile(name, Attributes);
+    if (KeepsNameBytes(name)) // the file's own mode, not the default one
+        entries_[static_cast<size_t>(index)].Central.ExternalAttributes =
+            UnixExternalAttributes(Attributes, file->Mode());
     StartData(index, file->Size());
     SetFileDate(index, FileDate); // before the header is written
     if (file->Size() > 0)

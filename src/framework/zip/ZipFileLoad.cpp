@@ -48,36 +48,24 @@ bool StartsLikeArchive(std::string_view head)
     return head.size() >= 4 && PeekU32(head, 0) == ZipLocalSignature;
 }
 
-// Whether the entry carries exactly the marks this program gives an entry
-// whose name is not UTF-8: made by and needing 2.0 on MS-DOS, deflated, no
-// flags, extra field, comment or internal attributes.
-bool WrittenHereUnflagged(const TZipCentralHeader &central)
-{
-    return central.VersionMadeBy == ZipVersionWritten && central.Fields.VersionNeeded == ZipVersionWritten &&
-           central.Fields.Flags == 0 && central.Fields.Method == ZipMethodDeflated && central.Extra.empty() &&
-           central.Comment.empty() && central.InternalAttributes == 0;
-}
-
 // Flag bit 11 means UTF-8, and so does a matching Unicode path field. Without
-// them, archives from DOS and Windows hosts hold CP437; other hosts (Unix zip,
-// bsdtar) write names as the system had them, which here is UTF-8, so those are
-// taken as they are when they are valid UTF-8. A name this program wrote
-// unflagged is no UTF-8 (it flags those): it comes back as the bytes it was.
-// Another maker's entry with the very same marks and a CP437 name that is no
-// UTF-8 reads as bytes too; nothing in the archive tells the two apart.
+// them, names from DOS, OS/2 and NTFS hosts are CP437, whatever their bytes.
+// A Unix host writes names as its system had them: they are taken as they
+// are, UTF-8 or not (so this program's own names that are no UTF-8, which it
+// marks as made on Unix, come back as the bytes they were). Other hosts' names
+// are taken as they are when they are UTF-8, else as CP437.
 std::string NameText(const TZipCentralHeader &central)
 {
     if (central.Fields.Flags & ZipFlagUtf8)
         return central.Name;
     if (std::optional<std::string> unicode = ZipUnicodePath(central.Extra, central.Name))
         return *unicode;
-    const bool utf8 = IsValidUtf8(central.Name);
-    if (!utf8 && WrittenHereUnflagged(central))
-        return central.Name;
-    constexpr int HostMsDos = 0, HostOs2 = 6, HostNtfs = 11;
     const int host = central.VersionMadeBy >> 8;
-    const bool dosHost = host == HostMsDos || host == HostOs2 || host == HostNtfs;
-    return dosHost || !utf8 ? Cp437ToUtf8(central.Name) : central.Name;
+    if (host == ZipHostMsDos || host == ZipHostOs2 || host == ZipHostNtfs)
+        return Cp437ToUtf8(central.Name);
+    if (host == ZipHostUnix || IsValidUtf8(central.Name))
+        return central.Name;
+    return Cp437ToUtf8(central.Name);
 }
 
 // The name as text, with "/" between folders.

@@ -42,6 +42,7 @@ void ZipInputFile::measure()
         Fail("Cannot open file");
     }
     size_ = static_cast<uint64_t>(status.st_size);
+    mode_ = status.st_mode;
 }
 
 ZipInputFile::~ZipInputFile()

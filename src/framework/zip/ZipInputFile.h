@@ -34,6 +34,8 @@ public:
     std::string ReadAll() const { return Read(0, size_); }
     int Fd() const override { return fd_; }
     const std::string &FileName() const { return fileName_; }
+    // The file's type and permission bits (st_mode) when it was opened.
+    uint32_t Mode() const { return mode_; }
 
 private:
     void measure();
@@ -42,6 +44,7 @@ private:
     std::string fileName_;
     int fd_;
     uint64_t size_ = 0;
+    uint32_t mode_ = 0;
 };
 
 // Bytes in memory read as an archive.

@@ -29,8 +29,15 @@ constexpr uint16_t ZipExtraZip64 = 0x0001;
 constexpr uint16_t ZipExtraUnicodePath = 0x7075;
 
 // "Version made by" and "version needed" of the entries this program writes:
-// 2.0 on an MS-DOS host, whatever system it runs on.
+// 2.0 on an MS-DOS host, whatever system it runs on; an entry whose name is
+// no UTF-8 is made by 2.0 on Unix.
 constexpr uint16_t ZipVersionWritten = 20;
+// The hosts of "version made by" (its high byte) that decide how a name
+// without the UTF-8 flag reads.
+constexpr uint8_t ZipHostMsDos = 0;
+constexpr uint8_t ZipHostUnix = 3;
+constexpr uint8_t ZipHostOs2 = 6;
+constexpr uint8_t ZipHostNtfs = 11;
 
 constexpr uint16_t ZipMethodStored = 0;
 constexpr uint16_t ZipMethodDeflated = 8;

@@ -243,7 +243,6 @@ TEST(ZipFile, UnflaggedNamesFromDosHostsReadAsCp437UnlessAUnicodePathFieldGivesT
     std::string cp437 = SaveToString(zip);
     for (size_t at; (at = cp437.find("caf#")) != std::string::npos;)
         cp437[at + 3] = '\x82'; // CP437 e-acute, local and central name
-    cp437[cp437.rfind("PK\x01\x02") + 4] = 25; // made by 2.5: another DOS maker than this program
     EXPECT_EQ(LoadFromString(cp437).Entry(0).Name, "café.txt");
 
     zip.SetData(zip.AddFile("Ünïcode.txt", 0), "y");
@@ -273,8 +272,9 @@ std::string ArchiveWithRawName(const std::string &name, uint16_t madeBy, uint16_
     return bytes;
 }
 
-// An unflagged name is read in the code page of the system that made it; one
-// this program wrote (it flags every UTF-8 name) is the file system's bytes.
+// An unflagged name is read in the code page of the system that made it: CP437
+// from DOS, OS/2 and NTFS hosts, whatever the bytes; the bytes themselves from
+// a Unix host, whose tools write names as the file system had them.
 TEST(ZipFile, UnflaggedNamesAreReadAsTheMakersSystemWroteThem)
 {
     const struct {
@@ -284,15 +284,18 @@ TEST(ZipFile, UnflaggedNamesAreReadAsTheMakersSystemWroteThem)
         uint16_t internalAttributes;
         std::string read;
     } cases[] = {
-        {"this program, Latin-1", "caf\xe9.txt", 0x0014, 0, "caf\xe9.txt"},
-        {"this program, a stray byte in a folder", "d\x80/x.txt", 0x0014, 0, "d\x80/x.txt"},
-        {"its marks but UTF-8, which it would have flagged", "caf\xc3\xa9.txt", 0x0014, 0, "caf├⌐.txt"},
+        {"PKZIP 2.x on MS-DOS, capitals", "M\x9aLLER.DOC", 0x0014, 0, "MÜLLER.DOC"},
+        {"PKZIP 2.x on MS-DOS, sharp s", "stra\xe1" "e.txt", 0x0014, 0, "straße.txt"},
+        {"MS-DOS, bytes that happen to be UTF-8", "caf\xc3\xa9.txt", 0x0014, 0, "caf├⌐.txt"},
         {"MS-DOS, version 2.5", "caf\x82.txt", 0x0019, 0, "café.txt"},
         {"MS-DOS, version 2.0, a text file", "caf\x82.txt", 0x0014, 1, "café.txt"},
         {"OS/2", "caf\x82.txt", 0x0614, 0, "café.txt"},
         {"NTFS", "caf\x82.txt", 0x0B3F, 0, "café.txt"},
         {"Unix, UTF-8", "caf\xc3\xa9.txt", 0x031E, 0, "café.txt"},
+        {"Unix, Latin-1", "caf\xe9.txt", 0x0314, 0, "caf\xe9.txt"},
+        {"Unix, a stray byte in a folder", "d\x80/x.txt", 0x0314, 0, "d\x80/x.txt"},
         {"OS X, UTF-8", "caf\xc3\xa9.txt", 0x1314, 0, "café.txt"},
+        {"OS X, no UTF-8", "caf\x82.txt", 0x1314, 0, "café.txt"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.maker);

@@ -163,7 +163,9 @@ TEST(ZipInterop, ToolsReadWhatWeWrite)
 
 // A name flagged UTF-8 that is not makes Python's zipfile refuse the whole
 // archive and bsdtar skip the entry; a name that is goes flagged, so that the
-// tools show it as it is.
+// tools show it as it is. A name that is no UTF-8 goes as made on Unix, where
+// the tools take it as its bytes (on MS-DOS they would read it as CP437);
+// every other entry is made on MS-DOS, with its attributes alone.
 TEST(ZipInterop, OnlyNamesThatAreUtf8AreFlaggedSo)
 {
     const struct {
@@ -196,6 +198,9 @@ TEST(ZipInterop, OnlyNamesThatAreUtf8AreFlaggedSo)
         EXPECT_EQ((entry.Local.Fields.Flags & qv::ZipFlagUtf8) != 0, cases[i].utf8);
         EXPECT_EQ((entry.Central.Fields.Flags & qv::ZipFlagUtf8) != 0, cases[i].utf8);
         EXPECT_EQ(entry.Central.Name, cases[i].name);
+        const bool bytes = !cases[i].utf8 && cases[i].name != "plain.txt";
+        EXPECT_EQ(entry.Central.VersionMadeBy, bytes ? 0x0314 : 0x0014);
+        EXPECT_EQ(entry.Central.ExternalAttributes, bytes ? (0100644u << 16 | 0x20) : 0x20u);
     }
 
     const CommandResult python = RunCommand("/usr/bin/python3 -m zipfile -t " + Quote(archive));
@@ -206,6 +211,30 @@ TEST(ZipInterop, OnlyNamesThatAreUtf8AreFlaggedSo)
     for (const auto &c : cases)
         if (c.utf8)
             EXPECT_NE(bsdtar.output.find(c.name), std::string::npos) << c.name << "\n" << bsdtar.output;
+    const CommandResult unzip = RunCommand("unzip -q " + Quote(archive) + " -d " + Quote(dir / "unzipped"));
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+    for (const auto &c : cases)
+        EXPECT_EQ(qvtest::readFile(dir / "unzipped" / c.name), c.name) << c.name;
+}
+
+// A zipped file whose name is no UTF-8 comes out of Info-ZIP's unzip under
+// its bytes and with its permissions, which its entry carries as Unix tools
+// write them.
+TEST(ZipInterop, AFileNamedInAnotherCharacterSetUnzipsWithItsBytesAndMode)
+{
+    qvtest::TempDir dir;
+    const fs::path file = dir / "in" / "caf\xe9.sh";
+    qvtest::writeFile(file, "#!/bin/sh\n");
+    fs::permissions(file, fs::perms(0750));
+    TZipFile zip;
+    zip.AddFromFile(file.string(), "", 0x20, 0x58210000);
+    zip.SaveToFile((dir / "ours.zip").string());
+
+    const CommandResult unzip = RunCommand("unzip -q " + Quote(dir / "ours.zip") + " -d " + Quote(dir / "out"));
+    EXPECT_EQ(unzip.status, 0) << unzip.output;
+    const fs::path extracted = dir / "out" / "caf\xe9.sh";
+    ASSERT_TRUE(fs::exists(extracted)) << unzip.output;
+    EXPECT_EQ(fs::status(extracted).permissions(), fs::perms(0750));
 }
 
 TEST(ZipInterop, ArchivesFromToolsLoadExtractAndSaveBack)
