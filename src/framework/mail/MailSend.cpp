@@ -230,12 +230,19 @@ std::string failureText(CURLcode rc, CURL *curl, const ExchangeTracker &reply, c
 {
     if (reply.stalled())
         return "The server " + server + " did not take data in time.";
+    // As the other sessions say it: curl's own text names neither the
+    // server nor what it waited for.
     const bool timedOut = rc == CURLE_OPERATION_TIMEDOUT;
-    if (!timedOut && reply.code() >= 400 && !reply.text().empty())
+    if (timedOut)
+        return "The server " + server + " did not answer in time.";
+    if (rc == CURLE_LOGIN_DENIED)
+        return LoginFailed(server, reply.code() >= 400 && !reply.text().empty() ? reply.text()
+                                                                                  : std::string(curl_easy_strerror(rc)));
+    if (reply.code() >= 400 && !reply.text().empty())
         return reply.text();
     long osError = 0;
     curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &osError);
-    if (!timedOut && osError != 0)
+    if (osError != 0)
         return SocketErrorMessage(int(osError));
     return *errorBuffer ? std::string(errorBuffer) : std::string(curl_easy_strerror(rc));
 }

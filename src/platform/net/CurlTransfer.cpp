@@ -99,6 +99,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     announcedSize_.reset();
     dataOpened_ = false;
     timedOut_ = false;
+    loginDenied_ = false;
     char *host = nullptr;
     CURLU *parsed = curl_url();
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
@@ -161,6 +162,7 @@ void CurlTransfer::Perform()
     if (failure_)
         std::rethrow_exception(failure_);
     timedOut_ = rc == CURLE_OPERATION_TIMEDOUT;
+    loginDenied_ = rc == CURLE_LOGIN_DENIED;
     if (rc != CURLE_OK)
         throw Exception(failureText(rc));
 }

@@ -57,6 +57,8 @@ public:
     // Whether the last request failed because the server did not answer in
     // time: asking it anything more would wait as long again.
     bool TimedOut() const { return timedOut_; }
+    // Whether the last request failed because the server refused the login.
+    bool LoginDenied() const { return loginDenied_; }
     // The size the server announced for the data it was about to send (FTP
     // "150 Opening ... (1000 bytes)."), when it did.
     std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }
@@ -92,6 +94,7 @@ private:
     std::optional<std::int64_t> announcedSize_;
     bool dataOpened_ = false;
     bool timedOut_ = false;
+    bool loginDenied_ = false;
     TransferPace pace_;
 };
 

@@ -62,7 +62,10 @@ FtpSession::FtpSession(const FtpLogin &login, const NetTimeouts &timeouts, Abort
     try {
         transfer_.Perform();
     } catch (const Exception &e) {
-        throw Exception(HideSecret(e.what(), login.Password));
+        const std::string text = HideSecret(e.what(), login.Password);
+        if (transfer_.LoginDenied())
+            throw ServerRefusal(LoginFailed(server_.Text(), text));
+        throw Exception(text);
     }
     char *entry = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry && entry[0] == '/')

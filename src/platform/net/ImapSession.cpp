@@ -149,6 +149,8 @@ ImapSession::ImapSession(const MailLogin &login, const NetTimeouts &timeouts, Ab
         return;
     try {
         command({"LOGIN ", argument(login.Username), " ", argument(login.Password)});
+    } catch (const ServerRefusal &e) {
+        throw ServerRefusal(LoginFailed(connection_.Server().Text(), HideSecret(e.what(), login.Password)));
     } catch (const Exception &e) {
         throw Exception(HideSecret(e.what(), login.Password));
     }
@@ -225,7 +227,7 @@ void ImapSession::exchange(const std::vector<std::string> &parts, const ImapLite
         if (next.Values.size() >= 2 && next.Values[1].IsAtom("OK"))
             return;
         const std::string text = next.TextAfter(2);
-        throw Exception(text.empty() ? "The IMAP server refused the command." : text);
+        throw ServerRefusal(text.empty() ? "The IMAP server refused the command." : text);
     }
 }
 

@@ -15,6 +15,8 @@ Pop3Session::Pop3Session(const MailLogin &login, const NetTimeouts &timeouts, Ab
     try {
         command("USER " + login.Username);
         command("PASS " + login.Password);
+    } catch (const ServerRefusal &e) {
+        throw ServerRefusal(LoginFailed(connection_.Server().Text(), HideSecret(e.what(), login.Password)));
     } catch (const Exception &e) {
         throw Exception(HideSecret(e.what(), login.Password));
     }
@@ -27,7 +29,7 @@ std::string Pop3Session::statusReply()
         return line.size() > 4 ? line.substr(4) : std::string();
     if (line.rfind("-ERR", 0) == 0) {
         const std::string text = line.size() > 5 ? line.substr(5) : std::string();
-        throw Exception(text.empty() ? "The POP3 server refused the command." : text);
+        throw ServerRefusal(text.empty() ? "The POP3 server refused the command." : text);
     }
     connection_.Close(); // out of step with our commands
     throw Exception("The server " + connection_.Server().Text() + " gave no POP3 reply: " + line);

@@ -241,7 +241,7 @@ TEST(SendMailSMTP, FailuresComeBackAsCleanedText)
     QVTEST_START_SERVER(smtp.start(Login));
 
     EXPECT_EQ(SendMailSMTP(smtp.address(), "bob", "wrong", shortMessage()),
-              "5.7.8 Authentication credentials invalid");
+              "Login to " + smtp.address() + " failed: 5.7.8 Authentication credentials invalid");
     EXPECT_EQ(SendMailSMTP("127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort()), "", "", shortMessage()),
               "Connection refused.");
     EXPECT_TRUE(smtp.messages().empty());
@@ -259,7 +259,7 @@ TEST(SendMailSMTP, GivesUpOnAServerThatNeverGreets)
     const std::string error = SendMailSMTP(silent.address(), "", "", shortMessage(), timeouts);
     const auto took = std::chrono::steady_clock::now() - started;
 
-    EXPECT_NE(error.find("timeout"), std::string::npos) << error;
+    EXPECT_EQ(error, "The server " + silent.address() + " did not answer in time.");
     EXPECT_LT(took, std::chrono::seconds(10)) << error;
 }
 
@@ -293,8 +293,8 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
     const Case cases[] = {
         {"message read slowly", "", DataRead::Slowly, large, " did not take data in time."},
         {"message never read", "", DataRead::Never, large, " did not take data in time."},
-        {"small message never read", "", DataRead::Never, small, "server response timeout"},
-        {"reply dripped", "EHLO", DataRead::Whole, large, "server response timeout"},
+        {"small message never read", "", DataRead::Never, small, " did not answer in time."},
+        {"reply dripped", "EHLO", DataRead::Whole, large, " did not answer in time."},
     };
     for (const Case &c : cases) {
         DrippingSmtpServer server(c.dripAt, c.read);
@@ -366,7 +366,8 @@ TEST(SendMailSMTP, FailuresBelongToThePhaseTheyHappenIn)
     };
     const Case cases[] = {
         {"delivered", plain.address(), "", "ops@example.com", "", {P::Send, P::Disconnect}},
-        {"login refused", plain.address(), "wrong", "ops@example.com", "5.7.8 Authentication credentials invalid", {}},
+        {"login refused", plain.address(), "wrong", "ops@example.com",
+         "Login to " + plain.address() + " failed: 5.7.8 Authentication credentials invalid", {}},
         {"port closed", closedPort, "", "ops@example.com", "Connection refused.", {}},
         {"recipient refused", plain.address(), "", "nobody@example.com", "5.1.1 Mailbox unavailable", {P::Send}},
         {"quit refused", quitRefused.address(), "", "ops@example.com", "4.3.0 Shutting down now",

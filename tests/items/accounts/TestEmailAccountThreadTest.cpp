@@ -120,7 +120,7 @@ TEST(TestEmailAccountThread, FailuresLandOnTheirRowAndSkipTheRest)
              setOutgoing(t, smtp.address());
          },
          {StepFailed, StepSkipped, StepSkipped, StepSkipped, StepSkipped, StepSkipped}, 0,
-         "[AUTHENTICATIONFAILED] Authentication failed."},
+         "Login to " + imap.address() + " failed: [AUTHENTICATIONFAILED] Authentication failed."},
         {"incoming port closed", [&](auto &t) { setIncoming(t, closedPort, 1); },
          {StepFailed, StepSkipped, StepSkipped}, 0, "Connection refused."},
         {"incoming server never greets", [&](auto &t) { setIncoming(t, silent.address(), 1); },
@@ -128,11 +128,12 @@ TEST(TestEmailAccountThread, FailuresLandOnTheirRowAndSkipTheRest)
         {"unknown server type", [&](auto &t) { setIncoming(t, imap.address(), 3); },
          {StepFailed, StepSkipped, StepSkipped}, 0, "Unknown incoming server type: 3"},
         {"outgoing login refused", [&](auto &t) { setOutgoing(t, smtp.address(), "wrong"); },
-         {StepFailed, StepSkipped, StepSkipped}, 0, "5.7.8 Authentication credentials invalid"},
+         {StepFailed, StepSkipped, StepSkipped}, 0,
+         "Login to " + smtp.address() + " failed: 5.7.8 Authentication credentials invalid"},
         {"outgoing port closed", [&](auto &t) { setOutgoing(t, closedPort); },
          {StepFailed, StepSkipped, StepSkipped}, 0, "Connection refused."},
         {"outgoing server never greets", [&](auto &t) { setOutgoing(t, silent.address()); },
-         {StepFailed, StepSkipped, StepSkipped}, 0, "server response timeout"},
+         {StepFailed, StepSkipped, StepSkipped}, 0, "The server " + silent.address() + " did not answer in time."},
         // The address parser would read the second line as another recipient.
         {"recipient holds a line break",
          [&](auto &t) { setOutgoing(t, smtp.address(), "", "ops@example.com\r\nRCPT TO:<evil@example.com>"); },

@@ -63,7 +63,7 @@ TEST(TestFtpAccountThread, AFailedConnectionFailsItsRowAndSkipsTheRest)
         std::string password;
         std::string text;
     } cases[] = {
-        {"login refused", ftp.address(), "wrong", "530 Authentication failed."},
+        {"login refused", ftp.address(), "wrong", "Login to " + ftp.address() + " failed: 530 Authentication failed."},
         {"port closed", closedPort, Ftp::Password, "Connection refused."},
         {"server never greets", silent.address(), Ftp::Password, "The server 127.0.0.1 did not answer in time."},
     };

@@ -155,12 +155,14 @@ TEST(FtpSession, FailuresLeaveLocalFilesAloneAndCarryTheServersReply)
     // The session still works after all of these.
     EXPECT_EQ(session.List().Entries.size(), 1u);
 
-    try {
-        FtpSession refused({server.address(), FtpServer::User, "wrong-Secret"});
-        FAIL() << "logged in with a wrong password";
-    } catch (const Exception &e) {
-        EXPECT_EQ(std::string(e.what()).find("wrong-Secret"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).rfind("530", 0), 0u) << e.what();
+    // "e" stands inside the server's words, where hiding it would garble them.
+    for (const std::string password : {"wrong-Secret", "e"}) {
+        try {
+            FtpSession refused({server.address(), FtpServer::User, password});
+            ADD_FAILURE() << "logged in with a wrong password";
+        } catch (const Exception &e) {
+            EXPECT_EQ(std::string(e.what()), "Login to " + server.address() + " failed: 530 Authentication failed.");
+        }
     }
 }
 

@@ -190,12 +190,17 @@ TEST_P(MailSessionTest, AnotherSessionRemovingMessagesNeverShiftsOurNumbers)
 TEST_P(MailSessionTest, ServerRefusalsCarryTheServersTextButNeverThePassword)
 {
     QVTEST_START_SERVER(why);
-    try {
-        open("wrong-Secret");
-        FAIL() << "login with a wrong password succeeded";
-    } catch (const Exception &e) {
-        EXPECT_NE(std::string(e.what()).find("uthentication failed"), std::string::npos) << e.what();
-        EXPECT_EQ(std::string(e.what()).find("wrong-Secret"), std::string::npos) << e.what();
+    // "e" stands inside the server's words, where hiding it would garble them.
+    for (const std::string password : {"wrong-Secret", "e"}) {
+        try {
+            open(password);
+            ADD_FAILURE() << "login with a wrong password succeeded";
+        } catch (const Exception &e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Login to " + server.address() + " failed: ", 0), 0u) << message;
+            EXPECT_NE(message.find("Authentication failed."), std::string::npos) << message;
+            EXPECT_EQ(message.find("wrong-Secret"), std::string::npos) << message;
+        }
     }
 
     auto session = open();

@@ -48,9 +48,22 @@ TEST(RefuseLineBreaks, EverySessionChecksBeforeConnecting)
     EXPECT_NO_THROW(RefuseLineBreaks("password", "tab\tand spaces and ü are fine"));
 }
 
-TEST(HideSecret, ReplacesEveryOccurrence)
+TEST(HideSecret, ReplacesEveryWholeOccurrence)
 {
-    EXPECT_EQ(HideSecret("PASS pw refused, pw unknown", "pw"), "PASS *** refused, *** unknown");
-    EXPECT_EQ(HideSecret("a**b", "*"), "a******b");
-    EXPECT_EQ(HideSecret("nothing to hide", ""), "nothing to hide");
+    const struct {
+        const char *text, *secret, *hidden;
+    } cases[] = {
+        {"PASS pw refused, pw unknown", "pw", "PASS *** refused, *** unknown"},
+        {"a**b", "*", "a******b"},
+        {"nothing to hide", "", "nothing to hide"},
+        // Inside a word it is no echo of the password, and hiding it garbles the text.
+        {"530 Authentication failed.", "e", "530 Authentication failed."},
+        {"user 'e' unknown, e.", "e", "user '***' unknown, ***."},
+        {"no pwd, pw2 or PW", "pw", "no pwd, pw2 or PW"},
+        // Ends that are no word characters may touch anything.
+        {"bad:%s3c!:x", "%s3c!", "bad:***:x"},
+        {"s3cret s3crets3cret", "s3cret", "*** s3crets3cret"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HideSecret(c.text, c.secret), c.hidden) << c.text;
 }
