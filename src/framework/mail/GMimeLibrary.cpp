@@ -99,6 +99,9 @@
     X(void, g_mime_part_set_content_encoding, (GMimePart *mime_part, GMimeContentEncoding encoding),                  \
       (mime_part, encoding))                                                                                          \
     X(void, g_mime_part_set_filename, (GMimePart *mime_part, const char *filename), (mime_part, filename))            \
+    X(int, g_mime_stream_cat_add_source, (GMimeStreamCat *cat, GMimeStream *source), (cat, source))                   \
+    X(GType, g_mime_stream_cat_get_type, (), ())                                                                      \
+    X(GMimeStream *, g_mime_stream_cat_new, (), ())                                                                   \
     X(gboolean, g_mime_stream_eos, (GMimeStream *stream), (stream))                                                   \
     X(GType, g_mime_stream_file_get_type, (), ())                                                                     \
     X(GMimeStream *, g_mime_stream_file_new, (FILE *fp), (fp))                                                        \
@@ -110,6 +113,7 @@
     X(GMimeStream *, g_mime_stream_fs_new, (int fd), (fd))                                                            \
     X(GMimeStream *, g_mime_stream_fs_open, (const char *path, int flags, int mode, GError **err),                    \
       (path, flags, mode, err))                                                                                       \
+    X(gint64, g_mime_stream_length, (GMimeStream *stream), (stream))                                                  \
     X(GByteArray *, g_mime_stream_mem_get_byte_array, (GMimeStreamMem *mem), (mem))                                   \
     X(GType, g_mime_stream_mem_get_type, (), ())                                                                      \
     X(GMimeStream *, g_mime_stream_mem_new, (), ())                                                                   \

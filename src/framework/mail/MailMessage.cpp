@@ -270,6 +270,42 @@ void addFilter(GMimeStream *filtered, GMimeFilter *filter)
     g_object_unref(filter);
 }
 
+bool isBase64Symbol(char c)
+{
+    return g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
+}
+
+// The padding that base64 content of that many symbols lost at its end: two
+// or three symbols of a last group hold one or two bytes, which GMime's
+// decoder drops without it; one holds none.
+std::string_view lostPadding(std::size_t symbols)
+{
+    const std::size_t rest = symbols % 4;
+    return rest >= 2 ? std::string_view("==").substr(0, 4 - rest) : std::string_view();
+}
+
+// Base64 text content with the padding it lost put back. Counted only within
+// a bound: the text of a longer part is cut before its end anyway.
+GPtr<GMimeStream> withLostPadding(GMimeStream *source)
+{
+    GPtr<GMimeStream> whole(g_mime_stream_cat_new());
+    g_mime_stream_cat_add_source(GMIME_STREAM_CAT(whole.get()), source);
+    const gint64 length = g_mime_stream_length(source);
+    if (length < 0 || length > gint64(4 * MaxMailText))
+        return whole;
+    char chunk[64 * 1024];
+    std::size_t symbols = 0;
+    for (ssize_t got; (got = g_mime_stream_read(source, chunk, sizeof chunk)) > 0;)
+        symbols += std::size_t(std::count_if(chunk, chunk + got, isBase64Symbol));
+    g_mime_stream_reset(source);
+    const std::string_view padding = lostPadding(symbols);
+    if (!padding.empty()) {
+        GPtr<GMimeStream> tail(g_mime_stream_mem_new_with_buffer(padding.data(), padding.size()));
+        g_mime_stream_cat_add_source(GMIME_STREAM_CAT(whole.get()), tail.get());
+    }
+    return whole;
+}
+
 // The part's content as GMime gives its text: transfer encoding undone, then
 // converted from its charset to UTF-8 (bytes as they are without one), read
 // as a stream rather than into memory.
@@ -277,7 +313,10 @@ GPtr<GMimeStream> decodedText(GMimeObject *part, GMimeDataWrapper *content)
 {
     GMimeStream *source = g_mime_data_wrapper_get_stream(content);
     g_mime_stream_reset(source);
-    GPtr<GMimeStream> filtered(g_mime_stream_filter_new(source));
+    GPtr<GMimeStream> padded;
+    if (g_mime_data_wrapper_get_encoding(content) == GMIME_CONTENT_ENCODING_BASE64)
+        padded = withLostPadding(source);
+    GPtr<GMimeStream> filtered(g_mime_stream_filter_new(padded ? padded.get() : source));
     const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
     if (encoding == GMIME_CONTENT_ENCODING_BASE64 || encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
         encoding == GMIME_CONTENT_ENCODING_UUENCODE)
@@ -324,11 +363,6 @@ std::string readText(GMimeStream *stream, std::size_t limit)
     return out;
 }
 
-bool isBase64Symbol(char c)
-{
-    return g_ascii_isalnum(c) || c == '+' || c == '/' || c == '=';
-}
-
 // Base64 content decoded as mail programs decode it: a last group that lost
 // its padding still gives its bytes (GMime's decoder drops them). Returns the
 // bytes written, or -1.
@@ -353,9 +387,8 @@ ssize_t writeBase64Decoded(GMimeStream *source, GMimeStream *target)
         if (!put(in, size_t(got)))
             return -1;
     }
-    // Two or three symbols of a last group hold one or two bytes; one holds none.
-    const size_t rest = symbols % 4;
-    if (rest >= 2 && !put("==", 4 - rest))
+    const std::string_view padding = lostPadding(symbols);
+    if (!padding.empty() && !put(padding.data(), padding.size()))
         return -1;
     return total;
 }

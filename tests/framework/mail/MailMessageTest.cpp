@@ -389,4 +389,15 @@ TEST(MailMessage, Base64ContentWithoutItsPaddingKeepsItsLastBytes)
             EXPECT_EQ(qvtest::readFile(attachmentsOf(message)[0]->StoredPathName), bytes);
         }
     }
+    // The same for text, which the body filter reads: a part, and a message of one part.
+    qvtest::TempDir saved;
+    const TMailMessage parts = ParseMailMessage(
+        messageWith("Subject: s\r\n", "Content-Type: text/plain; charset=utf-8\r\n", "w6lsZXZlbiDDqQ"), saved.path());
+    ASSERT_EQ(parts.Parts.size(), 2u);
+    EXPECT_EQ(parts.Parts[1].Text, "éleven é");
+    const TMailMessage single = ParseMailMessage(
+        "Subject: s\r\nContent-Type: text/plain; charset=iso-8859-2\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "SGVsbG8g9Q\r\n",
+        saved.path());
+    EXPECT_EQ(single.Body, "Hello ő");
 }
