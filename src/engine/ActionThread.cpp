@@ -128,7 +128,7 @@ void TActionThread::walkFileList()
             Dismiss(path);
             continue;
         }
-        if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr)) {
+        if (filter.Matches(folder, entry->Name, entry->Size, entry->Time, entry->Attr, entry->Modified)) {
             fileRoot_.assign(FileList->Root(i));
             ProcessFile(nullptr, folder, entry->Name, subfolder, entry->Size,
                         datesRead ? FileDateOrNull(entry->Time) : NullDate, entry->Attr);
@@ -161,7 +161,8 @@ void TActionThread::scanFolder(const std::string &folder, const std::string &sub
             return;
         if (!entry.IsFile())
             continue;
-        if (FileMatchesFilter(Filter, path, entry.Name, entry.Size, entry.Time, entry.Attr, true, true, true)) {
+        if (FileMatchesFilter(Filter, path, entry.Name, entry.Size, entry.Time, entry.Attr, true, true, true, "",
+                              entry.Modified)) {
             const std::string recorded = KeepFolderStructure ? subfolder : "";
             const TDateTime date = FileDateOrNull(entry.Time);
             TFileRecord *record =

@@ -121,7 +121,7 @@ TAttachmentsSaved TThreadWithFileFilter::SaveMessageAttachments(const std::vecto
         const std::string name = SafeAttachmentName(attachment.FileName);
         const std::string storedFolder = std::filesystem::path(attachment.StoredPath).parent_path().string() + "/";
         if (!FileMatchesFilter(Filter, storedFolder, name, entry->Size, entry->Time, entry->Attr, false, false,
-                               true)) {
+                               true, "", entry->Modified)) {
             removeQuietly(attachment.StoredPath);
             Log(LogDetail, "Dismissed " + target + name);
             continue;

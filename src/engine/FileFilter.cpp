@@ -7,6 +7,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
 
+#include <ctime>
 #include <limits>
 
 namespace qv {
@@ -21,6 +22,31 @@ int compareDateTimes(TDateTime a, TDateTime b)
     if (a < b ? b - a < OneMillisecond : a - b < OneMillisecond)
         return 0;
     return a < b ? -1 : 1;
+}
+
+using Moment = std::chrono::system_clock::time_point;
+
+// Two moments less than a millisecond apart are the same.
+int compareMoments(Moment a, Moment b)
+{
+    if (a < b ? b - a < std::chrono::milliseconds(1) : a - b < std::chrono::milliseconds(1))
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+Moment momentOf(const timespec &time)
+{
+    return Moment(std::chrono::duration_cast<Moment::duration>(std::chrono::seconds(time.tv_sec) +
+                                                               std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+// The moment of a packed local time, which the caller found to be a date; in
+// the hour the clocks repeat, the system picks one of its two moments.
+Moment momentOfPacked(std::int32_t packed)
+{
+    std::tm local = *UnpackDosDate(packed);
+    local.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&local));
 }
 
 // The values of one filter, read by name without the prefix.
@@ -144,21 +170,23 @@ TPreparedFileFilter::TPreparedFileFilter(const TStringList &values, bool matchFo
         if (!bound->on)
             continue;
         bound->fixed = filter.Text(names->type) == "1";
-        if (bound->fixed) {
+        if (bound->fixed)
             convertOrKeepError([&] { bound->moment = fixedMoment(filter, *names); }, bound->error);
-        } else {
-            bound->direction = filter.Text(names->direction);
-            bound->days = filter.Text(names->days);
-            bound->hours = filter.Text(names->hours);
-        }
+        else
+            convertOrKeepError(
+                [&] {
+                    bound->fromNow = RelativeSeconds(filter.Text(names->direction), filter.Text(names->days),
+                                                     filter.Text(names->hours));
+                },
+                bound->error);
     }
 }
 
 bool TPreparedFileFilter::Matches(std::string_view folder, std::string_view name, std::int64_t size,
-                                  std::int32_t date, int attr) const
+                                  std::int32_t date, int attr, std::optional<timespec> modified) const
 {
     return (!nameMatcher_ || nameMatches(folder, name)) && withinLower(lowerSize_, size) &&
-           withinUpper(upperSize_, size) && (!attributesOn_ || attributesMatch(attr)) && datesMatch(date);
+           withinUpper(upperSize_, size) && (!attributesOn_ || attributesMatch(attr)) && datesMatch(date, modified);
 }
 
 bool TPreparedFileFilter::nameMatches(std::string_view folder, std::string_view name) const
@@ -197,15 +225,7 @@ bool TPreparedFileFilter::attributesMatch(int attr) const
     return true;
 }
 
-TDateTime TPreparedFileFilter::boundMoment(const DateBound &bound)
-{
-    if (bound.error)
-        std::rethrow_exception(bound.error);
-    // A relative bound moves with the clock, so it is taken at each test.
-    return bound.fixed ? bound.moment : RelativeDateTime(bound.direction, bound.days, Now(), bound.hours);
-}
-
-bool TPreparedFileFilter::datesMatch(std::int32_t date) const
+bool TPreparedFileFilter::datesMatch(std::int32_t date, const std::optional<timespec> &modified) const
 {
     if (!lowerDate_.on && !upperDate_.on)
         return true;
@@ -215,25 +235,30 @@ bool TPreparedFileFilter::datesMatch(std::int32_t date) const
     } catch (const EConvertError &) {
         return false; // a file time that is no date is outside every date bound
     }
-    if (lowerDate_.on) {
-        const TDateTime bound = boundMoment(lowerDate_);
-        if (!IsNullDate(bound) && compareDateTimes(fileDate, bound) < 0)
-            return false;
-    }
-    if (upperDate_.on) {
-        const TDateTime bound = boundMoment(upperDate_);
-        if (!IsNullDate(bound) && compareDateTimes(fileDate, bound) > 0)
-            return false;
-    }
-    return true;
+    return withinDate(lowerDate_, -1, fileDate, date, modified) && withinDate(upperDate_, 1, fileDate, date, modified);
+}
+
+bool TPreparedFileFilter::withinDate(const DateBound &bound, int sign, TDateTime fileDate, std::int32_t date,
+                                     const std::optional<timespec> &modified) const
+{
+    if (!bound.on)
+        return true;
+    if (bound.error)
+        std::rethrow_exception(bound.error);
+    if (bound.fixed)
+        return IsNullDate(bound.moment) || compareDateTimes(fileDate, bound.moment) * sign <= 0;
+    // A relative bound moves with the clock, so it is taken at each test.
+    const Moment limit = Clock() + std::chrono::seconds(bound.fromNow);
+    return compareMoments(modified ? momentOf(*modified) : momentOfPacked(date), limit) * sign <= 0;
 }
 
 bool FileMatchesFilter(const TStringList &values, const std::string &folder, const std::string &name,
                        std::int64_t size, std::int32_t date, int attr, bool matchFolderAndFile,
-                       bool useAttributes, bool useDate, const std::string &prefix)
+                       bool useAttributes, bool useDate, const std::string &prefix,
+                       std::optional<timespec> modified)
 {
     return TPreparedFileFilter(values, matchFolderAndFile, useAttributes, useDate, prefix)
-        .Matches(folder, name, size, date, attr);
+        .Matches(folder, name, size, date, attr, modified);
 }
 
 std::int64_t SizeInBytes(std::int64_t value, int unit)
@@ -261,6 +286,16 @@ TDateTime RelativeDateTime(const std::string &direction, const std::string &days
     if (!hours.empty())
         result = (result * 24 + XStrToInt(hours) * sign) / 24;
     return result;
+}
+
+std::int64_t RelativeSeconds(const std::string &direction, const std::string &days, const std::string &hours)
+{
+    if (direction.empty())
+        return 0;
+    const std::int64_t sign = XStrToInt(direction);
+    const std::int64_t dayCount = days.empty() ? 0 : XStrToInt(days);
+    const std::int64_t hourCount = hours.empty() ? 0 : XStrToInt(hours);
+    return sign * (dayCount * 86400 + hourCount * 3600);
 }
 
 TDateTime FileDateToDateTime(std::int32_t packed)

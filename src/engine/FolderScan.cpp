@@ -85,7 +85,7 @@ int TThreadWithFileFilter::ScanEntries(const std::string &folder, const std::vec
     const TPreparedFileFilter filter(Filter, matchFolderAndFile, useAttributes, useDate);
     return scanFiles(path, entries, subfolder, [&](std::size_t i) {
         const DirEntry &entry = entries[i];
-        return filter.Matches(path, entry.Name, entry.Size, entry.Time, entry.Attr);
+        return filter.Matches(path, entry.Name, entry.Size, entry.Time, entry.Attr, entry.Modified);
     });
 }
 

@@ -56,7 +56,9 @@ int TThreadWithFileFilter::DownloadFtpListing(FtpSession &session, const FtpList
             continue;
         }
         const std::int32_t date = entry.Modified ? DosDateFromTime(*entry.Modified) : 0;
-        const bool ok = filter.Matches(remote, entry.Name, entry.Size, date, 0);
+        const std::optional<timespec> modified =
+            entry.Modified ? std::optional<timespec>(timespec{*entry.Modified, 0}) : std::nullopt;
+        const bool ok = filter.Matches(remote, entry.Name, entry.Size, date, 0, modified);
         if (ok && downloadFile(session, entry, local, remote)) {
             AddFileRecord(local, entry.Name, subfolder, entry.Size, FileDateOrNull(date), -1);
             ++count;

@@ -3,9 +3,11 @@
 #include "framework/values/TypedValueError.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -235,6 +237,59 @@ TEST(FileMatchesFilter, RelativeDates)
         {.what = "no direction: the bound is now", .filter = relativeDates("", "7", "", "", "", ""), .date = packedFromNow(-Hour),
          .expected = false},
     });
+}
+
+// Bounds relative to now across the changes of the clocks, in named zones:
+// now moved by exact hours against the file's modification time, whatever
+// the local clock read at either moment.
+TEST(PreparedFileFilter, RelativeBoundsCountRealTimeAcrossClockChanges)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char *what;
+        const char *zone;
+        sys_seconds now;       // UTC
+        minutes age;           // of the file
+        TStringList filter;
+        bool expected;
+    };
+    const TStringList lastTwoHours = relativeDates("-1", "0", "2", "", "", "");
+    const TStringList lastHour = relativeDates("-1", "0", "1", "", "", "");
+    const TStringList lastDay = relativeDates("-1", "1", "", "", "", "");
+    const TStringList toNow = relativeDates("", "", "", "", "0", "");
+    // 03:30 summer time, just after the clocks went forward at 02:00.
+    const sys_seconds budapestSpring = sys_days{2024y / March / 31} + 1h + 30min;
+    // 02:30 winter time, the second time the clocks show it.
+    const sys_seconds budapestAutumn = sys_days{2024y / October / 27} + 1h + 30min;
+    // 01:30 winter time, the second time.
+    const sys_seconds newYorkAutumn = sys_days{2024y / November / 3} + 6h + 30min;
+    // 01:45 winter time (half an hour back at 02:00), the second time.
+    const sys_seconds lordHoweAutumn = sys_days{2024y / April / 6} + 15h + 15min;
+    const Case cases[] = {
+        {"spring: 90 minutes are within 2 hours", "Europe/Budapest", budapestSpring, 90min, lastTwoHours, true},
+        {"spring: 150 minutes are not", "Europe/Budapest", budapestSpring, 150min, lastTwoHours, false},
+        {"autumn: 150 minutes are not within 2 hours", "Europe/Budapest", budapestAutumn, 150min, lastTwoHours,
+         false},
+        {"autumn: 110 minutes are", "Europe/Budapest", budapestAutumn, 110min, lastTwoHours, true},
+        {"autumn: 45 minutes ago is no future", "Europe/Budapest", budapestAutumn, 45min, toNow, true},
+        {"a file from the future is", "Europe/Budapest", budapestAutumn, -5min, toNow, false},
+        {"a day is 24 hours across the change", "Europe/Budapest", budapestSpring + 9h, 23h + 30min, lastDay, true},
+        {"a day is 24 hours, not 25", "Europe/Budapest", budapestAutumn + 9h, 24h + 30min, lastDay, false},
+        {"New York: 150 minutes are not within 2 hours", "America/New_York", newYorkAutumn, 150min, lastTwoHours,
+         false},
+        {"New York: 45 minutes ago is no future", "America/New_York", newYorkAutumn, 45min, toNow, true},
+        {"Lord Howe: 70 minutes are not within the hour", "Australia/Lord_Howe", lordHoweAutumn, 70min, lastHour,
+         false},
+        {"Lord Howe: 20 minutes ago is no future", "Australia/Lord_Howe", lordHoweAutumn, 20min, toNow, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        qvtest::ScopedTimeZone zone(c.zone);
+        TPreparedFileFilter filter(c.filter, false, false, true);
+        filter.Clock = [&] { return system_clock::time_point(c.now); };
+        const std::time_t modified = system_clock::to_time_t(c.now - c.age);
+        EXPECT_EQ(filter.Matches("/in/", "a.txt", 1, DosDateFromTime(modified), 0, timespec{modified, 0}), c.expected);
+    }
 }
 
 // A filter prepared once tests file after file; a bound that does not convert

@@ -5,6 +5,7 @@
 #include "framework/values/TypedValueError.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileTimes.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,26 +27,6 @@ using LevelLines = std::vector<std::pair<int, std::string>>;
 using DateRun = JobItemRun<TDateActionThread>;
 
 const std::string CreationNote = " (creation date not set: not supported)";
-
-// The process's local time zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone)
-    {
-        if (const char *old = std::getenv("TZ"))
-            previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        previous_ ? setenv("TZ", previous_->c_str(), 1) : unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 // The stored day number of a local date and time of day.
 std::string dayNumber(int year, int month, int day, int hour = 0)
@@ -70,7 +51,7 @@ protected:
 
     qvtest::TempDir dir;
     TFileList list;
-    ScopedTimeZone budapest{"Europe/Budapest"};
+    qvtest::ScopedTimeZone budapest{"Europe/Budapest"};
 };
 
 // Each date takes the daylight-saving offset it has itself, not today's.

@@ -68,18 +68,6 @@ timespec localMoment(const std::string &date, const std::string &time)
     return timespecOf(TimePointFromDateTime(moment));
 }
 
-// Days and hours as exact seconds: a day across a daylight-saving change is
-// still 86,400 of them. An empty direction moves nothing.
-std::int64_t shiftSeconds(const std::string &direction, const std::string &days, const std::string &hours)
-{
-    if (direction.empty())
-        return 0;
-    const std::int64_t sign = XStrToInt(direction);
-    const std::int64_t dayCount = days.empty() ? 0 : XStrToInt(days);
-    const std::int64_t hourCount = hours.empty() ? 0 : XStrToInt(hours);
-    return sign * (dayCount * 86400 + hourCount * 3600);
-}
-
 timespec shifted(timespec time, std::int64_t seconds)
 {
     time.tv_sec += static_cast<time_t>(seconds);
@@ -137,10 +125,10 @@ void TDateActionThread::Setup(const std::string &folder, const TStringList &filt
         fixed_ = localMoment(settings.Date, settings.Time);
         type_ = 1;
     } else if (settings.Type == "2") {
-        shiftSeconds_ = shiftSeconds(settings.Direction, settings.Days, settings.Hours);
+        shiftSeconds_ = RelativeSeconds(settings.Direction, settings.Days, settings.Hours);
         type_ = 2;
     } else if (settings.Type == "3") {
-        shiftSeconds_ = shiftSeconds(settings.ShiftDirection, settings.ShiftDays, settings.ShiftHours);
+        shiftSeconds_ = RelativeSeconds(settings.ShiftDirection, settings.ShiftDays, settings.ShiftHours);
         type_ = 3;
     }
 }

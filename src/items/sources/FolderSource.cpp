@@ -126,7 +126,7 @@ void TFolderSourceThread::scan(const std::string &folder, const std::string &sub
     options.Recursive = IncludeSubfolders;
     options.Exclude = [this](const std::string &named) { return Excluded(named); };
     options.Mark = [&filter](const std::string &path, const DirEntry &file) {
-        return filter.Matches(path, file.Name, file.Size, file.Time, file.Attr);
+        return filter.Matches(path, file.Name, file.Size, file.Time, file.Attr, file.Modified);
     };
     FolderLookahead walk(folder, subfolder, std::move(options));
     // Every folder after the first is preceded by an abort check.
