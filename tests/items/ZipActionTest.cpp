@@ -208,6 +208,21 @@ TEST_F(ZipActionTest, ASaveThatFailsWritesNothing)
     EXPECT_EQ(list.Count(), 2);
 }
 
+// Files logged as added by an action that then ends without saving the
+// archive are in no archive: the log says so before the error.
+TEST_F(ZipActionTest, AnAbortedActionSaysTheArchiveWasNotSaved)
+{
+    ActionRun run(list, {"Type=6", "Path=" + zipPath});
+    run.view.onLine = [&](const std::string &line) {
+        if (line.starts_with("Added "))
+            run.worker.Terminate();
+    };
+    EXPECT_EQ(executeError(run.worker), "Aborted");
+    EXPECT_EQ(run.view.lineTexts(),
+              (Lines{"Added " + inPath + "a.txt to archive", "The archive " + zipPath + " was not saved"}));
+    EXPECT_FALSE(fs::exists(zipPath));
+}
+
 TEST_F(ZipActionTest, AFailedActionLeavesTheOldArchiveAndSkipsTheSaveStep)
 {
     qvtest::writeFile(zipPath, "old archive");

@@ -48,6 +48,28 @@ void TZipActionThread::Init()
     zip_ = std::make_unique<TZipFile>();
     ZipName.clear();
     archiveError_.clear();
+    added_ = saveTried_ = false;
+}
+
+void TZipActionThread::Execute()
+{
+    struct SayWhenNotSaved {
+        TZipActionThread &action;
+        ~SayWhenNotSaved()
+        {
+            // Aborted or failed after files were logged as added: they are in
+            // no archive, and the log says so before the error that ends the
+            // action.
+            if (!action.added_ || action.saveTried_)
+                return;
+            try {
+                action.Log(LogSuccess, "The archive " + action.ZipName + " was not saved");
+            } catch (...) {
+                // The error on its way out says enough.
+            }
+        }
+    } sayWhenNotSaved{*this};
+    TActionThread::Execute();
 }
 
 void TZipActionThread::LoadFromValues(const TStringList &values, const TStringList &constants)
@@ -97,6 +119,7 @@ void TZipActionThread::ProcessFile(TFileRecord *record, const std::string &folde
     // A file that cannot be read ends the action: the archive is not written.
     zip_->AddFromFile(folder + name, subfolder, static_cast<uint32_t>(attr), DosDateOf(date));
     ReportFileResult(record, true, "Added", "add", folder + name + " to archive", "");
+    added_ = true;
 }
 
 void TZipActionThread::AfterRun(bool success)
@@ -121,6 +144,7 @@ void TZipActionThread::saveArchive()
 {
     if (!archiveError_.empty())
         throw Exception(archiveError_);
+    saveTried_ = true;
     zip_->SaveToFile(ZipName);
     if (!Standalone)
         AddNewFilePath(ZipName, "", &NewFiles);

@@ -22,6 +22,7 @@ public:
     std::string ZipName;
 
     void Init() override;
+    void Execute() override;
     void LoadFromValues(const TStringList &values, const TStringList &constants) override;
     void ProcessFile(TFileRecord *record, const std::string &folder, const std::string &name,
                      const std::string &subfolder, std::int64_t size, TDateTime date, int attr) override;
@@ -45,6 +46,10 @@ private:
     // Why no archive can be written (it has no name, or the archive to
     // append to cannot be used); nothing is written then.
     std::string archiveError_;
+    // Files logged as added in this run, and whether the archive holding them
+    // was saved or its save failed, which says so by itself.
+    bool added_ = false;
+    bool saveTried_ = false;
 };
 
 } // namespace qv
