@@ -2,9 +2,11 @@
 
 #include "framework/text/Translation.h"
 
-#include <QPushButton>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 
@@ -101,6 +103,33 @@ QString wrappable(const QString &text)
     return out;
 }
 
+// Shows the message wrappable, yet copies it (Ctrl+C) as the caller wrote it:
+// a path pasted from the box must still name the file.
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(Icon icon, const QString &title, const QString &message)
+        : QMessageBox(icon, title, wrappable(message)), message_(message)
+    {
+        setTextFormat(Qt::PlainText);
+        // A selection in the label would copy the places to break.
+        if (text() != message_)
+            setTextInteractionFlags(textInteractionFlags() &
+                                    ~(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard));
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Copy))
+            QGuiApplication::clipboard()->setText(message_);
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    QString message_;
+};
+
 void centreOnScreen(QWidget &box)
 {
     box.adjustSize();
@@ -116,9 +145,7 @@ int TMessageService::ShowMessageDialog(const std::string &text, TMessageKind kin
 {
     if ((buttons & (ButtonYes | ButtonNo | ButtonOk | ButtonCancel | ButtonAbort | ButtonRetry | ButtonIgnore)) == 0)
         buttons = ButtonOk;
-    QMessageBox box(iconOf(kind), QString::fromStdString(Translate(titleOf(kind))),
-                    wrappable(QString::fromStdString(text)));
-    box.setTextFormat(Qt::PlainText);
+    TMessageBox box(iconOf(kind), QString::fromStdString(Translate(titleOf(kind))), QString::fromStdString(text));
     const TMessageButton escape = escapeButtonOf(buttons);
     std::vector<std::pair<QPushButton *, int>> results;
     for (const ButtonInfo &info : kButtons) {

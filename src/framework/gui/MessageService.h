@@ -8,7 +8,8 @@ namespace qv {
 
 // The message boxes of the windowed program: modal, centred on the screen,
 // with the kind's title ("Warning", "Error", "Information", "Confirm") and the
-// buttons translated. The body is shown exactly as the caller composed it.
+// buttons translated. The body is shown, and copied by Ctrl+C, exactly as the
+// caller composed it.
 class TMessageService : public TUserPrompts {
 public:
     int ShowMessageDialog(const std::string &text, TMessageKind kind, TMessageButtons buttons) override;

@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "support/gui/GuiHarness.h"
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -100,6 +101,40 @@ TEST_F(MessageServiceTest, ALineWithNoPlaceToBreakIsWrappedInsideTheBox)
     EXPECT_TRUE(inside);
     EXPECT_TRUE(fits);
     EXPECT_EQ(shown.remove(QChar(0x200B)).toStdString(), text) << "nothing but places to break is added";
+}
+
+// A long path copied from an error box must still name the file: the places
+// to break that the box added are not copied, a zero-width space the caller
+// wrote is.
+TEST_F(MessageServiceTest, WhatIsCopiedFromTheBoxIsTheMessageAsComposed)
+{
+    const QChar mark(0x200B);
+    const QString path = "/srv/exports/" + QString(90, 'x') + mark + "/report.csv";
+    const QString text = "Cannot open " + path;
+    QString copiedFromBox, copiedFromLabel;
+    auto watch = OnModal(qvtest::isA<QMessageBox>(), [&](QWidget *w) {
+        auto *box = static_cast<QMessageBox *>(w);
+        ASSERT_TRUE(qvtest::showActive(*box));
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        QTest::keyClick(box->focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        copiedFromBox = clipboard->text();
+
+        // The user drags across the label's text, then copies.
+        auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+        ASSERT_TRUE(label);
+        clipboard->clear();
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(2, 2));
+        QTest::mouseMove(label, QPoint(label->width() - 2, label->height() - 2));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 2, label->height() - 2));
+        QTest::keyClick(box->focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        copiedFromLabel = clipboard->text();
+        box->buttons().front()->click();
+    });
+    ShowErrorMessage(text.toStdString());
+    ASSERT_TRUE(watch->handled());
+    EXPECT_EQ(copiedFromBox.toStdString(), text.toStdString());
+    EXPECT_LE(copiedFromLabel.count(mark), 1) << copiedFromLabel.toStdString();
 }
 
 TEST_F(MessageServiceTest, EscapeGivesTheClosingButtonsResult)
