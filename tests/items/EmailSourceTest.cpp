@@ -641,9 +641,9 @@ TEST(EmailSourceFailures, FailTheirStepAndSkipTheRest)
     qvtest::TempDir dir;
     qvtest::writeFile(dir / "file", "in the way");
     qvtest::storeEmailAccount("OUTGOINGONLYAAAA", {"Name=Out", "ServerType=1", "OutgoingServer=127.0.0.1"});
+    const qvtest::RefusingPort refusing;
     qvtest::storeEmailAccount("CLOSEDPORTAAAAAA", {"Name=Closed", "ServerType=1",
-                                                   "IncomingServer=127.0.0.1:" +
-                                                       std::to_string(qvtest::freeLoopbackPort()),
+                                                   "IncomingServer=" + refusing.address(),
                                                    "IncomingUsername=bob"});
     const std::string blocked = (dir / "file" / "sub").string();
     struct Case {

@@ -21,11 +21,16 @@
 #include <unistd.h>
 #include <utility>
 
+extern char **environ;
+
 namespace qvtest {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The descriptor a server finds its listening socket on (tests/support/servers/listening.py).
+constexpr int InheritedListener = 3;
 
 class Socket {
 public:
@@ -64,15 +69,15 @@ int bindAnyPort(int fd)
     return ntohs(address.sin_port);
 }
 
-// Connects and, when a greeting is expected, reads the first line.
-bool greets(int port, const std::string &greeting)
+// Connects, sends the probe if any, and reads the first line.
+bool greets(int port, const std::string &probe, const std::string &greeting)
 {
     Socket socket;
     sockaddr_in address = loopback(port);
     if (::connect(socket.fd(), reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         return false;
-    if (greeting.empty())
-        return true;
+    if (!probe.empty() && ::send(socket.fd(), probe.data(), probe.size(), MSG_NOSIGNAL) != ssize_t(probe.size()))
+        return false;
     std::string line;
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
@@ -97,15 +102,55 @@ std::filesystem::path newServerDir(const std::string &name)
     return dir;
 }
 
+// The environment of a server started with its listening socket: what it had,
+// and LISTEN_FDS/LISTEN_PID as systemd hands sockets over (dovecot takes them
+// so), the pid's digits written by the child itself.
+class ServerEnvironment {
+public:
+    ServerEnvironment()
+    {
+        for (char **entry = environ; *entry; ++entry)
+            if (std::strncmp(*entry, "LISTEN_", 7) != 0)
+                pointers_.push_back(*entry);
+        pointers_.push_back(const_cast<char *>("LISTEN_FDS=1"));
+        pointers_.push_back(pid_);
+        pointers_.push_back(nullptr);
+    }
+    ServerEnvironment(const ServerEnvironment &) = delete;
+    ServerEnvironment &operator=(const ServerEnvironment &) = delete;
+
+    // Async-signal-safe: runs between fork and exec.
+    char **forThisProcess()
+    {
+        char digits[16];
+        int count = 0;
+        for (long pid = ::getpid(); pid > 0; pid /= 10)
+            digits[count++] = static_cast<char>('0' + pid % 10);
+        char *out = pid_ + std::strlen("LISTEN_PID=");
+        while (count > 0)
+            *out++ = digits[--count];
+        *out = '\0';
+        return pointers_.data();
+    }
+
+private:
+    char pid_[32] = "LISTEN_PID=";
+    std::vector<char *> pointers_;
+};
+
 // fork/exec rather than posix_spawn: the child must die with the test process
 // (PR_SET_PDEATHSIG) and lead its own process group so stop() reaches the
-// server's children too.
-int spawn(const std::vector<std::string> &args, const std::filesystem::path &dir)
+// server's children too. The listening socket becomes the child's descriptor
+// 3: bound here and never let go, its port cannot be taken by another process
+// between the choice and the server's start, so nothing but this server can
+// answer on it.
+int spawn(const std::vector<std::string> &args, const std::filesystem::path &dir, int listener)
 {
     std::vector<char *> argv;
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
+    ServerEnvironment environment;
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int log = ::open((dir / "server.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t parent = ::getpid();
@@ -118,10 +163,14 @@ int spawn(const std::vector<std::string> &args, const std::filesystem::path &dir
         ::dup2(input, 0);
         ::dup2(log, 1);
         ::dup2(log, 2);
-        ::close_range(3, ~0U, 0);
+        // dup2 onto itself would keep close-on-exec.
+        if (listener == InheritedListener ? ::fcntl(listener, F_SETFD, 0) != 0
+                                          : ::dup2(listener, InheritedListener) != InheritedListener)
+            _exit(127);
+        ::close_range(InheritedListener + 1, ~0U, 0);
         if (::chdir(dir.c_str()) != 0)
             _exit(127);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), environment.forThisProcess());
         _exit(127);
     }
     ::close(input);
@@ -158,25 +207,23 @@ bool runningInCI()
     return ci && std::string(ci) == "true";
 }
 
-int freeLoopbackPort()
+HeldPort::HeldPort()
 {
     Socket socket;
-    return bindAnyPort(socket.fd());
+    port_ = bindAnyPort(socket.fd());
+    fd_ = socket.release();
+}
+
+HeldPort::~HeldPort()
+{
+    ::close(fd_);
 }
 
 SilentListener::SilentListener()
 {
-    Socket socket;
-    port_ = bindAnyPort(socket.fd());
     // Never accepted: the kernel completes the handshakes from the backlog.
-    if (::listen(socket.fd(), 16) != 0)
+    if (::listen(fd(), 16) != 0)
         throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
-    fd_ = socket.release();
-}
-
-SilentListener::~SilentListener()
-{
-    ::close(fd_);
 }
 
 NetServer::~NetServer()
@@ -187,22 +234,13 @@ NetServer::~NetServer()
 std::string NetServer::launch(const Launch &launch)
 {
     stop();
-    std::string why;
-    // A port picked free can be taken before the server binds it; try again.
-    for (int tries = 0; tries < 3; ++tries) {
-        why = attempt(launch);
-        if (why.empty())
-            return why;
-    }
-    return why;
-}
-
-std::string NetServer::attempt(const Launch &launch)
-{
     try {
         dir_ = newServerDir(launch.name);
-        port_ = freeLoopbackPort();
-        pid_ = spawn(launch.command(port_, dir_), dir_);
+        Socket listener;
+        port_ = bindAnyPort(listener.fd());
+        if (::listen(listener.fd(), 128) != 0)
+            throw std::runtime_error(std::string("listen: ") + std::strerror(errno));
+        pid_ = spawn(launch.command(port_, dir_), dir_, listener.fd());
     } catch (const std::exception &e) {
         stop();
         return launch.name + ": " + e.what();
@@ -222,7 +260,7 @@ std::string NetServer::waitUntilReady(const Launch &launch)
             pid_ = 0;
             return launch.name + " server " + exitText(status) + ": " + output();
         }
-        if (greets(port_, launch.greeting))
+        if (greets(port_, launch.probe, launch.greeting))
             return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -2,21 +2,23 @@
 
 // Real network peers for tests. A server runs as a child process on a loopback
 // port the harness picks, in a private folder below the test's temporary root;
-// start() returns once the server greets (or accepts, for protocols without a
-// greeting), stop() (also the destructor) ends it and removes its folder.
+// start() returns once the server greets (or answers the probe, for protocols
+// without a greeting), stop() (also the destructor) ends it and removes its
+// folder. The harness binds and listens on the port itself and hands the
+// socket to the server as descriptor 3, with LISTEN_FDS=1 and LISTEN_PID as
+// systemd does: no other process can take the port first, so what answers on
+// it is this test's server and no one else's (the scripts take it through
+// servers/listening.py; dovecot takes a socket handed over so when its
+// listener names the same port).
 //
 // A new kind of server is a Launch: a command built from the chosen port and the
 // folder (writing any config files into the folder first) plus the greeting to
-// wait for. For example, an HTTP peer serving a folder:
+// wait for. For example, a peer serving a folder:
 //
-//   qvtest::NetServer http;
-//   QVTEST_START_SERVER(http.launch({"http", [&](int port, const std::filesystem::path &dir) {
-//       return std::vector<std::string>{qvtest::python(), "-m", "http.server", std::to_string(port),
-//                                       "--bind", "127.0.0.1", "--directory", dir.string()};
-//   }, ""}));
-//
-// dovecot (config file in dir(), "-F -c", greeting "+OK" or "* OK") and pyftpdlib
-// ("220") slot in the same way.
+//   qvtest::NetServer peer;
+//   QVTEST_START_SERVER(peer.launch({"peer", [&](int, const std::filesystem::path &dir) {
+//       return std::vector<std::string>{qvtest::python(), qvtest::serverScript("peer.py"), dir.string()};
+//   }, "220"}));
 
 #include <chrono>
 #include <filesystem>
@@ -35,24 +37,34 @@ std::string serverScript(const std::string &name);
 // of skipping it.
 bool runningInCI();
 
-// A loopback port that nothing listens on at the time of the call.
-int freeLoopbackPort();
-
-// Completes TCP connections but never sends a byte: the dead server that
-// timeouts are tested against.
-class SilentListener {
+// A loopback port of this test's own for as long as this lives: bound and
+// kept, so no other process can take it and answer there.
+class HeldPort {
 public:
-    SilentListener();
-    ~SilentListener();
-    SilentListener(const SilentListener &) = delete;
-    SilentListener &operator=(const SilentListener &) = delete;
+    HeldPort();
+    ~HeldPort();
+    HeldPort(const HeldPort &) = delete;
+    HeldPort &operator=(const HeldPort &) = delete;
 
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
+protected:
+    int fd() const { return fd_; }
+
 private:
     int fd_ = -1;
     int port_ = 0;
+};
+
+// Never listened on, a held port refuses connections.
+using RefusingPort = HeldPort;
+
+// Completes TCP connections but never sends a byte: the dead server that
+// timeouts are tested against.
+class SilentListener : public HeldPort {
+public:
+    SilentListener();
 };
 
 class NetServer {
@@ -63,8 +75,10 @@ public:
         // The command line (argv[0] a full path), given the port to listen on
         // and the server's private folder.
         std::function<std::vector<std::string>(int port, const std::filesystem::path &dir)> command;
-        // The start of the server's first line; empty: ready once it accepts.
+        // The start of the server's first line.
         std::string greeting;
+        // Sent first when the protocol waits for the client to speak.
+        std::string probe{};
         std::chrono::milliseconds startTimeout{std::chrono::seconds(20)};
     };
 
@@ -91,7 +105,6 @@ public:
     std::string output() const;
 
 private:
-    std::string attempt(const Launch &launch);
     std::string waitUntilReady(const Launch &launch);
     void removeDir();
 

@@ -7,10 +7,9 @@ namespace qvtest {
 std::string FtpServer::start(Options options, const std::string &stopMidRetrOf, MidTransfer how)
 {
     return launch({"ftp",
-                   [options, stopMidRetrOf, how](int port, const std::filesystem::path &dir) {
+                   [options, stopMidRetrOf, how](int, const std::filesystem::path &dir) {
                        std::filesystem::create_directories(dir / "root" / "home" / User);
                        std::vector<std::string> command{python(), serverScript("ftp_server.py"),
-                                                        "--port", std::to_string(port),
                                                         "--root", (dir / "root").string(),
                                                         "--user", User,
                                                         "--password", Password,

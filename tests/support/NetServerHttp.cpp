@@ -8,16 +8,15 @@ namespace qvtest {
 std::string HttpServer::start()
 {
     return launch({"http",
-                   [](int port, const std::filesystem::path &dir) {
+                   [](int, const std::filesystem::path &dir) {
                        std::filesystem::create_directories(dir / "root");
                        return std::vector<std::string>{python(), serverScript("http_server.py"),
-                                                       "--port", std::to_string(port),
                                                        "--root", (dir / "root").string(),
                                                        "--user", User,
                                                        "--password", Password,
                                                        "--log", (dir / "requests.log").string()};
                    },
-                   ""});
+                   "HTTP/", "HEAD / HTTP/1.0\r\n\r\n"});
 }
 
 std::vector<std::string> HttpServer::requests() const

@@ -37,9 +37,8 @@ std::string utf8(const QJsonValue &value)
 std::string SmtpServer::start(const SmtpLogin &login, const SmtpRefusals &refusals)
 {
     return launch({"smtp",
-                   [login, refusals](int port, const std::filesystem::path &dir) {
+                   [login, refusals](int, const std::filesystem::path &dir) {
                        return std::vector<std::string>{python(), serverScript("smtp_server.py"),
-                                                       "--port", std::to_string(port),
                                                        "--record", (dir / recordFile).string(),
                                                        "--user", login.user,
                                                        "--password", login.password,

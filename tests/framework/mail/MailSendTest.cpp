@@ -242,7 +242,8 @@ TEST(SendMailSMTP, FailuresComeBackAsCleanedText)
 
     EXPECT_EQ(SendMailSMTP(smtp.address(), "bob", "wrong", shortMessage()),
               "Login to " + smtp.address() + " failed: 5.7.8 Authentication credentials invalid");
-    EXPECT_EQ(SendMailSMTP("127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort()), "", "", shortMessage()),
+    const qvtest::RefusingPort refusing;
+    EXPECT_EQ(SendMailSMTP(refusing.address(), "", "", shortMessage()),
               "Connection refused.");
     EXPECT_TRUE(smtp.messages().empty());
 }
@@ -355,7 +356,8 @@ TEST(SendMailSMTP, FailuresBelongToThePhaseTheyHappenIn)
     qvtest::SmtpServer quitRefused;
     QVTEST_START_SERVER(quitRefused.start({}, {"", "421 4.3.0 Shutting down now"}));
     using P = TSmtpPhase;
-    const std::string closedPort = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    const qvtest::RefusingPort refusing;
+    const std::string closedPort = refusing.address();
     struct Case {
         const char *what;
         std::string server;

@@ -104,7 +104,8 @@ TEST(TestEmailAccountThread, FailuresLandOnTheirRowAndSkipTheRest)
     qvtest::SmtpServer quitRefused;
     QVTEST_START_SERVER(quitRefused.start({}, {"", "421 4.3.0 Shutting down now"}));
     qvtest::SilentListener silent;
-    const std::string closedPort = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    const qvtest::RefusingPort refusing;
+    const std::string closedPort = refusing.address();
 
     struct Case {
         const char *what;

@@ -56,7 +56,8 @@ TEST(TestFtpAccountThread, AFailedConnectionFailsItsRowAndSkipsTheRest)
     Ftp ftp;
     QVTEST_START_SERVER(ftp.start());
     qvtest::SilentListener silent;
-    const std::string closedPort = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    const qvtest::RefusingPort refusing;
+    const std::string closedPort = refusing.address();
     const struct {
         const char *what;
         std::string host;

@@ -291,7 +291,8 @@ TEST(MailSession, ASilentServerTimesOutAndAnAbortEndsTheWait)
 
 TEST(MailSession, ARefusedConnectionSaysSo)
 {
-    const std::string closed = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    const qvtest::RefusingPort refusing;
+    const std::string closed = refusing.address();
     try {
         OpenMailSession(MailProtocol::Pop3, {closed, "bob", "s3cret"});
         FAIL() << "connected to a closed port";

@@ -18,7 +18,8 @@ using namespace qv;
 // too late shows up as "Connection refused" instead.
 TEST(RefuseLineBreaks, EverySessionChecksBeforeConnecting)
 {
-    const std::string closed = "127.0.0.1:" + std::to_string(qvtest::freeLoopbackPort());
+    const qvtest::RefusingPort refusing;
+    const std::string closed = refusing.address();
     qvtest::TempDir local;
     const std::string target = (local / "x").string();
     for (const std::string &injected : {std::string("\r\nDELE 1"), std::string("\nDELE 1"), std::string("\rDELE 1"),

@@ -32,6 +32,8 @@ from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
+from listening import inherited_socket
+
 
 class HalfThenStop:
     """A file that reads as its first half, then does what --stop-how says."""
@@ -114,7 +116,6 @@ class GeneratedListing:
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
@@ -233,7 +234,7 @@ def main():
         Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
     # Every command in server.log, for tests that look at what was sent.
     logging.basicConfig(stream=sys.stderr, level=logging.DEBUG, format="%(message)s")
-    server = FTPServer(("127.0.0.1", args.port), Handler)
+    server = FTPServer(inherited_socket(), Handler)
     server.serve_forever()
 
 

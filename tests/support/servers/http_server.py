@@ -28,15 +28,18 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+from listening import inherited_socket
+
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
+    listener = inherited_socket()
+    port = listener.getsockname()[1]
     expected = "Basic " + base64.b64encode(f"{args.user}:{args.password}".encode()).decode()
 
     class Handler(BaseHTTPRequestHandler):
@@ -109,7 +112,7 @@ def main():
             elif route == "/loop":
                 self.redirect("/loop")
             elif route == "/to-ftp":
-                self.redirect(f"ftp://127.0.0.1:{args.port}/x")
+                self.redirect(f"ftp://127.0.0.1:{port}/x")
             elif route == "/to-file":
                 self.redirect("file:///etc/passwd")
             elif route in ("/", "/echo") or route.startswith("/echo/"):
@@ -147,7 +150,10 @@ def main():
             pass
 
     ThreadingHTTPServer.daemon_threads = True
-    ThreadingHTTPServer(("127.0.0.1", args.port), Handler).serve_forever()
+    server = ThreadingHTTPServer(listener.getsockname(), Handler, bind_and_activate=False)
+    server.socket.close()
+    server.socket = listener
+    server.serve_forever()
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ import time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
+from listening import inherited_socket
+
 
 class Recorder:
     def __init__(self, path):
@@ -67,9 +69,19 @@ def make_authenticator(recorder, user, password):
     return authenticate
 
 
+class InheritedSocketController(Controller):
+    """Serves on the socket the test handed over instead of binding one."""
+
+    def __init__(self, listener, handler, **kwargs):
+        super().__init__(handler, hostname="127.0.0.1", port=listener.getsockname()[1], **kwargs)
+        self._listener = listener
+
+    def _create_server(self):
+        return self.loop.create_server(self._factory_invoker, sock=self._listener)
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--record", required=True)
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
@@ -79,9 +91,9 @@ def main():
 
     recorder = Recorder(args.record)
     # AUTH is offered on the plain connection: the client under test has no TLS.
-    controller = Controller(Handler(recorder, args.refuse_rcpt, args.quit_reply), hostname="127.0.0.1", port=args.port,
-                            authenticator=make_authenticator(recorder, args.user, args.password),
-                            auth_require_tls=False, auth_required=False)
+    controller = InheritedSocketController(inherited_socket(), Handler(recorder, args.refuse_rcpt, args.quit_reply),
+                                           authenticator=make_authenticator(recorder, args.user, args.password),
+                                           auth_require_tls=False, auth_required=False)
     controller.start()
     while True:
         time.sleep(3600)
