@@ -145,6 +145,9 @@ private:
             partial_.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            // From the go-ahead for the message on, the message is judged by
+            // what it moves, not by a reply timeout.
+            pace_.ReplyLine();
             takeLine(line);
         }
     }

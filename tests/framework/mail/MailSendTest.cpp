@@ -34,13 +34,26 @@ TMailMessage shortMessage()
     return message;
 }
 
+// A second to answer; lowSpeedBytes in every 2 s once the message goes out.
+TMailTimeouts shortTimeouts(std::uint64_t lowSpeedBytes)
+{
+    TMailTimeouts timeouts;
+    timeouts.Connect = std::chrono::seconds(2);
+    timeouts.Response = std::chrono::seconds(1);
+    timeouts.LowSpeed = std::chrono::seconds(2);
+    timeouts.LowSpeedBytes = lowSpeedBytes;
+    return timeouts;
+}
+
 // How the server below reads the message.
-enum class DataRead { Whole, Slowly, Never };
+enum class DataRead { Whole, Slowly, SlowlyForAWhile, Never };
 
 // An SMTP server that answers one connection and then drips: the reply to
 // the command that begins with dripAt comes a byte every interval after its
-// first line, or the message is read at 50 KB a second, or not at all. It
-// gives up after a while, so a client that never does cannot hang the test.
+// first line, or the message is read at 50 KB a second (for the first few
+// seconds only, then at once: a slow link whose end is no test of patience),
+// or not at all. It gives up after a while, so a client that never does
+// cannot hang the test.
 class DrippingSmtpServer {
 public:
     DrippingSmtpServer(std::string dripAt, DataRead read) : dripAt_(std::move(dripAt)), read_(read)
@@ -142,10 +155,17 @@ private:
     {
         while (read_ == DataRead::Never && !pastDeadline())
             std::this_thread::sleep_for(Interval);
+        const auto slowUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (pending.find("\r\n.\r\n") == std::string::npos) {
-            if (read_ == DataRead::Slowly)
+            // Only what may begin the message's end is kept: searching the
+            // whole message again after each read would hold the sender back.
+            if (pending.size() > 4)
+                pending.erase(0, pending.size() - 4);
+            const bool slowly = read_ == DataRead::Slowly ||
+                                (read_ == DataRead::SlowlyForAWhile && std::chrono::steady_clock::now() < slowUntil);
+            if (slowly)
                 std::this_thread::sleep_for(Interval);
-            const std::string more = receive(fd, read_ == DataRead::Slowly ? 5000 : 4096);
+            const std::string more = receive(fd, slowly ? 5000 : 4096);
             if (more.empty())
                 return false;
             pending += more;
@@ -279,11 +299,7 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
     large.AddAttachment(files / "large.bin");
     TMailMessage small = shortMessage();
     small.AddAttachment(files / "small.bin");
-    TMailTimeouts timeouts;
-    timeouts.Connect = std::chrono::seconds(2);
-    timeouts.Response = std::chrono::seconds(1);
-    timeouts.LowSpeed = std::chrono::seconds(2);
-    timeouts.LowSpeedBytes = 1 << 20;
+    const TMailTimeouts timeouts = shortTimeouts(1 << 20);
     struct Case {
         const char *what;
         std::string dripAt;
@@ -305,6 +321,20 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
         EXPECT_EQ(error, c.error[0] == ' ' ? "The server " + server.address() + c.error : c.error) << c.what;
         EXPECT_LT(took, std::chrono::seconds(10)) << c.what;
     }
+}
+
+// A message that keeps moving is sent however long it takes: the reply
+// timeout is for replies. Here the message moves at 50 KB a second, well
+// above 16 KiB in 2 s, for three times the reply timeout.
+TEST(SendMailSMTP, SendsAMessageThatKeepsMovingPastTheReplyTimeout)
+{
+    qvtest::TempDir files;
+    qvtest::writeFile(files / "large.bin", std::string(12 << 20, 'x'));
+    TMailMessage large = shortMessage();
+    large.AddAttachment(files / "large.bin");
+    const TMailTimeouts timeouts = shortTimeouts(16 << 10);
+    DrippingSmtpServer server("", DataRead::SlowlyForAWhile);
+    EXPECT_EQ(SendMailSMTP(server.address(), "", "", large, timeouts), "");
 }
 
 TEST(SendMailSMTP, RefusesBeforeConnecting)
