@@ -18,6 +18,11 @@ namespace {
 // or hostile server, whose number must not decide how much memory is taken.
 constexpr std::uint32_t MaxMessages = 1u << 24;
 
+// What one command may receive in all, whatever it keeps: a server that
+// floods without end must end. A million messages' flags or UIDs take about
+// 40 MiB.
+constexpr std::uint64_t MaxReplyBytes = 256 * 1024 * 1024;
+
 // A literal is a part of its own: command() sends "{n}" and waits for the
 // server's go-ahead before the bytes.
 const std::string LiteralMark("\0literal", 8);
@@ -168,18 +173,24 @@ ImapResponse ImapSession::response(TcpConnection::Wait wait, std::uint64_t &held
 
 void ImapSession::command(const std::vector<std::string> &parts, const Untagged &each, const ImapLiteralSink *sink)
 {
-    exchange(parts, sink, each, false);
+    exchange(parts, sink, each, {});
 }
 
-std::vector<ImapResponse> ImapSession::collect(const std::vector<std::string> &parts)
+std::vector<ImapResponse> ImapSession::collect(const std::vector<std::string> &parts, const Keeps &keeps)
 {
-    std::vector<ImapResponse> untagged;
-    exchange(parts, nullptr, [&](ImapResponse &&r) { untagged.push_back(std::move(r)); }, true);
-    return untagged;
+    std::vector<ImapResponse> kept;
+    exchange(
+        parts, nullptr,
+        [&](ImapResponse &&r) {
+            if (keeps(r))
+                kept.push_back(std::move(r));
+        },
+        keeps);
+    return kept;
 }
 
 void ImapSession::exchange(const std::vector<std::string> &parts, const ImapLiteralSink *sink, const Untagged &each,
-                           bool keeps)
+                           const Keeps &keeps)
 {
     if (loggedOut_)
         throw Exception("The IMAP session has ended.");
@@ -200,17 +211,24 @@ void ImapSession::exchange(const std::vector<std::string> &parts, const ImapLite
     }
     connection_.Send(pending + "\r\n");
 
-    // What the command's responses hold in memory together: a flood of small
-    // ones must not take more than one large one may.
+    // What the command keeps of its responses together: a flood of small
+    // ones must not take more than one large one may. The others cost nothing
+    // once handled: a busy mailbox's flag changes, however many.
     std::uint64_t held = 0;
+    const std::uint64_t readBefore = connection_.ReadBytes();
     // The first response starts the reply; the rest of it must keep moving.
     for (auto wait = TcpConnection::Wait::Reply;; wait = TcpConnection::Wait::Data) {
         const std::uint64_t before = held;
         ImapResponse next = response(wait, held, sink);
+        if (connection_.ReadBytes() - readBefore > MaxReplyBytes) {
+            connection_.Close(); // the rest of the reply would be read as replies
+            throw Exception("The server " + connection_.Server().Text() + " sent more than " +
+                            std::to_string(MaxReplyBytes / (1024 * 1024)) + " MiB in reply to one command.");
+        }
         if (next.Untagged()) {
             if (next.Values.size() >= 2 && next.Values[1].IsAtom("BYE") && parts[0] != "LOGOUT")
                 throw Exception(next.TextAfter(2));
-            if (!keeps)
+            if (!keeps || !keeps(next))
                 held = before;
             try {
                 if (each)
@@ -237,9 +255,9 @@ void ImapSession::SelectMailbox(const std::string &name, bool readOnly)
     uids_.clear();
     deleted_.clear();
     std::string exists = "0";
-    for (const ImapResponse &r : collect({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))})) {
-        if (r.Values.size() < 3 || !r.Values[2].IsAtom("EXISTS"))
-            continue;
+    const auto isExists = [](const ImapResponse &r) { return r.Values.size() >= 3 && r.Values[2].IsAtom("EXISTS"); };
+    for (const ImapResponse &r :
+         collect({readOnly ? "EXAMINE " : "SELECT ", argument(EncodeModifiedUtf7(name))}, isExists)) {
         // Read leniently, "-3" or "0x10" once passed for an empty mailbox.
         if (!isDecimal(r.Values[1]))
             throw Exception("The server " + connection_.Server().Text() +
@@ -279,9 +297,12 @@ std::uint32_t ImapSession::uid(int number) const
 ImapValue ImapSession::fetch(int number, const std::string &items)
 {
     const std::uint32_t u = uid(number);
-    for (ImapResponse &r : collect("UID FETCH " + std::to_string(u) + " " + items))
-        if (isFetch(r) && numberValue(r.Values[3].Find("UID")) == u)
-            return std::move(r.Values[3]);
+    const auto ofThisMessage = [u](const ImapResponse &r) {
+        return isFetch(r) && numberValue(r.Values[3].Find("UID")) == u;
+    };
+    std::vector<ImapResponse> kept = collect("UID FETCH " + std::to_string(u) + " " + items, ofThisMessage);
+    if (!kept.empty())
+        return std::move(kept.front().Values[3]);
     throw Exception("Message " + std::to_string(number) + " no longer exists on the server.");
 }
 
@@ -358,11 +379,13 @@ void ImapSession::Delete(int number)
 
 bool ImapSession::offers(const char *capability)
 {
-    for (const ImapResponse &r : collect("CAPABILITY"))
-        if (r.Values.size() >= 2 && r.Values[1].IsAtom("CAPABILITY"))
-            for (std::size_t i = 2; i < r.Values.size(); ++i)
-                if (r.Values[i].IsAtom(capability))
-                    return true;
+    const auto isCapability = [](const ImapResponse &r) {
+        return r.Values.size() >= 2 && r.Values[1].IsAtom("CAPABILITY");
+    };
+    for (const ImapResponse &r : collect("CAPABILITY", isCapability))
+        for (std::size_t i = 2; i < r.Values.size(); ++i)
+            if (r.Values[i].IsAtom(capability))
+                return true;
     return false;
 }
 

@@ -42,11 +42,16 @@ private:
     {
         command(std::vector<std::string>{line}, each, sink);
     }
-    // The same, keeping the untagged responses, together within MaxHeldReply.
-    std::vector<ImapResponse> collect(const std::vector<std::string> &parts);
-    std::vector<ImapResponse> collect(const std::string &line) { return collect(std::vector<std::string>{line}); }
+    using Keeps = std::function<bool(const ImapResponse &)>;
+    // The same, keeping the untagged responses keeps takes, together within
+    // MaxHeldReply; the others are dropped as they come.
+    std::vector<ImapResponse> collect(const std::vector<std::string> &parts, const Keeps &keeps);
+    std::vector<ImapResponse> collect(const std::string &line, const Keeps &keeps)
+    {
+        return collect(std::vector<std::string>{line}, keeps);
+    }
     void exchange(const std::vector<std::string> &parts, const ImapLiteralSink *sink, const Untagged &each,
-                  bool keeps);
+                  const Keeps &keeps);
     // The next response; one broken off midway closes the connection. held:
     // see ReadImapResponse.
     ImapResponse response(TcpConnection::Wait wait, std::uint64_t &held, const ImapLiteralSink *sink = nullptr);

@@ -228,6 +228,7 @@ std::string TcpConnection::readLine(Wait wait)
     if (wait == Wait::Reply)
         startTransfer();
     std::string line = buffer_.substr(start_, end - start_);
+    readBytes_ += end + 1 - start_;
     start_ = end + 1;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
@@ -245,6 +246,7 @@ std::string TcpConnection::Read(std::size_t count, Wait wait)
             startTransfer();
         std::string bytes = buffer_.substr(start_, count);
         start_ += count;
+        readBytes_ += count;
         return bytes;
     });
 }

@@ -48,6 +48,9 @@ public:
     void Close();
 
     const HostPort &Server() const { return server_; }
+    // What ReadLine and Read took from the connection so far, line ends
+    // included (ReadTo's bytes go to their sink and are not counted).
+    std::uint64_t ReadBytes() const { return readBytes_; }
 
 private:
     template <typename Work> auto closingOnFailure(Work work);
@@ -73,6 +76,7 @@ private:
     std::chrono::steady_clock::time_point periodStart_; // of the transfer rule's current period
     std::chrono::steady_clock::time_point lastData_;
     std::uint64_t periodBytes_ = 0;
+    std::uint64_t readBytes_ = 0;
 };
 
 } // namespace qv

@@ -352,6 +352,8 @@ TEST(ImapSession, NumbersNoMailboxCouldHoldAreRefused)
 // What one command's replies hold in memory is bounded in total and at what
 // it costs: floods that once took gigabytes, though each response or the
 // bytes counted stayed under the limit, end the session naming the server.
+// Responses the command does not keep are dropped as they come, and only
+// what one command receives in all bounds them.
 TEST(ImapSession, WhatOneCommandHoldsIsBoundedByWhatItCosts)
 {
     using Scripted = qvtest::ScriptedMailServer;
@@ -365,8 +367,14 @@ TEST(ImapSession, WhatOneCommandHoldsIsBoundedByWhatItCosts)
         std::string result; // what the work gave, after "The server <address>" when it begins with a blank
     };
     const Case cases[] = {
-        {"small responses before the header's OK", {headerFetch, "", "* OK x\r\n", 64 * MiB, ""}, 1,
-         " sent more than 16 MiB in reply to one command."},
+        // What a command does not keep costs nothing: 40,000 messages flagged
+        // by another client while the header is fetched.
+        {"other messages' flags before the header's OK",
+         {headerFetch, "", "* 40000 FETCH (FLAGS (\\Seen \\Flagged))\r\n", 40000 * 41, ""}, 1, "1 messages"},
+        // Yet no command receives without end.
+        {"long status lines before the header's OK",
+         {headerFetch, "", "* OK " + std::string(64 * 1024, 'x') + "\r\n", 257 * MiB, ""}, 1,
+         " sent more than 256 MiB in reply to one command."},
         // Counted by their bytes, under the limit.
         {"one response of empty literals", {headerFetch, literals, "{0}\r\n", 15 * MiB, ")\r\n"}, 1,
          " sent a response of more than 16 MiB."},
