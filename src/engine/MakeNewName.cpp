@@ -63,7 +63,7 @@ NewNameMaker::Piece::Piece(std::string sourceMask, std::string targetMask, bool 
         Replacer.emplace(SourceMask, TargetMask, caseSensitive, true, false);
 }
 
-bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual)
+bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, int &stoppedBy)
 {
     if (Simple) {
         if (Star == std::string::npos) {
@@ -77,7 +77,8 @@ bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual)
     }
     int count = 0;
     const std::string piece = Replacer->Replace(actual, count);
-    if (count == 0)
+    stoppedBy = Replacer->StoppedBy();
+    if (count == 0 || stoppedBy != 0)
         return false;
     out += piece;
     return true;
@@ -104,11 +105,14 @@ NewNameMaker::NewNameMaker(const std::string &sourceMask, const std::string &tar
 
 bool NewNameMaker::newFolder(std::string_view sourceFolder)
 {
-    if (haveLastFolder_ && sourceFolder == lastSourceFolder_)
+    if (haveLastFolder_ && sourceFolder == lastSourceFolder_) {
+        stoppedBy_ = lastFolderStoppedBy_;
         return lastFolderFits_;
+    }
     lastSourceFolder_ = sourceFolder;
     lastNewFolder_.clear();
-    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder);
+    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder, lastFolderStoppedBy_);
+    stoppedBy_ = lastFolderStoppedBy_;
     if (!lastNewFolder_.ends_with('/'))
         lastNewFolder_ += '/';
     haveLastFolder_ = true;
@@ -125,10 +129,10 @@ std::optional<std::string> NewNameMaker::byMasks(std::string_view sourceName)
     newName.reserve(lastNewFolder_.size() + base_->TargetMask.size() + extension_->TargetMask.size() +
                     sourceName.size() + 1);
     newName = lastNewFolder_;
-    if (!base_->AppendTo(newName, source.base))
+    if (!base_->AppendTo(newName, source.base, stoppedBy_))
         return std::nullopt;
     const size_t extensionStart = newName.size();
-    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension)))
+    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension), stoppedBy_))
         return std::nullopt;
     // An extension that the masks left empty still gets its dot ("README.").
     if (newName.size() == extensionStart || newName[extensionStart] != '.')
@@ -142,7 +146,9 @@ std::optional<std::string> NewNameMaker::Make(std::string_view sourceName, std::
     if (regex_) {
         int count = 0;
         newName = regex_->Replace(sourceName, count);
-        if (count == 0)
+        // The replacements before the limit are no answer for the whole path.
+        stoppedBy_ = regex_->StoppedBy();
+        if (count == 0 || stoppedBy_ != 0)
             return std::nullopt;
     } else {
         newName = byMasks(sourceName);

@@ -33,8 +33,12 @@ public:
     NewNameMaker(const std::string &sourceMask, const std::string &targetMask, bool caseSensitive, bool isRegex,
                  bool folderTarget);
 
-    // Nothing when the source mask does not fit sourceName (a full path).
+    // Nothing when the source mask does not fit sourceName (a full path), or
+    // when the engine's limit ended a replace early (see StoppedBy).
     std::optional<std::string> Make(std::string_view sourceName, std::string_view subfolder);
+    // As RegExReplacer's, for the last Make: 0, or the limit that ended one of
+    // its replaces early, so that it gave no name rather than one cut short.
+    int StoppedBy() const { return stoppedBy_; }
 
 private:
     // One piece of the target mask with its source mask's piece.
@@ -47,8 +51,9 @@ private:
         std::optional<WildcardReplacer> Replacer;
 
         Piece(std::string sourceMask, std::string targetMask, bool caseSensitive);
-        // Appends the new piece for the source piece actual; false when the masks do not fit it.
-        bool AppendTo(std::string &out, std::string_view actual);
+        // Appends the new piece for the source piece actual; false when the
+        // masks do not fit it, stoppedBy then the limit that ended the replace, or 0.
+        bool AppendTo(std::string &out, std::string_view actual, int &stoppedBy);
     };
 
     std::optional<std::string> byMasks(std::string_view sourceName);
@@ -61,6 +66,8 @@ private:
     // The last source folder asked for and what it became.
     std::string lastSourceFolder_, lastNewFolder_;
     bool lastFolderFits_ = false, haveLastFolder_ = false;
+    int lastFolderStoppedBy_ = 0;
+    int stoppedBy_ = 0;
 };
 
 // The new full path of sourceName (a full path) by a NewNameMaker of its own.

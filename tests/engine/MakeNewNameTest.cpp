@@ -1,4 +1,5 @@
 #include "engine/MakeNewName.h"
+#include "regex/CompiledPattern.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,31 @@ TEST(NewNameMaker, ManyFilesGetWhatEachGetsAlone)
             EXPECT_EQ(maker.Make(name, subfolder), MakeNewName(m.sourceMask, m.targetMask, name, subfolder,
                                                                m.caseSensitive, m.isRegex, m.folderTarget))
                 << m.sourceMask << " -> " << m.targetMask << " on " << name;
+    }
+}
+
+// A replace that the engine's match limit ends early gives no name, whether
+// it replaced something before (a name cut short) or not, and says so; the
+// next file gets its name again.
+TEST(NewNameMaker, AReplaceEndedByTheEnginesLimitGivesNoName)
+{
+    const std::string as(40, 'a');
+    struct Case {
+        const char *what, *sourceMask, *targetMask;
+        bool isRegex;
+        std::string sourceName;
+    };
+    const Case cases[] = {
+        {"after a replacement", "(a|a)*!|#", "_", true, "/in/#" + as + ".txt"},
+        {"before any", "(a|a)*!|#", "_", true, "/in/" + as + "/#.txt"},
+        {"a mask", "c*a*a*a*a*a*a*bc", "*_*", false, "/in/c" + std::string(300, 'a') + "b c"},
+    };
+    for (const Case &c : cases) {
+        NewNameMaker maker(c.sourceMask, c.targetMask, false, c.isRegex, false);
+        EXPECT_EQ(maker.Make(c.sourceName, ""), std::nullopt) << c.what;
+        EXPECT_EQ(maker.StoppedBy(), regexresult::MatchLimit) << c.what;
+        EXPECT_NE(maker.Make("/in/c#aaaaaabc", ""), std::nullopt) << c.what;
+        EXPECT_EQ(maker.StoppedBy(), 0) << c.what;
     }
 }
 

@@ -168,6 +168,32 @@ TEST_F(CMRActionTest, AnEmptyDestinationIsRefused)
     }
 }
 
+// A new name that the engine's limit cut short is no name: the file fails
+// with a line naming the limit and stays where it was. Here "#" is replaced
+// before the run of "a" that takes the pattern past the match limit.
+TEST_F(CMRActionTest, ADestinationCutShortByTheEnginesLimitFailsTheFile)
+{
+    const std::string name = "#" + std::string(40, 'a') + ".txt";
+    const struct {
+        const char *type, *verb;
+    } cases[] = {{"0", "copy"}, {"1", "move"}, {"2", "rename"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.verb);
+        qvtest::writeFile(in / name, "x");
+        TFileList files;
+        files.Add(inPath, name, "");
+        ActionRun run(files, {std::string("Type=") + c.type, "Path=_", "PathRegex=1", "FilterFilenameEnabled=1",
+                              "FilterFilenameRegex=1", "FilterFilename=(a|a)*!|#"});
+        run.worker.Execute();
+        EXPECT_EQ(run.view.lines, (std::vector<std::pair<int, std::string>>{
+                                      {2, "Failed to " + std::string(c.verb) + " " + inPath + name +
+                                              " to _ the regular expression reached the match limit of 10000000 steps"}}));
+        EXPECT_EQ(listed(files), Lines{inPath + name + " []"});
+        EXPECT_EQ(qvtest::readFile(in / name), "x");
+        EXPECT_FALSE(fs::exists(in / ("_" + std::string(40, 'a') + ".txt")));
+    }
+}
+
 // Names differing in letter case are two files here, so such a rename is done.
 TEST_F(CMRActionTest, RenameToAnotherLetterCaseRenames)
 {

@@ -9,6 +9,7 @@
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
 #include "platform/PathComponents.h"
+#include "regex/Regex.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -285,7 +286,8 @@ std::optional<std::string> TCMRActionThread::newNameOf(const std::string &source
                           Settings.DestinationIsRegex, actionType() != TActionType::Rename);
     std::optional<std::string> newName = newNames_->Make(source, subfolder);
     if (!newName) {
-        error = Translate("the destination doesn't fit the file name");
+        const int stop = newNames_->StoppedBy();
+        error = stop != 0 ? Translate(RegExStopText(stop)) : Translate("the destination doesn't fit the file name");
         return newName;
     }
     return withoutAddedTrailingDots(std::move(*newName), name);
