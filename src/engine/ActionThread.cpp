@@ -19,6 +19,7 @@ void TActionThread::Init()
     IncludeSubfolders = false;
     KeepFolderStructure = false;
     KeepRootFolder = false;
+    fileFolder_.reset();
 }
 
 void TActionThread::Setup(const std::string &folder, const TStringList &filterValues,
@@ -36,6 +37,30 @@ void TActionThread::ProcessFile(TFileRecord *record, const std::string &folder, 
 {
     if (record)
         record->SetValue("FullFilename", folder + name);
+}
+
+const FolderFromRoot &TActionThread::FileFolder(const std::string &folder)
+{
+    const std::string &root = FileRoot(folder);
+    if (!fileFolder_ || fileFolderPath_ != folder || fileFolderRoot_ != root) {
+        fileFolder_.reset();
+        fileFolder_.emplace(root, folder);
+        fileFolderRoot_ = root;
+        fileFolderPath_ = folder;
+    }
+    return *fileFolder_;
+}
+
+std::string TActionThread::PathFromRoot(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/') + 1;
+    return PathThrough(FileFolder(path.substr(0, slash)).Folder(), path.substr(slash));
+}
+
+void TActionThread::CheckOpenedFromRoot(const std::string &path, int fd)
+{
+    const std::size_t slash = path.rfind('/') + 1;
+    CheckOpenedThrough(FileFolder(path.substr(0, slash)).Folder(), path.substr(slash), fd, path);
 }
 
 void TActionThread::Dismiss(const std::string &path)

@@ -2,8 +2,10 @@
 
 #include "engine/JobItemThread.h"
 #include "platform/DirListing.h"
+#include "platform/FolderFromRoot.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -67,6 +69,18 @@ protected:
     // through a link that took the place of a folder below it. The file's
     // own folder when the caller does not say.
     const std::string &FileRoot(const std::string &folder) const { return fileRoot_.empty() ? folder : fileRoot_; }
+    // The file's folder opened from FileRoot one level at a time; the last
+    // one stays open, as files come folder by folder. Throws FileError
+    // (FolderReplacedError for a link in place of a folder).
+    const FolderFromRoot &FileFolder(const std::string &folder);
+    // Closes the folder FileFolder keeps (it was removed).
+    void ForgetFileFolder() { fileFolder_.reset(); }
+    // The path of a file (its folder + name) through its folder opened from
+    // FileRoot, for work done at once. Throws FileError.
+    std::string PathFromRoot(const std::string &path);
+    // Throws FileError FolderReplacedError unless fd, the file at path opened
+    // by that path, is the one reached from FileRoot.
+    void CheckOpenedFromRoot(const std::string &path, int fd);
 
 private:
     void walkFileList();
@@ -75,6 +89,8 @@ private:
 
     int folderCount_ = 0;
     std::string fileRoot_;
+    std::optional<FolderFromRoot> fileFolder_;
+    std::string fileFolderRoot_, fileFolderPath_; // what fileFolder_ was opened for
 };
 
 } // namespace qv

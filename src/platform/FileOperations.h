@@ -78,6 +78,8 @@ public:
     InPlaceRewrite &operator=(const InPlaceRewrite &) = delete;
 
     const std::string &Path() const { return path_; }
+    // The file as it was opened, for checks of what was reached.
+    int Descriptor() const { return fd_; }
     std::int64_t Size() const { return size_; }
     // Reads from offset until size bytes or the end, leaving the position
     // alone; the count read. Several threads may read at once.

@@ -116,6 +116,21 @@ void FolderFromRoot::RemoveLevel(std::size_t level) const
         ThrowFileError(errno, "Cannot remove the folder", levels_[level].Path());
 }
 
+std::string PathThrough(const FolderHandle &folder, const std::string &name)
+{
+    return "/proc/self/fd/" + std::to_string(folder.Fd()) + "/" + name;
+}
+
+void CheckOpenedThrough(const FolderHandle &folder, const std::string &name, int fd, const std::string &path)
+{
+    struct stat entry, opened;
+    if (fstat(fd, &opened) != 0)
+        ThrowFileError(errno, "Cannot open file", path);
+    if (fstatat(folder.Fd(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || entry.st_dev != opened.st_dev ||
+        entry.st_ino != opened.st_ino)
+        ThrowFileError(FolderReplacedError, "Cannot open file", path);
+}
+
 void PruneEmptyFolders(const FolderHandle &folder, const std::function<bool(const std::string &)> &keep,
                        const std::function<void(const std::string &)> &removed)
 {

@@ -36,6 +36,17 @@ private:
     std::vector<std::string> names_; // of each level in the one above; names_[0] unused
 };
 
+// A path to name in folder that the system resolves through the open handle
+// (/proc/self/fd), so that a call taking a path reaches the folder that was
+// opened, whatever is renamed meanwhile. Valid while the handle is open: for
+// work done before it is closed.
+std::string PathThrough(const FolderHandle &folder, const std::string &name);
+
+// Throws FileError FolderReplacedError (naming path) unless fd, a file opened
+// by path, is the entry name of folder: a folder on the way was replaced by a
+// link after folder was opened.
+void CheckOpenedThrough(const FolderHandle &folder, const std::string &name, int fd, const std::string &path);
+
 // Removes, depth first, every empty folder below folder (folder itself stays)
 // through open handles: a symbolic link is neither followed nor removed. A
 // folder for which keep(path) is true stays, with everything in it; removed

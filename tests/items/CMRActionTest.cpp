@@ -289,8 +289,9 @@ TEST_F(CMRActionTest, ASourceChangedWhileItIsCopiedFailsForItselfAlone)
         files.Add(inPath + "sub/", "b.txt", "In/sub");
         ActionRun run(files, {std::string("Type=") + c.type, "Path=" + outPath});
         ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+        // Named as the action reaches it: a move goes through its folder's handle.
         ScopedCopyInterruption truncation([&](const std::string &source) {
-            if (source == inPath + "a.txt")
+            if (fs::path(source).filename() == "a.txt")
                 fs::resize_file(source, 2);
         });
         run.worker.Execute();

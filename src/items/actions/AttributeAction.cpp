@@ -76,7 +76,7 @@ void TAttributeActionThread::ProcessFile(TFileRecord *record, const std::string 
         record->SetValue("NewAttributes", AttributesToText(newAttributes));
     std::string error;
     try {
-        SetFileAttributes(path, newAttributes);
+        SetFileAttributes(PathFromRoot(path), newAttributes);
     } catch (const FileError &e) {
         error = e.SystemText();
     }

@@ -363,13 +363,13 @@ std::unique_ptr<FileReplacement> TCMRActionThread::attempt(const Operation &oper
 {
     const ReplaceRule rule = replaceRule(Settings.Overwrite);
     if (actionType() == TActionType::Rename) {
-        MoveFile(operation.Source, operation.NewPath, rule);
+        MoveFile(PathFromRoot(operation.Source), operation.NewPath, rule);
         return nullptr;
     }
     std::unique_ptr<FileReplacement> waiting;
     intoFolder(FolderPart(operation.NewPath), [&] {
         if (actionType() == TActionType::Move)
-            MoveFile(operation.Source, operation.NewPath, rule);
+            MoveFile(PathFromRoot(operation.Source), operation.NewPath, rule);
         else
             waiting = copy(operation.Source, operation.NewPath, rule);
     });

@@ -219,6 +219,7 @@ std::unique_ptr<FileReplacement> TCryptActionThread::newContent(const std::strin
                                                                 bool &large)
 {
     InPlaceRewrite file(path);
+    CheckOpenedFromRoot(path, file.Descriptor());
     // Written under the new name from the start: the old name goes only once
     // the new file is whole, so no state a run leaves can be transformed twice.
     std::unique_ptr<FileReplacement> content = file.NewContent(target);

@@ -162,12 +162,14 @@ std::string TDateActionThread::changeTimes(const std::string &path, TFileRecord 
     if (type_ == 0)
         return Translate("the date type is unknown:") + " " + Settings.Type;
     try {
-        const NewTimes times = newTimesOf(path);
+        // Through the folder reached from the scanned one, never through a link put in its place.
+        const std::string reached = PathFromRoot(path);
+        const NewTimes times = newTimesOf(reached);
         if (record)
             record->SetValue("NewDate", XDateTimeToStr(DateTimeFromTimePoint(timePointOf(times.Modified))));
         if (!Settings.Modification && !Settings.Access && Settings.Creation)
             return Translate("creation date not set: not supported");
-        SetFileTimes(path, Settings.Modification ? std::optional(times.Modified) : std::nullopt,
+        SetFileTimes(reached, Settings.Modification ? std::optional(times.Modified) : std::nullopt,
                      Settings.Access ? std::optional(times.Accessed) : std::nullopt);
     } catch (const FileError &e) {
         return e.SystemText();

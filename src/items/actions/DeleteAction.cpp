@@ -27,7 +27,6 @@ void TDeleteActionThread::Init()
 {
     TActionThread::Init();
     Settings = TDeleteSettings();
-    opened_.reset();
     prunedFolder_.clear();
 }
 
@@ -57,7 +56,7 @@ void TDeleteActionThread::ProcessFile(TFileRecord *record, const std::string &fo
     const FolderFromRoot *opened = nullptr;
     std::string error;
     try {
-        opened = &openFolder(folder);
+        opened = &FileFolder(folder);
         error = deleteFile(*opened, name, path);
     } catch (const FileError &e) {
         // Gone, or no longer the folder the file was found in.
@@ -72,18 +71,6 @@ void TDeleteActionThread::ProcessFile(TFileRecord *record, const std::string &fo
     // Also after a failed delete: the folder may have been emptied by others.
     if (Settings.RemoveCurrent && opened)
         removeEmptyFolders(*opened, folder, subfolder);
-}
-
-const FolderFromRoot &TDeleteActionThread::openFolder(const std::string &folder)
-{
-    const std::string &root = FileRoot(folder);
-    if (!opened_ || openedFolder_ != folder || openedRoot_ != root) {
-        opened_.reset();
-        opened_.emplace(root, folder);
-        openedRoot_ = root;
-        openedFolder_ = folder;
-    }
-    return *opened_;
 }
 
 std::string TDeleteActionThread::deleteFile(const FolderFromRoot &opened, const std::string &name,
@@ -171,7 +158,7 @@ void TDeleteActionThread::removeEmptyFolders(const FolderFromRoot &opened, const
     }
     // The file's folder is gone with the first removal: its handle serves no other file.
     if (removed)
-        opened_.reset();
+        ForgetFileFolder();
 }
 
 } // namespace qv

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "engine/ActionThread.h"
-#include "platform/FolderFromRoot.h"
 
-#include <optional>
 #include <string>
 
 namespace qv {
@@ -53,9 +51,6 @@ private:
     // when folder ends in subfolder by whole path components.
     std::string stopFolder(const std::string &folder, const std::string &subfolder) const;
 
-    // The file's folder, opened from the root it was found under; the last
-    // one is kept, as files come folder by folder. Throws FileError.
-    const FolderFromRoot &openFolder(const std::string &folder);
     // The error text of a failed delete; "" when it is done.
     std::string deleteFile(const FolderFromRoot &opened, const std::string &name, const std::string &path);
     void removeEmptyFolders(const FolderFromRoot &opened, const std::string &folder, const std::string &subfolder);
@@ -63,8 +58,6 @@ private:
     void pruneEmptySubfolders(const FolderHandle &folder);
     bool excluded(const std::string &folder) const;
 
-    std::optional<FolderFromRoot> opened_;
-    std::string openedRoot_, openedFolder_;
     // The folder whose empty subfolders the last file's removal pruned.
     std::string prunedFolder_;
 };

@@ -132,6 +132,7 @@ std::string TTextActionThread::replaceIn(const std::string &path, int &count,
                                          std::unique_ptr<FileReplacement> &content)
 {
     InPlaceRewrite file(path);
+    CheckOpenedFromRoot(path, file.Descriptor());
     const std::string bytes = file.ReadAll();
     TextFileEncoding encoding = teNone;
     std::string text;
