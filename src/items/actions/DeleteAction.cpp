@@ -11,6 +11,19 @@
 
 namespace qv {
 
+namespace {
+
+// Whether folder, the file's own or one above it, may go: stop itself or
+// below it, or below it alone when stop ends in "/". "/" never goes.
+bool withinStop(const std::string &folder, const std::string &stop)
+{
+    if (folder.empty() || folder == "/")
+        return false;
+    return stop.ends_with('/') ? folder.size() > stop.size() : folder.size() >= stop.size();
+}
+
+} // namespace
+
 TDeleteSettings TDeleteSettings::FromValues(const TStringList &values)
 {
     TDeleteSettings settings;
@@ -123,9 +136,7 @@ void TDeleteActionThread::removeEmptyFolders(const FolderFromRoot &opened, const
     // From the file's folder up, while inside stop: the levels below the root
     // through the handles they were reached by, the root and any folder
     // above it by path, as the user named them.
-    for (int level = depth; !current.empty() && current != "/" && !excluded(current) &&
-                            (stop.ends_with('/') ? current.size() > stop.size() : current.size() >= stop.size());
-         --level) {
+    for (int level = depth; withinStop(current, stop) && !excluded(current); --level) {
         // Files of a folder come one after another, and deleting them changes
         // none of its subfolders: those are pruned once, not once per file.
         if (Settings.RemoveEmptySubfolders && (level != depth || current != prunedFolder_)) {
