@@ -36,24 +36,29 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// "(1000 bytes)" in a reply text, as servers announce a file they send.
-std::optional<std::int64_t> announcedBytes(const std::string &text)
-{
-    // The last one: a file name may hold such a text too.
-    const std::size_t bytes = text.rfind(" bytes)");
-    if (bytes == std::string::npos)
-        return std::nullopt;
-    std::size_t open = bytes;
-    while (open > 0 && isDigit(text[open - 1]))
-        --open;
-    if (open == 0 || open == bytes || text[open - 1] != '(' || bytes - open > 18)
-        return std::nullopt;
-    return std::stoll(text.substr(open, bytes - open));
-}
-
 thread_local std::function<void(std::string_view)> commandSentHook;
 
 } // namespace
+
+std::optional<std::int64_t> AnnouncedTransferSize(const std::string &replyText)
+{
+    std::size_t end = replyText.size();
+    while (end > 0 && (replyText[end - 1] == '.' || replyText[end - 1] == ' '))
+        --end;
+    const std::string_view bytes(" bytes)");
+    if (end < bytes.size() || replyText.compare(end - bytes.size(), bytes.size(), bytes) != 0)
+        return std::nullopt;
+    end -= bytes.size();
+    std::size_t open = end;
+    while (open > 0 && isDigit(replyText[open - 1]))
+        --open;
+    if (open == 0 || open == end || replyText[open - 1] != '(' || end - open > 18)
+        return std::nullopt;
+    // Within quotes it is part of a name: "... of "/a (5 bytes)"".
+    if (std::count(replyText.begin(), replyText.begin() + std::ptrdiff_t(open), '"') % 2 != 0)
+        return std::nullopt;
+    return std::stoll(replyText.substr(open, end - open));
+}
 
 CurlTransfer::CurlTransfer(const NetTimeouts &timeouts, AbortCheck abort)
     : timeouts_(timeouts), abort_(std::move(abort)), pace_(timeouts)
@@ -301,7 +306,7 @@ void CurlTransfer::takeReplyLine(std::string line)
     replyText_ = line.size() > 4 ? line.substr(4) : std::string();
     if (replyCode_ == 125 || replyCode_ == 150) {
         dataOpened_ = true;
-        announcedSize_ = announcedBytes(replyText_);
+        announcedSize_ = AnnouncedTransferSize(replyText_);
     }
 }
 

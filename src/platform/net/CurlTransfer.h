@@ -98,6 +98,12 @@ private:
     TransferPace pace_;
 };
 
+// The size a server announces at the end of its reply for the data it is
+// about to send, "150 Opening ... for f.bin (1000 bytes)." (a final "."
+// allowed), as many do; none elsewhere in the text or within quotes, where it
+// is part of a file name.
+std::optional<std::int64_t> AnnouncedTransferSize(const std::string &replyText);
+
 // Work a test runs right after a session has sent a command to the server
 // and before it looks for the reply, given the command line: a pause there
 // makes the reply arrive first every time, as it does now and then from a
