@@ -453,7 +453,7 @@ TEST_F(FtpSourceTest, ADrippingDownloadEndsTheRunAndKeepsTheOldFile)
     const auto r = run({"DeleteSource=1"}, false, [](TFtpSourceThread &worker) {
         worker.Timeouts.Response = worker.Timeouts.LowSpeed = std::chrono::milliseconds(400);
     });
-    EXPECT_EQ(r->error, "The server 127.0.0.1 did not answer in time.");
+    EXPECT_EQ(r->error, "The server " + dripping.address() + " stopped sending.");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}}));
     EXPECT_TRUE(fs::exists(dripping.root() / "home/bob/big.bin"));

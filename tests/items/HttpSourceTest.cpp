@@ -233,7 +233,7 @@ TEST(HttpSource, AStalledOrDrippingServerTimesOutOnTheDownloadRow)
         run.worker.Execute();
 
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << name;
-        const std::string error = "The server 127.0.0.1 did not answer in time.";
+        const std::string error = "The server " + server.address() + " stopped sending.";
         EXPECT_EQ(run.view.lines, (Lines{{2, error}})) << name;
         EXPECT_EQ(run.view.states, (std::map<int, int>{{0, StepDone}, {1, StepFailed}})) << name;
         EXPECT_EQ(run.view.texts, (std::map<int, std::string>{{1, error}})) << name;

@@ -106,12 +106,14 @@ CURL *CurlTransfer::Start(const std::string &url)
     timedOut_ = false;
     loginDenied_ = false;
     char *host = nullptr;
+    char *port = nullptr;
     CURLU *parsed = curl_url();
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-        host_ = host;
-        curl_free(host);
-    }
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        server_ = std::string(host) + ":" + port;
+    curl_free(host);
+    curl_free(port);
     curl_url_cleanup(parsed);
 
     CURL *c = curl_;
@@ -236,7 +238,10 @@ void CurlTransfer::timedOut()
 
 std::string CurlTransfer::timeoutText() const
 {
-    return "The server " + host_ + " did not answer in time.";
+    // A download whose reply began was answered: what failed is the rest.
+    if (!pace_.AwaitingReply() && !source_)
+        return "The server " + server_ + " stopped sending.";
+    return "The server " + server_ + " did not answer in time.";
 }
 
 std::string CurlTransfer::failureText(CURLcode rc) const

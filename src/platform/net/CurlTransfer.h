@@ -85,7 +85,7 @@ private:
     Sink sink_;
     Source source_;
     std::exception_ptr failure_;
-    std::string host_;
+    std::string server_; // "host:port", for messages
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     std::string partial_;
     long replyCode_ = 0;

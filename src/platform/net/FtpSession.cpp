@@ -203,8 +203,10 @@ void FtpSession::Download(const std::string &name, const std::string &localPath,
     transfer_.Perform();
     for (const std::optional<std::int64_t> &size : {listedSize, transfer_.AnnouncedSize()}) {
         if (size && *size != received)
+            // More than an unchanged file holds: it was written to meanwhile.
             throw FtpSizeMismatch("The server " + server_.Text() + " sent " + std::to_string(received) +
-                                  " bytes of " + name + ", not " + std::to_string(*size) + ".");
+                                  " bytes of " + name + ", not " + std::to_string(*size) +
+                                  (received > *size ? ": the file may have changed on the server." : "."));
     }
     // A file that replaces another is flushed before it takes the name, so a
     // crash leaves the old content or the new. Its folder is not flushed

@@ -47,8 +47,7 @@ std::string checkedUrl(const std::string &url)
     return out;
 }
 
-// The server that gave the final answer, after any redirects: its host and,
-// when the address names one, its port.
+// The server that gave the final answer, after any redirects: "host:port".
 std::string answeringServer(CURL *c)
 {
     char *effective = nullptr;
@@ -61,7 +60,7 @@ std::string answeringServer(CURL *c)
         return "";
     std::string server = host;
     curl_free(host);
-    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, 0) == CURLUE_OK) {
+    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         server += std::string(":") + port;
         curl_free(port);
     }

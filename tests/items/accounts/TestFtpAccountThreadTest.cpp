@@ -66,7 +66,7 @@ TEST(TestFtpAccountThread, AFailedConnectionFailsItsRowAndSkipsTheRest)
     } cases[] = {
         {"login refused", ftp.address(), "wrong", "Login to " + ftp.address() + " failed: 530 Authentication failed."},
         {"port closed", closedPort, Ftp::Password, "Connection refused."},
-        {"server never greets", silent.address(), Ftp::Password, "The server 127.0.0.1 did not answer in time."},
+        {"server never greets", silent.address(), Ftp::Password, "The server " + silent.address() + " did not answer in time."},
     };
     for (const auto &c : cases) {
         TTestFtpAccountThread test;

@@ -186,7 +186,7 @@ TEST(FtpSession, ADownloadOfAnotherSizeThanGivenFailsAndKeepsTheLocalFile)
     const Case cases[] = {
         {"cut.bin", std::nullopt, says + "500 bytes of cut.bin, not 1000."},
         {"cut.bin", 1000, says + "500 bytes of cut.bin, not 1000."},
-        {"whole.bin", 999, says + "1000 bytes of whole.bin, not 999."},
+        {"whole.bin", 999, says + "1000 bytes of whole.bin, not 999: the file may have changed on the server."},
         {"whole.bin", 1000, ""},
         {"whole.bin", std::nullopt, ""},
     };
@@ -225,7 +225,7 @@ TEST(FtpSession, ADrippingDownloadTimesOut)
         session.Download("drip.bin", (local / "drip.bin").string());
         FAIL() << "a dripping download was waited for to its end";
     } catch (const Exception &e) {
-        EXPECT_EQ(std::string(e.what()), "The server 127.0.0.1 did not answer in time.");
+        EXPECT_EQ(std::string(e.what()), "The server " + server.address() + " stopped sending.");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_TRUE(std::filesystem::is_empty(local.path()));

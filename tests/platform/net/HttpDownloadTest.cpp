@@ -115,7 +115,9 @@ TEST(HttpDownload, AStalledResponseTimesOutAndAnAbortEndsIt)
 
     NetTimeouts quick;
     quick.LowSpeed = std::chrono::seconds(1);
-    EXPECT_NE(failureOf(server.url("/slow/stall.bin"), target, quick), "");
+    // It answered: what stopped is the body.
+    EXPECT_EQ(failureOf(server.url("/slow/stall.bin"), target, quick),
+              "The server " + server.address() + " stopped sending.");
     EXPECT_FALSE(std::filesystem::exists(target));
 
     // Every read is short, yet the body never ends: fewer than LowSpeedBytes
@@ -125,7 +127,7 @@ TEST(HttpDownload, AStalledResponseTimesOutAndAnAbortEndsIt)
     dripping.Response = dripping.LowSpeed = std::chrono::milliseconds(400);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(failureOf(server.url("/drip/drip.bin"), target, dripping),
-              "The server 127.0.0.1 did not answer in time.");
+              "The server " + server.address() + " stopped sending.");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
     EXPECT_FALSE(std::filesystem::exists(target));
 
@@ -151,9 +153,10 @@ TEST(HttpDownload, AResponseMustBeginWithinTheReplyTimeout)
     const std::string target = (local / "x").string();
     NetTimeouts quick;
     quick.Response = std::chrono::milliseconds(500);
-    for (const std::string &url : {"http://" + silent.address() + "/x", server.url("/drip-status")}) {
+    for (const auto &[url, address] : {std::pair{"http://" + silent.address() + "/x", silent.address()},
+                                       std::pair{server.url("/drip-status"), server.address()}}) {
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(failureOf(url, target, quick), "The server 127.0.0.1 did not answer in time.") << url;
+        EXPECT_EQ(failureOf(url, target, quick), "The server " + address + " did not answer in time.") << url;
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << url;
         EXPECT_FALSE(std::filesystem::exists(target)) << url;
     }
