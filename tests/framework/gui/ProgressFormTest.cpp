@@ -377,6 +377,7 @@ TEST_F(ProgressFormTest, TheRunsOutcomeDecidesWhetherTheWindowClosesByItself)
 TEST_F(ProgressFormTest, ACloseRequestAbortsAndTheWindowStaysUntilTheWorkerEnds)
 {
     std::atomic<bool> cleaningUp{false};
+    std::atomic<bool> windowSeen{false};
     std::atomic<bool> cleanedUp{false};
     ScriptedWorker worker([&](ScriptedWorker &self) {
         try {
@@ -385,8 +386,13 @@ TEST_F(ProgressFormTest, ACloseRequestAbortsAndTheWindowStaysUntilTheWorkerEnds)
                 std::this_thread::sleep_for(1ms);
             }
         } catch (const Exception &) {
+            // The clean-up lasts until the window's thread has looked, however
+            // late a loaded machine lets it; a window that closed meanwhile is
+            // never looked at, and the wait gives up.
             cleaningUp = true;
-            std::this_thread::sleep_for(200ms);
+            const auto giveUp = std::chrono::steady_clock::now() + 15s;
+            while (!windowSeen && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(1ms);
             cleanedUp = true;
             throw;
         }
@@ -395,7 +401,10 @@ TEST_F(ProgressFormTest, ACloseRequestAbortsAndTheWindowStaysUntilTheWorkerEnds)
     Driver driver({
         {always, [](TXProgressForm &f) { f.close(); }},
         {[&](TXProgressForm &) { return cleaningUp.load(); },
-         [&](TXProgressForm &f) { visibleDuringCleanUp = f.isVisible() && !cleanedUp; }},
+         [&](TXProgressForm &f) {
+             visibleDuringCleanUp = f.isVisible() && !cleanedUp;
+             windowSeen = true;
+         }},
     });
     EXPECT_FALSE(XExecuteWithProgress("Test", worker, options()));
     EXPECT_TRUE(worker.Terminated());
