@@ -480,24 +480,39 @@ TEST_F(ProgressFormTest, AbortCanAskFirstWhileTheRunIsHeld)
 }
 
 // A message box the user reads on the window's thread runs a loop of its own;
-// the worker keeps reporting meanwhile and the window keeps draining.
+// the worker keeps reporting meanwhile and the window keeps draining. The box
+// stays open until done holds, or gives up after long enough for any load.
 class SlowReader : public TUserPrompts {
 public:
+    explicit SlowReader(std::function<bool()> done) : done_(std::move(done)) {}
     int ShowMessageDialog(const std::string &, TMessageKind, TMessageButtons) override
     {
         QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (done_())
+                loop.quit();
+        });
+        check.start(2);
+        QTimer::singleShot(8000, &loop, &QEventLoop::quit);
         loop.exec();
         return ModalOk;
     }
+
+private:
+    std::function<bool()> done_;
 };
 
 TEST_F(ProgressFormTest, AMessageBoxWhileTheWorkerLogsBlocksNeither)
 {
     std::atomic<int> logged{0};
+    std::atomic<bool> boxRead{false};
+    // Logs until the box was read, however late a loaded machine lets the
+    // window's thread open it.
     ScriptedWorker worker([&](ScriptedWorker &self) {
-        for (int i = 0; i < 300; ++i) {
-            self.Log(LogDetail, "line " + std::to_string(i));
+        while (!boxRead) {
+            self.CheckAborted();
+            self.Log(LogDetail, "line " + std::to_string(logged));
             ++logged;
             std::this_thread::sleep_for(2ms);
         }
@@ -505,13 +520,16 @@ TEST_F(ProgressFormTest, AMessageBoxWhileTheWorkerLogsBlocksNeither)
         self.SetStepState(1, StepDone);
         self.Finish();
     });
-    SlowReader reader;
-    TUserPrompts *previous = SetPrompts(&reader);
     int rowsBefore = -1, rowsAfter = -1;
+    const TXProgressForm *shown = nullptr;
+    SlowReader reader([&] { return shown->LogModel()->Count() > rowsBefore; });
+    TUserPrompts *previous = SetPrompts(&reader);
     Driver driver({{[&](TXProgressForm &) { return logged > 10; }, [&](TXProgressForm &f) {
+                             shown = &f;
                              rowsBefore = f.LogModel()->Count();
                              qv::ShowErrorMessage("Something to read");
                              rowsAfter = f.LogModel()->Count();
+                             boxRead = true;
                          }}});
     EXPECT_TRUE(XExecuteWithProgress("Test", worker, options()));
     SetPrompts(previous);
