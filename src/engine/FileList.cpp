@@ -107,7 +107,12 @@ inline std::uint32_t TFileList::hashOf(std::string_view folder, std::string_view
         hashedFolder_.assign(key);
         hashedFolderHash_ = hashText(key, 0);
     }
-    const std::uint64_t h = hashText(name, hashedFolderHash_);
+    return nameHash(hashedFolderHash_, name);
+}
+
+inline std::uint32_t TFileList::nameHash(std::uint64_t folderHash, std::string_view name)
+{
+    const std::uint64_t h = hashText(name, folderHash);
     // The table takes the low bits: fold the high ones into them.
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
@@ -251,10 +256,15 @@ TFileRecord *TFileList::Find(std::string_view folder, std::string_view name) con
     return at == npos ? nullptr : Records(index_[at].slot);
 }
 
-std::string_view TFileList::spellingOf(std::string_view folder)
+inline std::string_view TFileList::spellingOf(std::string_view folder)
 {
-    if (spelledAny_ && folder == lastGiven_)
+    if (spelledAny_ && folder == lastGiven_) [[likely]]
         return lastSpelling_;
+    return spellNew(folder);
+}
+
+std::string_view TFileList::spellNew(std::string_view folder)
+{
     auto found = spellings_.find(std::string(folder));
     if (found == spellings_.end()) {
         std::string spelling(folder);
@@ -265,6 +275,7 @@ std::string_view TFileList::spellingOf(std::string_view folder)
     spelledAny_ = true;
     lastGiven_ = folder;
     lastSpelling_ = found->second;
+    lastSpellingHash_ = hashText(folderKey(lastSpelling_), 0);
     return lastSpelling_;
 }
 
@@ -274,7 +285,7 @@ int TFileList::AddFile(std::string_view givenFolder, std::string_view name, std:
     const std::string_view folder = spellingOf(givenFolder);
     // Grown first, so the free entry that ends the search is where the new entry goes.
     reserveEntry();
-    const std::uint32_t hash = hashOf(folder, name);
+    const std::uint32_t hash = nameHash(lastSpellingHash_, name); // the folder compared once, by spellingOf
     std::size_t free = npos;
     if (const std::size_t at = findEntry(hash, folder, name, &free); at != npos)
         return index_[at].slot;

@@ -117,6 +117,7 @@ private:
     Slot &slotAt(int index) { return const_cast<Slot &>(std::as_const(*this).slotAt(index)); }
     // Files come folder by folder: the hash of the last folder is kept.
     std::uint32_t hashOf(std::string_view folder, std::string_view name) const;
+    static std::uint32_t nameHash(std::uint64_t folderHash, std::string_view name);
     bool holds(const IndexEntry &entry, std::uint32_t hash, std::string_view folder, std::string_view name) const;
     // The index entry of the first listed record of the file, npos when none;
     // free, when given, receives the free entry that ends the search, where a
@@ -147,6 +148,7 @@ private:
     // The folder as the list spells it: the first spelling AddFile was given
     // of the same folder. A folder that cannot be looked at is its own text.
     std::string_view spellingOf(std::string_view folder);
+    std::string_view spellNew(std::string_view folder);
 
     std::vector<std::unique_ptr<Slot[]>> slotBlocks_;
     int count_ = 0;
@@ -171,6 +173,7 @@ private:
     std::map<std::pair<dev_t, ino_t>, std::string> folderSpellings_;
     bool spelledAny_ = false;
     std::string lastGiven_, lastSpelling_;
+    std::uint64_t lastSpellingHash_ = 0; // of the last spelling, as hashOf hashes a folder
     // Full records of the slots they were asked for, made once and kept in
     // place. Mutable as pointers would be: a const list still hands out
     // changeable records.
