@@ -447,6 +447,22 @@ TEST(FileOperations, ACopyOrMoveOntoItselfThroughAnotherPathLeavesTheFile)
     EXPECT_EQ(qvtest::readFile(in + "/hard.txt"), "source content");
 }
 
+// A file that takes the name of a file being moved across file systems,
+// while it is copied, is another file: the move leaves it there.
+TEST(FileOperations, AMoveAcrossFileSystemsKeepsAFileThatTookTheSourcesName)
+{
+    qvtest::TempDir dir;
+    const std::string source = makeSource(dir);
+    const ScopedFileFault crossDevice(FileFault::Rename, EXDEV);
+    const ScopedCopyInterruption takeName([&](const std::string &) {
+        qvtest::writeFile(dir / "other.txt", "another file");
+        std::filesystem::rename(dir / "other.txt", source);
+    });
+    EXPECT_EQ(errorOf([&] { MoveFile(source, dir / "moved.txt", ReplaceRule::Never); }), SourceChangedError);
+    EXPECT_EQ(qvtest::readFile(source), "another file");
+    expectCopyOfSource(dir / "moved.txt");
+}
+
 // /dev/shm is a tmpfs of its own here; where it is not, there is nothing to cross.
 TEST(FileOperations, MoveToAnotherFileSystem)
 {
