@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -76,20 +77,26 @@ TEST_F(FileReachedByTwoPathsJob, AMoveOrCopyOntoItselfKeepsTheFile)
     }
 }
 
-// Three sources reach one folder by three paths: each file is listed, and so
+// Sources reach one folder by several paths: each file is listed, and so
 // rewritten, once. A hard link is another name of the file, processed as a
 // file of its own.
 TEST_F(FileReachedByTwoPathsJob, EachFileIsListedAndRewrittenOnce)
 {
+    const qvtest::BindMount bind(in, (dir / "bind").string());
+    std::vector<TStringList> sources{TStringList{"Type=1", "Path=" + in},
+                                     TStringList{"Type=1", "Path=" + dir.path().string() + "//in"},
+                                     TStringList{"Type=1", "Path=" + (dir / "link").string()}};
+    if (bind.Mounted())
+        sources.push_back(TStringList{"Type=1", "Path=" + (dir / "bind").string()});
+    else
+        std::cout << "[ SKIPPED  ] the bind-mounted source: " << bind.Error() << '\n';
     qvtest::writeFile(dir / "in/a.txt", "old text");
     ASSERT_EQ(link((dir / "in/a.txt").c_str(), (dir / "in/hard.txt").c_str()), 0);
     std::string big(3 * 1024 * 1024, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = static_cast<char>(i * 7 + i / 1024);
     qvtest::writeFile(dir / "in/big.bin", big);
-    qvtest::storeJob(JobA, {"Name=Two paths"},
-                     {TStringList{"Type=1", "Path=" + in}, TStringList{"Type=1", "Path=" + dir.path().string() + "//in"},
-                      TStringList{"Type=1", "Path=" + (dir / "link").string()}},
+    qvtest::storeJob(JobA, {"Name=Two paths"}, sources,
                      {TStringList{"Type=9", "Path=old", "PathReplace=new", "PathMatchType=1",
                                   "FilterFilenameEnabled=1", "FilterFilename=*.txt"},
                       TStringList{"Type=12", "Password=pw", "AutoExtension=0"}});
