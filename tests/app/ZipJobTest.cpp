@@ -2,6 +2,7 @@
 // the tools read the archive, and the tree comes back as it was.
 #include "QuorvixRunner.h"
 
+#include "framework/zip/ZipFile.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -157,6 +159,32 @@ TEST(ZipJob, NamesComeBackUnchangedThroughZipAndUnzip)
     std::vector<std::string> expected(std::begin(names), std::end(names));
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(restored, expected);
+}
+
+// An archive as DOS archivers such as PKZIP 2.x write it (made by 2.0 on
+// MS-DOS, needs 2.0, deflated, no flags, no extra field, internal attributes
+// 0) with CP437 names: they are extracted under the names they stand for.
+TEST(ZipJob, NamesFromADosArchiverAreReadAsCp437)
+{
+    qvtest::TempDir dir;
+    const std::pair<std::string, std::string> names[] = {{"MxLLER.DOC", "M\x9aLLER.DOC"},
+                                                         {"straxe.txt", "stra\xe1" "e.txt"}};
+    qv::TZipFile zip;
+    for (const auto &[placeholder, cp437] : names)
+        zip.SetData(zip.AddFile(placeholder, 0x20), cp437);
+    std::ostringstream out;
+    zip.SaveToStream(out);
+    std::string bytes = out.str();
+    for (const auto &[placeholder, cp437] : names)
+        for (size_t at; (at = bytes.find(placeholder)) != std::string::npos;)
+            bytes.replace(at, cp437.size(), cp437);
+    qvtest::writeFile(dir / "In/dos.zip", bytes);
+    qvtest::storeJob(UnzipJob, {"Name=Unzip"},
+                     {TStringList{"Type=0", "Path=" + (dir / "In").string(), "Filename=dos.zip"}},
+                     {TStringList{"Type=7", "Path=" + (dir / "Out").string()}});
+    qvtest::runJob(UnzipJob);
+    EXPECT_EQ(qvtest::readFile(dir / "Out/MÜLLER.DOC"), "M\x9aLLER.DOC");
+    EXPECT_EQ(qvtest::readFile(dir / "Out/straße.txt"), "stra\xe1" "e.txt");
 }
 
 // The process's current folder for one scope: a run started by cron has the
