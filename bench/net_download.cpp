@@ -4,6 +4,8 @@
 // ...) with dirty pages written back before each, medians of the rounds:
 //   - an FTP source over small files in ten folders (pyftpdlib) against
 //     `lftp mirror` and `wget -m`;
+//   - the same files in a hundred folders eight levels deep, where every
+//     level the client changes through one at a time is a round trip;
 //   - the same for a few large files;
 //   - each FTP source run over the files of its last run against one into an
 //     empty folder: the price of flushing each file before it replaces one;
@@ -78,12 +80,18 @@ std::string loadAverage()
     return one + " " + five + " " + fifteen;
 }
 
-// files of size bytes, spread over ten folders.
-void buildTree(const fs::path &root, int files, std::size_t size)
+// files of size bytes, spread over ten folders; deeper, over a hundred
+// folders depth levels below root (ten files each, for 1000), and the folders
+// above them.
+void buildTree(const fs::path &root, int files, std::size_t size, int depth = 1)
 {
     const std::string content(size, 'x');
     for (int i = 0; i < files; ++i) {
-        const fs::path dir = root / ("dir" + std::to_string(i % 10));
+        fs::path dir = root / ("dir" + std::to_string(i % 10));
+        if (depth > 1)
+            dir /= "sub" + std::to_string(i / 10 % 10);
+        for (int level = 3; level <= depth; ++level)
+            dir /= "level" + std::to_string(level);
         fs::create_directories(dir);
         std::ofstream(dir / ("file" + std::to_string(i) + ".bin")) << content;
     }
@@ -152,7 +160,7 @@ public:
 
     // Our job against lftp mirror and wget -m over one remote folder and its subfolders.
     void Ftp(const char *label, const std::string &address, const fs::path &served, const std::string &remote,
-             const std::string &job)
+             const std::string &job, const char *wgetGoal = "none")
     {
         const fs::path ours = work_ / "ours", lftp = work_ / "lftp", wget = work_ / "wget";
         const bench::Paired mirror = compare(ours, job, lftp, [&] {
@@ -166,7 +174,7 @@ public:
                                       "--password", Password, "ftp://" + address + remote + "/"});
         });
         checkSameWork(served, ours, wget);
-        bench::printPaired(label, "wget -m", wgetRuns, "none");
+        bench::printPaired(label, "wget -m", wgetRuns, wgetGoal);
         // What the safety of replacing costs: every file flushed before it is
         // renamed over the last run's, against new files that need no flush.
         const bench::Paired replacing =
@@ -274,11 +282,13 @@ int compare(int smallFiles, int rounds, int largeMiB, const std::string &only)
         }
     }
 
-    if (wanted("small") || wanted("large")) {
+    if (wanted("small") || wanted("deep") || wanted("large")) {
         const fs::path served = work.Path() / "ftp";
-        const fs::path small = served / "small", large = served / "large";
+        const fs::path small = served / "small", deep = served / "deep", large = served / "large";
         if (wanted("small"))
             buildTree(small, smallFiles, 2048);
+        if (wanted("deep"))
+            buildTree(deep, smallFiles, 2048, 8);
         if (wanted("large"))
             buildTree(large, 20, std::size_t(largeMiB) * 1024 * 1024 / 50); // together largeMiB / 2.5
         const bench::LoopbackServer ftp(FtpServerScript, {served.string(), User, Password, "20000"});
@@ -287,6 +297,12 @@ int compare(int smallFiles, int rounds, int largeMiB, const std::string &only)
             storeFtpJob("FTPSMALLFILESJOB", "/small", work.Path() / "ours");
             std::printf("(ftp: %d files of 2 KiB in 10 folders)\n", smallFiles);
             comparison.Ftp("ftp source, small files", ftp.Address(), small, "/small", "FTPSMALLFILESJOB");
+        }
+        if (wanted("deep")) {
+            storeFtpJob("FTPDEEPFOLDERJOB", "/deep", work.Path() / "ours");
+            std::printf("(ftp: %d files of 2 KiB in 100 folders 8 levels deep)\n", smallFiles);
+            comparison.Ftp("ftp source, small files 8 levels deep", ftp.Address(), deep, "/deep",
+                           "FTPDEEPFOLDERJOB", "<= 1.3x");
         }
         if (wanted("large")) {
             storeFtpJob("FTPLARGEFILESJOB", "/large", work.Path() / "ours");

@@ -301,6 +301,42 @@ TEST_F(FtpSourceTest, AFileTheServerRefusesIsAnErrorOfItsOwn)
         << testing::PrintToString(r->view.lineTexts());
 }
 
+// Each folder of a walk is entered with one CWD of its whole path, however
+// deep: on a real link every level is a round trip, and a walk of deep
+// folders took one per level for every folder. A server that takes one level
+// at a time gets them so, after refusing the whole path once.
+TEST_F(FtpSourceTest, EntersEachFolderWithOneCwdWhereTheServerTakesIt)
+{
+    Tree tree;
+    std::string folder = "start";
+    for (int level = 1; level <= 8; ++level) {
+        if (level > 1)
+            folder += "/l" + std::to_string(level);
+        tree[folder + "/f" + std::to_string(level) + ".txt"] = "x";
+    }
+    // "CWD /home/bob/start", not "CWD /" or "CWD start".
+    const auto wholePaths = [](const std::vector<std::string> &cwds) {
+        return std::count_if(cwds.begin(), cwds.end(),
+                             [](const std::string &cwd) { return cwd.find('/', 5) != std::string::npos; });
+    };
+    for (const bool levelByLevel : {false, true}) {
+        FtpServer ftp;
+        QVTEST_START_SERVER(ftp.start({.cwdLevelByLevel = levelByLevel}));
+        qvtest::storeFtpAccount(AccountKey, AccountName, ftp, true);
+        for (const auto &[name, content] : tree)
+            qvtest::writeFile(ftp.root() / "home/bob" / name, content);
+        fs::remove_all(local);
+        const auto r = run({"Path=start", "IncludeSubfolders=1", "KeepFolderStructure=1", "KeepRootFolder=1"});
+        EXPECT_EQ(r->error, "") << levelByLevel;
+        EXPECT_EQ(qvtest::fileTree(local), tree) << levelByLevel;
+        const std::vector<std::string> cwds = ftp.commands("CWD");
+        if (levelByLevel)
+            EXPECT_EQ(wholePaths(cwds), 1) << testing::PrintToString(cwds);
+        else
+            EXPECT_EQ(cwds.size(), 8u) << testing::PrintToString(cwds);
+    }
+}
+
 TEST_F(FtpSourceTest, ALinkBackIntoTheWalkEndsThere)
 {
     for (const bool mlsd : {true, false}) {

@@ -1,6 +1,7 @@
 #include "NetServerFtp.h"
 
 #include <filesystem>
+#include <sstream>
 
 namespace qvtest {
 
@@ -25,6 +26,8 @@ std::string FtpServer::start(Options options, const std::string &stopMidRetrOf, 
                            command.push_back("--refuse-dot-names");
                        if (options.refuseRename)
                            command.push_back("--refuse-rename");
+                       if (options.cwdLevelByLevel)
+                           command.push_back("--cwd-level-by-level");
                        if (options.uploadBytesPerSecond > 0)
                            command.insert(command.end(), {"--stor-bytes-per-second",
                                                           std::to_string(options.uploadBytesPerSecond)});
@@ -41,6 +44,16 @@ std::string FtpServer::start(Options options, const std::string &stopMidRetrOf, 
 bool FtpServer::received(const std::string &command) const
 {
     return output().find("<- " + command) != std::string::npos;
+}
+
+std::vector<std::string> FtpServer::commands(const std::string &command) const
+{
+    std::vector<std::string> lines;
+    std::istringstream log(output());
+    for (std::string line; std::getline(log, line);)
+        if (const auto at = line.find("<- " + command); at != std::string::npos)
+            lines.push_back(line.substr(at + 3));
+    return lines;
 }
 
 } // namespace qvtest

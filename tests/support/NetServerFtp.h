@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -30,6 +31,7 @@ public:
         bool refuseDotNames = false; // STOR of a name starting with "." refused (553)
         bool refuseRename = false;   // every RNTO refused (550)
         int uploadBytesPerSecond = 0; // 0: as fast as they come
+        bool cwdLevelByLevel = false; // a CWD to more than one folder ("a/b", "/a/b") refused (550)
     };
     // What the server does after sending half of one file: ends, hangs
     // without a word, closes the data connection as if the file were whole
@@ -44,6 +46,8 @@ public:
     std::filesystem::path root() const { return dir() / "root"; }
     // Whether the server received a command starting with this text.
     bool received(const std::string &command) const;
+    // The commands received so far that begin with command ("CWD"), in order.
+    std::vector<std::string> commands(const std::string &command) const;
 };
 
 } // namespace qvtest

@@ -105,6 +105,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     dataOpened_ = false;
     timedOut_ = false;
     loginDenied_ = false;
+    folderRefused_ = false;
     char *host = nullptr;
     char *port = nullptr;
     CURLU *parsed = curl_url();
@@ -170,6 +171,7 @@ void CurlTransfer::Perform()
         std::rethrow_exception(failure_);
     timedOut_ = rc == CURLE_OPERATION_TIMEDOUT;
     loginDenied_ = rc == CURLE_LOGIN_DENIED;
+    folderRefused_ = rc == CURLE_REMOTE_ACCESS_DENIED;
     if (rc != CURLE_OK)
         throw Exception(failureText(rc));
 }

@@ -59,6 +59,9 @@ public:
     bool TimedOut() const { return timedOut_; }
     // Whether the last request failed because the server refused the login.
     bool LoginDenied() const { return loginDenied_; }
+    // FTP: whether the last request failed because the server refused to
+    // change to its folder (CWD) or to create one (MKD).
+    bool FolderRefused() const { return folderRefused_; }
     // The size the server announced for the data it was about to send (FTP
     // "150 Opening ... (1000 bytes)."), when it did.
     std::optional<std::int64_t> AnnouncedSize() const { return announcedSize_; }
@@ -95,6 +98,7 @@ private:
     bool dataOpened_ = false;
     bool timedOut_ = false;
     bool loginDenied_ = false;
+    bool folderRefused_ = false;
     TransferPace pace_;
 };
 

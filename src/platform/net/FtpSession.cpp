@@ -74,14 +74,20 @@ FtpSession::FtpSession(const FtpLogin &login, const NetTimeouts &timeouts, Abort
 }
 
 // An empty path addresses the login folder without any CWD; any other is
-// taken from the root ("%2F" makes curl start with "CWD /").
-CURL *FtpSession::start(const std::string &absolutePath, bool folder)
+// taken from the root: "CWD /a/b", or "CWD /" and then one level after
+// another. One CWD a folder, whatever its depth: every level is a round trip.
+CURL *FtpSession::start(const std::string &absolutePath, bool folder, Cwd cwd)
 {
+    const bool levelByLevel = cwd == Cwd::LevelByLevel || wholePathRefused_;
     std::string path = "/";
     if (!absolutePath.empty()) {
+        // "%2F/a" is "CWD /" before "CWD a"; "%2Fa" a whole "CWD /a".
         path += "%2F";
-        for (const std::string &segment : PathComponents(absolutePath))
-            path += "/" + escaped(segment);
+        std::string separator = levelByLevel ? "/" : "";
+        for (const std::string &segment : PathComponents(absolutePath)) {
+            path += separator + escaped(segment);
+            separator = "/";
+        }
         if (folder)
             path += "/";
     }
@@ -106,12 +112,37 @@ CURL *FtpSession::start(const std::string &absolutePath, bool folder)
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(c, CURLOPT_USERNAME, login_.Username.c_str());
     curl_easy_setopt(c, CURLOPT_PASSWORD, login_.Password.c_str());
-    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, long(levelByLevel ? CURLFTPMETHOD_MULTICWD : CURLFTPMETHOD_SINGLECWD));
     if (login_.Passive)
         curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
     else
         curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
     return c;
+}
+
+// Performs the request prepare sets up. A server that refuses a whole path
+// in one CWD gets it again level by level, and so does every later request
+// of the session once that was taken; refused that way too, the folder is
+// missing, and the whole path is asked for again next time.
+void FtpSession::perform(const std::function<void()> &prepare)
+{
+    prepare();
+    try {
+        transfer_.Perform();
+        return;
+    } catch (const Exception &) {
+        if (wholePathRefused_ || !transfer_.FolderRefused())
+            throw;
+    }
+    wholePathRefused_ = true;
+    prepare();
+    try {
+        transfer_.Perform();
+    } catch (const Exception &) {
+        if (transfer_.FolderRefused())
+            wholePathRefused_ = false;
+        throw;
+    }
 }
 
 std::string FtpSession::AbsolutePath(const std::string &path) const
@@ -143,15 +174,14 @@ std::string FtpSession::inCurrent(const std::string &name) const
 void FtpSession::ChangeFolder(const std::string &path)
 {
     const std::string target = AbsolutePath(path);
-    CURL *c = start(target, true);
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    transfer_.Perform();
+    perform([&] { curl_easy_setopt(start(target, true), CURLOPT_NOBODY, 1L); });
     current_ = target;
 }
 
 void FtpSession::CreateFolders(const std::string &path)
 {
-    CURL *c = start(AbsolutePath(path), true);
+    // Missing folders are made one level at a time.
+    CURL *c = start(AbsolutePath(path), true, Cwd::LevelByLevel);
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
     transfer_.Perform();
@@ -167,11 +197,11 @@ FtpListing FtpSession::List()
         data.append(bytes);
     };
     if (!mlsdRefused_) {
-        CURL *c = start(current_, true);
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "MLSD");
-        transfer_.ReceiveInto(collect);
         try {
-            transfer_.Perform();
+            perform([&] {
+                curl_easy_setopt(start(current_, true), CURLOPT_CUSTOMREQUEST, "MLSD");
+                transfer_.ReceiveInto(collect);
+            });
             return ParseMlsdListing(data);
         } catch (const Exception &) {
             if (transfer_.ReplyCode() != 500 && transfer_.ReplyCode() != 502)
@@ -180,27 +210,30 @@ FtpListing FtpSession::List()
             data.clear();
         }
     }
-    start(current_, true);
-    transfer_.ReceiveInto(collect);
-    transfer_.Perform();
+    perform([&] {
+        start(current_, true);
+        transfer_.ReceiveInto(collect);
+    });
     return ParseListListing(data, std::time(nullptr));
 }
 
 void FtpSession::Download(const std::string &name, const std::string &localPath,
                           std::optional<std::int64_t> listedSize)
 {
-    CURL *c = start(inCurrent(name), false);
-    // No SIZE before RETR: a round trip per file that the listing has
-    // answered. The server's closing reply (226) comes as well after a
-    // transfer cut short, so the sizes given are what tell.
-    curl_easy_setopt(c, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    const std::string path = inCurrent(name);
     FileReplacement file(localPath);
     std::int64_t received = 0;
-    transfer_.ReceiveInto([&](std::string_view bytes) {
-        file.Write(bytes);
-        received += std::int64_t(bytes.size());
+    perform([&] {
+        // No SIZE before RETR: a round trip per file that the listing has
+        // answered. The server's closing reply (226) comes as well after a
+        // transfer cut short, so the sizes given are what tell.
+        curl_easy_setopt(start(path, false), CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+        // Nothing came before a refused CWD.
+        transfer_.ReceiveInto([&](std::string_view bytes) {
+            file.Write(bytes);
+            received += std::int64_t(bytes.size());
+        });
     });
-    transfer_.Perform();
     for (const std::optional<std::int64_t> &size : {listedSize, transfer_.AnnouncedSize()}) {
         if (size && *size != received)
             // More than an unchanged file holds: it was written to meanwhile.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,7 +84,11 @@ public:
 private:
     class UploadFile;
 
-    CURL *start(const std::string &absolutePath, bool folder);
+    // How a request reaches its folder: the whole path in one CWD, unless the
+    // server refused that once, or level by level from the root.
+    enum class Cwd { AsTheServerTakes, LevelByLevel };
+    CURL *start(const std::string &absolutePath, bool folder, Cwd cwd = Cwd::AsTheServerTakes);
+    void perform(const std::function<void()> &prepare);
     void quote(const std::vector<std::string> &commands);
     bool store(UploadFile &file, const std::string &path, const std::string &name, bool mayBeRefused);
     bool renamed(const std::string &from, const std::string &to);
@@ -96,6 +101,7 @@ private:
     std::string loginFolder_ = "/";
     std::string current_ = "/";
     bool mlsdRefused_ = false;
+    bool wholePathRefused_ = false; // a CWD to a whole path refused, the same level by level taken
 };
 
 } // namespace qv

@@ -16,7 +16,8 @@ ends with 226 (--cut-how short), the reply is 552 (quota), the data connection
 is reset (reset), or the server ends (die). --refuse-dot-names refuses to store
 names that start with ".", --refuse-rename refuses every RNTO, and
 --stor-bytes-per-second N takes uploads at that pace, in tenths of a second,
-through a small receive buffer.
+through a small receive buffer. --cwd-level-by-level refuses a CWD to a path
+of more than one folder ("/" alone is taken), as some servers do.
 """
 import argparse
 import errno
@@ -128,6 +129,7 @@ def main():
     parser.add_argument("--refuse-dot-names", action="store_true")
     parser.add_argument("--refuse-rename", action="store_true")
     parser.add_argument("--stor-bytes-per-second", type=int, default=0)
+    parser.add_argument("--cwd-level-by-level", action="store_true")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -205,6 +207,13 @@ def main():
                 self.respond("553 Names starting with a dot are not allowed.")
                 return None
             return super().ftp_STOR(file, mode)
+
+        def pre_process_command(self, line, cmd, arg):
+            if args.cwd_level_by_level and cmd == "CWD" and arg and arg != "/" and "/" in arg:
+                self.logline("<- %s" % line)
+                self.respond("550 One folder at a time.")
+                return None
+            return super().pre_process_command(line, cmd, arg)
 
         def ftp_RNTO(self, path):
             if args.refuse_rename:
