@@ -13,6 +13,7 @@
     X(CURL *, curl_easy_init, (), ())                                                                            \
     X(CURLcode, curl_easy_perform, (CURL *curl), (curl))                                                        \
     X(void, curl_easy_reset, (CURL *curl), (curl))                                                              \
+    X(CURLcode, curl_easy_pause, (CURL *curl, int bitmask), (curl, bitmask))                                    \
     X(void, curl_easy_cleanup, (CURL *curl), (curl))                                                            \
     X(const char *, curl_easy_strerror, (CURLcode code), (code))                                                 \
     X(void, curl_free, (void *p), (p))                                                                           \

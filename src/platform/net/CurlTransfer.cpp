@@ -3,7 +3,11 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <linux/sockios.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <utility>
 
@@ -25,6 +29,10 @@ constexpr int MaxWaitMs = 1000;
 constexpr int IdleWaitMs = 10;
 
 constexpr long ReceiveBufferBytes = 512 * 1024;
+
+// How often an upload whose end is held back looks whether the server has
+// taken enough.
+constexpr int DrainWaitMs = 2;
 
 long seconds(std::chrono::milliseconds span)
 {
@@ -95,6 +103,9 @@ CURL *CurlTransfer::Start(const std::string &url)
     curl_easy_reset(curl_); // live connections survive a reset
     sink_ = nullptr;
     source_ = nullptr;
+    dataSocket_ = CURL_SOCKET_BAD;
+    given_ = taken_ = 0;
+    draining_ = sourceEnded_ = false;
     failure_ = nullptr;
     errorBuffer_[0] = 0;
     partial_.clear();
@@ -146,13 +157,17 @@ void CurlTransfer::ReceiveInto(Sink sink)
     curl_easy_setopt(curl_, CURLOPT_BUFFERSIZE, ReceiveBufferBytes);
 }
 
-void CurlTransfer::SendFrom(Source source, curl_off_t size)
+// No size for curl: with one it stops asking the source at that size,
+// where the source's end could not be held back (onRead). The source ends
+// itself.
+void CurlTransfer::SendFrom(Source source)
 {
     source_ = std::move(source);
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &CurlTransfer::onRead);
     curl_easy_setopt(curl_, CURLOPT_READDATA, this);
-    curl_easy_setopt(curl_, CURLOPT_INFILESIZE_LARGE, size);
+    curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &CurlTransfer::onSocket);
+    curl_easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
 }
 
 void CurlTransfer::Perform()
@@ -191,10 +206,14 @@ CURLcode CurlTransfer::run()
             throw Exception(std::string("Network session failed: ") + curl_multi_strerror(turned));
         if (!running)
             break;
+        countTaken();
         checkPace();
+        endUploadOnceDrained();
         const bool waiting = hasSocketToWaitFor();
-        if (waiting || idle)
-            curl_multi_poll(multi_, nullptr, 0, waiting ? msUntilPaceCheck() : IdleWaitMs, nullptr);
+        if (waiting || idle || draining_) {
+            const int wait = waiting ? msUntilPaceCheck() : IdleWaitMs;
+            curl_multi_poll(multi_, nullptr, 0, draining_ ? std::min(wait, DrainWaitMs) : wait, nullptr);
+        }
         idle = !waiting;
     }
     int left = 0;
@@ -346,17 +365,90 @@ size_t CurlTransfer::onWrite(char *data, size_t size, size_t count, void *self)
     }
 }
 
+// The pace rule counts what the server has taken, not what the source gave:
+// the socket buffers on both sides may hold megabytes. And the source's end
+// waits until the server has taken all but LowSpeedBytes: curl then closes
+// the data connection and waits for the closing reply only the reply
+// timeout, however much of the upload was still on its way.
 size_t CurlTransfer::onRead(char *data, size_t size, size_t count, void *self)
 {
     auto *me = static_cast<CurlTransfer *>(self);
+    if (me->sourceEnded_)
+        return 0;
     try {
         const std::size_t got = me->source_(data, size * count);
-        me->pace_.Moved(got);
-        return got;
+        me->given_ += got;
+        if (got > 0)
+            return got;
+        me->countTaken();
+        if (me->given_ - me->taken_ > me->timeouts_.LowSpeedBytes) {
+            me->draining_ = true;
+            return CURL_READFUNC_PAUSE;
+        }
+        me->sourceEnded_ = true;
+        return 0;
     } catch (...) {
         me->failure_ = std::current_exception();
         return CURL_READFUNC_ABORT;
     }
+}
+
+// The socket an upload goes through is the last one curl opens (passive
+// mode) or accepts (active mode) for its request.
+int CurlTransfer::onSocket(void *self, curl_socket_t socket, curlsocktype)
+{
+    static_cast<CurlTransfer *>(self)->dataSocket_ = socket;
+    return CURL_SOCKOPT_OK;
+}
+
+// What the upload's socket holds that the server has not acknowledged;
+// nothing once the connection has ended (a server that refused the rest
+// resets it), as no more of it will be taken. Asked only before the
+// source's end, while curl keeps the socket open.
+std::uint64_t CurlTransfer::unsentBytes() const
+{
+    if (dataSocket_ == CURL_SOCKET_BAD)
+        return 0;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    int queued = 0;
+    if (getsockopt(dataSocket_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED ||
+        ioctl(dataSocket_, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return std::uint64_t(queued);
+}
+
+// Taken: what curl has written to the socket less what the socket still holds.
+void CurlTransfer::countTaken()
+{
+    if (!source_ || sourceEnded_)
+        return;
+    curl_off_t written = 0;
+    if (curl_easy_getinfo(curl_, CURLINFO_SIZE_UPLOAD_T, &written) != CURLE_OK || written < 0)
+        return;
+    const std::uint64_t unsent = std::min(unsentBytes(), std::uint64_t(written));
+    const std::uint64_t taken = std::uint64_t(written) - unsent;
+    if (taken > taken_) {
+        pace_.Moved(taken - taken_);
+        taken_ = taken;
+    }
+}
+
+// Lets curl end the upload once the server has taken enough; the closing
+// reply then has the reply timeout to come.
+void CurlTransfer::endUploadOnceDrained()
+{
+    if (!draining_)
+        return;
+    // Held back, the upload may wait long: the abort is asked here too.
+    if (abort_)
+        abort_();
+    if (given_ - taken_ > timeouts_.LowSpeedBytes)
+        return;
+    draining_ = false;
+    sourceEnded_ = true;
+    pace_.Sent();
+    curl_easy_pause(curl_, CURLPAUSE_CONT);
 }
 
 } // namespace qv

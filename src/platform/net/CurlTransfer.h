@@ -41,7 +41,7 @@ public:
     // timeouts, abort check, no signals, reply watching.
     CURL *Start(const std::string &url);
     void ReceiveInto(Sink sink);
-    void SendFrom(Source source, curl_off_t size);
+    void SendFrom(Source source);
     void Perform();
     // Ends the connection (FTP: QUIT).
     void Close();
@@ -71,6 +71,10 @@ private:
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     static size_t onWrite(char *data, size_t size, size_t count, void *self);
     static size_t onRead(char *data, size_t size, size_t count, void *self);
+    static int onSocket(void *self, curl_socket_t socket, curlsocktype purpose);
+    std::uint64_t unsentBytes() const;
+    void countTaken();
+    void endUploadOnceDrained();
     void takeReplyLine(std::string line);
     std::string failureText(CURLcode rc) const;
     CURLcode run();
@@ -87,6 +91,15 @@ private:
     AbortCheck abort_;
     Sink sink_;
     Source source_;
+    // An upload: the socket that carries it (the last one curl opened or
+    // accepted), what the source gave, what the server has taken of that,
+    // and whether the source's end is held back until the server has taken
+    // nearly all.
+    curl_socket_t dataSocket_ = CURL_SOCKET_BAD;
+    std::uint64_t given_ = 0;
+    std::uint64_t taken_ = 0;
+    bool draining_ = false;
+    bool sourceEnded_ = false;
     std::exception_ptr failure_;
     std::string server_; // "host:port", for messages
     char errorBuffer_[CURL_ERROR_SIZE] = {};

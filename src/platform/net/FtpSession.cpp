@@ -317,7 +317,7 @@ void FtpSession::Upload(const std::string &localPath, const std::string &name)
 bool FtpSession::store(UploadFile &file, const std::string &path, const std::string &name, bool mayBeRefused)
 {
     CURL *c = start(path, false);
-    transfer_.SendFrom(file.FromStart(), file.Size());
+    transfer_.SendFrom(file.FromStart());
     // "*": a server that refuses SIZE does not fail the upload.
     const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> size(
         curl_slist_append(nullptr, ("*SIZE " + path).c_str()), &curl_slist_free_all);

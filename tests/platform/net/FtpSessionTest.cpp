@@ -411,3 +411,25 @@ TEST(FtpSession, AnUploadReplacesTheRemoteFileOnlyWhenItArrivedWhole)
         }
     }
 }
+
+// The server takes the upload slowly but steadily, and its socket buffers
+// and ours still hold much of it when the last bytes have been handed over:
+// the upload succeeds while the server moves LowSpeedBytes in every LowSpeed
+// period, however long that leaves the closing reply to come.
+TEST(FtpSession, ASlowButSteadyUploadSucceeds)
+{
+    FtpServer server;
+    QVTEST_START_SERVER(server.start({.uploadBytesPerSecond = 20000}));
+    qvtest::TempDir local;
+    const std::string content(40000, 's');
+    qvtest::writeFile(local / "slow.bin", content);
+    NetTimeouts quick;
+    quick.Response = quick.LowSpeed = std::chrono::seconds(1);
+    quick.LowSpeedBytes = 1024;
+    for (const bool passive : {true, false}) {
+        FtpSession session(login(server, passive), quick);
+        session.Upload((local / "slow.bin").string(), "slow.bin");
+        EXPECT_TRUE(qvtest::readFile(server.root() / "home/bob/slow.bin") == content) << passive;
+        std::filesystem::remove(server.root() / "home/bob/slow.bin");
+    }
+}

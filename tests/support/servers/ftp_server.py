@@ -30,7 +30,7 @@ import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
-from pyftpdlib.handlers import DTPHandler, FTPHandler, PassiveDTP
+from pyftpdlib.handlers import ActiveDTP, DTPHandler, FTPHandler, PassiveDTP
 from pyftpdlib.servers import FTPServer
 
 from listening import inherited_socket
@@ -163,12 +163,17 @@ def main():
             else:
                 super().handle_error()
 
-    class SmallWindowPassiveDTP(PassiveDTP):
-        def create_socket(self, family, type):
-            super().create_socket(family, type)
-            if args.stor_bytes_per_second:
-                # Accepted connections inherit it: little waits unread on the server.
-                self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    def small_window(dtp):
+        """The data connections of dtp, with little waiting unread on the server."""
+
+        class SmallWindow(dtp):
+            def create_socket(self, family, type):
+                super().create_socket(family, type)
+                if args.stor_bytes_per_second:
+                    # Set before connecting; accepted connections inherit it.
+                    self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+
+        return SmallWindow
 
     class Handler(FTPHandler):
         retr_size = None
@@ -232,7 +237,8 @@ def main():
 
     Handler.abstracted_fs = FileSystem
     Handler.dtp_handler = DataHandler
-    Handler.passive_dtp = SmallWindowPassiveDTP
+    Handler.passive_dtp = small_window(PassiveDTP)
+    Handler.active_dtp = small_window(ActiveDTP)
     Handler.use_sendfile = False
 
     Handler.authorizer = authorizer
