@@ -59,6 +59,29 @@ TEST(FtpJob, WhatOneJobUploadsTheFollowUpFetchesBackByteForByte)
     EXPECT_TRUE(logHasLine(Fetch, "Deleted /home/bob/drop/a#b/50%.bin"));
 }
 
+// The server keeps only the first part of the upload and still says 226:
+// the job logs the file as failed, and the remote file keeps its old
+// content, with nothing left beside it.
+TEST(FtpJob, AnUploadCutShortFailsItsFileAndKeepsTheRemoteOne)
+{
+    qvtest::FtpServer server;
+    QVTEST_START_SERVER(server.start({.cutUploadsAfter = 50000}));
+    qvtest::storeFtpAccount(Account, "Job ftp", server, true);
+    const fs::path remote = server.root() / "home/bob/up/f.bin";
+    qvtest::writeFile(remote, std::string(1 << 20, 'o'));
+    qvtest::TempDir dir;
+    qvtest::writeFile(dir / "In/f.bin", std::string(200000, 'n'));
+
+    qvtest::storeJob(Upload, {"Name=Upload", "LogLevel=2"}, {TStringList{"Type=1", "Path=" + (dir / "In").string()}},
+                     {TStringList{"Type=11", "Account=" + Account, "Path=up"}});
+    qvtest::runJob(Upload, 2);
+
+    EXPECT_TRUE(qvtest::readFile(remote) == std::string(1 << 20, 'o'));
+    EXPECT_EQ(qvtest::fileTree(remote.parent_path()).size(), 1u);
+    EXPECT_TRUE(logHasLine(Upload, "ERROR! Failed to upload " + (dir / "In/f.bin").string() + " to Job ftp /home/bob/up/ " +
+                                       "The server " + server.address() + " stored 50000 bytes of f.bin, not 200000."));
+}
+
 TEST(FtpJob, AnUnknownAccountEndsTheRun)
 {
     qvtest::TempDir dir;
