@@ -13,6 +13,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qv {
@@ -46,7 +49,10 @@ struct FileClose {
 // It also keeps the message moving: curl ends each reply that is not whole
 // within the reply timeout itself, but its low-speed limit is an average that
 // a server reading the message a few bytes at a time never falls under. While
-// the message goes out, the pace rule of the other sessions judges it.
+// the message goes out, the pace rule of the other sessions judges it, up to
+// the server's taking its last byte: the system may hold megabytes of it
+// still unsent when curl has read it all, and curl's wait for the reply
+// starts as soon as it has passed on the end.
 class ExchangeTracker {
 public:
     ExchangeTracker(const TSmtpWatch &watch, const NetTimeouts &timeouts, std::FILE *message)
@@ -68,12 +74,13 @@ public:
         return 0;
     }
 
-    // The message, counted for the pace rule as curl takes it.
+    // The message, counted for the pace rule as curl takes it; at its end,
+    // once the server has taken it all.
     static size_t onRead(char *data, size_t size, size_t count, void *self)
     {
         auto *me = static_cast<ExchangeTracker *>(self);
         const std::size_t got = std::fread(data, 1, size * count, me->message_);
-        if (got == 0 && std::ferror(me->message_))
+        if (got == 0 && (std::ferror(me->message_) || !me->taken()))
             return CURL_READFUNC_ABORT;
         me->sending_ = got > 0;
         me->pace_.Moved(got);
@@ -85,16 +92,17 @@ public:
     static int onProgress(void *self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     {
         auto *me = static_cast<ExchangeTracker *>(self);
-        if (!me->failure_ && me->watch_.Abort) {
-            try {
-                me->watch_.Abort();
-            } catch (...) {
-                me->failure_ = std::current_exception();
-            }
-        }
+        me->checkAbort();
         if (me->sending_ && !me->pace_.Kept())
             me->stalled_ = true;
         return me->failure_ || me->stalled_ ? 1 : 0;
+    }
+
+    // The connection's socket, to see what the server has taken.
+    static int onSocket(void *self, curl_socket_t socket, curlsocktype)
+    {
+        static_cast<ExchangeTracker *>(self)->socket_ = socket;
+        return CURL_SOCKOPT_OK;
     }
 
     int code() const { return code_; }
@@ -105,6 +113,39 @@ public:
     bool stalled() const { return stalled_; }
 
 private:
+    void checkAbort()
+    {
+        if (failure_ || !watch_.Abort)
+            return;
+        try {
+            watch_.Abort();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    // Waits until the server has taken (acknowledged) every byte of the
+    // message the system still holds, under the pace rule; false when it
+    // broke the rule or the exchange was aborted.
+    bool taken()
+    {
+        int held = 0;
+        for (int before = -1; socket_ != CURL_SOCKET_BAD && ::ioctl(socket_, SIOCOUTQ, &held) == 0 && held > 0;
+             before = held) {
+            if (before > held)
+                pace_.Moved(std::uint64_t(before - held));
+            checkAbort();
+            if (!pace_.Kept())
+                stalled_ = true;
+            if (failure_ || stalled_)
+                return false;
+            std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(pace_.UntilCheck(), TakenCheckInterval));
+        }
+        return true;
+    }
+
+    static constexpr std::chrono::milliseconds TakenCheckInterval{50};
+
     static bool startsWith(std::string_view data, std::string_view command)
     {
         return data.size() >= command.size() && SameTextAscii(data.substr(0, command.size()), command);
@@ -176,6 +217,7 @@ private:
     const TSmtpWatch &watch_;
     TransferPace pace_;
     std::FILE *message_;
+    curl_socket_t socket_ = CURL_SOCKET_BAD;
     bool sending_ = false; // the message taken in part, not yet to its end
     bool stalled_ = false;
     TSmtpPhase phase_ = TSmtpPhase::Connect;
@@ -320,6 +362,8 @@ std::string send(const std::string &server, const std::string &username, const s
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &ExchangeTracker::onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &ExchangeTracker::onSocket);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTDATA, &exchange);
     // The connection ends with the transfer, so QUIT is sent (and its reply
     // read) while this handle still watches the exchange.
     curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);

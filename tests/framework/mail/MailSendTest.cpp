@@ -46,13 +46,13 @@ TMailTimeouts shortTimeouts(std::uint64_t lowSpeedBytes)
 }
 
 // How the server below reads the message.
-enum class DataRead { Whole, Slowly, SlowlyForAWhile, Never };
+enum class DataRead { Whole, Slowly, SlowlyForAWhile, Never, WholeUnanswered };
 
 // An SMTP server that answers one connection and then drips: the reply to
 // the command that begins with dripAt comes a byte every interval after its
 // first line, or the message is read at 50 KB a second (for the first few
 // seconds only, then at once: a slow link whose end is no test of patience),
-// or not at all. It gives up after a while, so a client that never does
+// or not at all, or whole without a reply to its end. It gives up after a while, so a client that never does
 // cannot hang the test.
 class DrippingSmtpServer {
 public:
@@ -142,13 +142,21 @@ private:
                 ok = reply(fd, command, ehlo);
             else if (command.rfind("DATA", 0) == 0)
                 ok = reply(fd, command, "354 go ahead\r\n") && readData(fd, pending) &&
-                     reply(fd, ".", "250 2.0.0 queued as 12345\r\n");
+                     (read_ == DataRead::WholeUnanswered ? silentUntilGivenUp()
+                                                         : reply(fd, ".", "250 2.0.0 queued as 12345\r\n"));
             else if (command.rfind("QUIT", 0) == 0)
                 ok = reply(fd, command, "221 2.0.0 bye\r\n") && false;
             else
                 ok = reply(fd, command, "250 2.1.0 ok\r\n");
         }
         ::close(fd);
+    }
+
+    bool silentUntilGivenUp()
+    {
+        while (!pastDeadline())
+            std::this_thread::sleep_for(Interval);
+        return false;
     }
 
     bool readData(int fd, std::string &pending)
@@ -292,7 +300,7 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
 {
     qvtest::TempDir files;
     // More than the socket buffers hold, so a slow reader holds the client
-    // back; the small one fits in them, and only the reply to it is missing.
+    // back; the small one fits in them, yet must be taken all the same.
     qvtest::writeFile(files / "large.bin", std::string(12 << 20, 'x'));
     qvtest::writeFile(files / "small.bin", std::string(200 << 10, 'x'));
     TMailMessage large = shortMessage();
@@ -310,7 +318,8 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
     const Case cases[] = {
         {"message read slowly", "", DataRead::Slowly, large, " did not take data in time."},
         {"message never read", "", DataRead::Never, large, " did not take data in time."},
-        {"small message never read", "", DataRead::Never, small, " did not answer in time."},
+        {"small message never read", "", DataRead::Never, small, " did not take data in time."},
+        {"no reply to the message's end", "", DataRead::WholeUnanswered, small, " did not answer in time."},
         {"reply dripped", "EHLO", DataRead::Whole, large, " did not answer in time."},
     };
     for (const Case &c : cases) {
@@ -325,16 +334,31 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
 
 // A message that keeps moving is sent however long it takes: the reply
 // timeout is for replies. Here the message moves at 50 KB a second, well
-// above 16 KiB in 2 s, for three times the reply timeout.
+// above 16 KiB in 2 s, for three times the reply timeout: while the client
+// reads it, or after, when all of it waits in the socket buffers and the
+// server takes it slowly before it can answer.
 TEST(SendMailSMTP, SendsAMessageThatKeepsMovingPastTheReplyTimeout)
 {
     qvtest::TempDir files;
     qvtest::writeFile(files / "large.bin", std::string(12 << 20, 'x'));
+    qvtest::writeFile(files / "small.bin", std::string(150 << 10, 'x'));
     TMailMessage large = shortMessage();
     large.AddAttachment(files / "large.bin");
+    TMailMessage small = shortMessage();
+    small.AddAttachment(files / "small.bin");
     const TMailTimeouts timeouts = shortTimeouts(16 << 10);
-    DrippingSmtpServer server("", DataRead::SlowlyForAWhile);
-    EXPECT_EQ(SendMailSMTP(server.address(), "", "", large, timeouts), "");
+    const struct {
+        const char *what;
+        DataRead read;
+        const TMailMessage &message;
+    } cases[] = {
+        {"more than the buffers hold", DataRead::SlowlyForAWhile, large},
+        {"all in the buffers", DataRead::Slowly, small},
+    };
+    for (const auto &c : cases) {
+        DrippingSmtpServer server("", c.read);
+        EXPECT_EQ(SendMailSMTP(server.address(), "", "", c.message, timeouts), "") << c.what;
+    }
 }
 
 TEST(SendMailSMTP, RefusesBeforeConnecting)
