@@ -35,8 +35,15 @@ std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args, con
     QStringList arguments;
     for (const std::string &a : args)
         arguments << QString::fromStdString(a);
-    if (inChild)
-        process->setChildProcessModifier(inChild);
+    // Cron starts a job with every signal at its default action; a test run
+    // from a script's background command or under nohup would otherwise pass
+    // its ignored SIGINT or SIGHUP on, and the program keeps those ignored.
+    process->setChildProcessModifier([inChild] {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        if (inChild)
+            inChild();
+    });
     process->start(QUORVIX_BINARY_DIR "/quorvix", arguments);
     if (!process->waitForStarted(30000))
         throw std::runtime_error("quorvix did not start");

@@ -30,9 +30,10 @@ ProgramResult runQuorvix(const std::vector<std::string> &args);
 // to end with status, nothing on stdout, and lines on stderr unless status is
 // 0 (1: a failure, 2: an item logged an error line).
 void runJob(const std::string &key, int status = 0);
-// Starts the program as runQuorvix does without waiting for it to end;
-// inChild, when given, runs in the new process just before the program
-// (to start it with a signal ignored, as nohup does).
+// Starts the program as runQuorvix does without waiting for it to end, with
+// SIGTERM, SIGINT and SIGHUP at their default actions whatever the test
+// inherited; inChild, when given, runs in the new process just before the
+// program (to start it with a signal ignored, as nohup does).
 std::unique_ptr<QProcess> startQuorvix(const std::vector<std::string> &args,
                                        const std::function<void()> &inChild = {});
 
