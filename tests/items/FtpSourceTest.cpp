@@ -535,12 +535,18 @@ TEST_F(FtpSourceTest, AnAbortEndsAStalledDownloadAndItsConnection)
     r.worker.LoadFromValues({"Type=3", "Account=" + AccountKey, "DownloadFolder=" + local.string()}, {});
     r.worker.FileList = &r.list;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(abortedWhileRunning(r.worker, [&] { r.worker.Execute(); }), "Aborted");
+    // Aborted once the download is under way (the server stalls right after
+    // RETR), not during the login, which a loaded machine may still be at.
+    EXPECT_EQ(abortedWhileRunning(
+                  r.worker, [&] { r.worker.Execute(); }, [&] { return stalling.received("RETR big.bin"); }),
+              "Aborted");
     // Ended by the abort, closing included, long before any of the session's
     // timeouts (30 s and more) could have ended it.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     EXPECT_EQ(qvtest::fileTree(local), (Tree{{"big.bin", "old"}}));
-    EXPECT_EQ(r.view.lineTexts().back(), "Disconnected from ftp " + AccountName);
+    const Lines lines = r.view.lineTexts();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "Disconnected from ftp " + AccountName);
 }
 
 TEST_F(FtpSourceTest, ATestRunShowsEachRow)

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/FileFaults.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -118,18 +119,29 @@ template <typename Worker> std::string executeError(Worker &worker)
 }
 
 // Runs execute (the worker's run) on a thread of its own and aborts the
-// worker 200 ms later: the message the run ended with.
-template <typename Worker> std::string abortedWhileRunning(Worker &worker, const std::function<void()> &execute)
+// worker 200 ms later, or once reached() holds where given: on a loaded
+// machine the run may not have got anywhere in 200 ms. The message the run
+// ended with; a run that ends before reached() holds is not waited for.
+template <typename Worker>
+std::string abortedWhileRunning(Worker &worker, const std::function<void()> &execute,
+                                const std::function<bool()> &reached = {})
 {
     std::string error;
+    std::atomic<bool> ended{false};
     std::thread thread([&] {
         try {
             execute();
         } catch (const qv::Exception &e) {
             error = e.what();
         }
+        ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (reached) {
+        while (!ended && !reached())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
     worker.Terminate();
     thread.join();
     return error;
