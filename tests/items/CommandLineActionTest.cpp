@@ -175,10 +175,17 @@ TEST(CommandLineAction, AnAbortEndsARunningCommand)
     qvtest::writeFile(dir / "a", "");
     TFileList list;
     list.Add(dir.path().string() + "/", "a", "");
-    ActionRun run(list, {"Type=8", "Path=sh -c 'sleep 1000'"});
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(abortedWhileRunning(run.worker, [&] { run.worker.Execute(); }), "Aborted");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    const fs::path started = dir / "started";
+    ActionRun run(list, {"Type=8", "Path=sh -c 'touch " + started.string() + "; sleep 1000'"});
+    // Aborted once the command runs, not while it is still being started; the
+    // time counts from then.
+    std::chrono::steady_clock::time_point abort;
+    const auto running = [&] {
+        abort = std::chrono::steady_clock::now();
+        return fs::exists(started);
+    };
+    EXPECT_EQ(abortedWhileRunning(run.worker, [&] { run.worker.Execute(); }, running), "Aborted");
+    EXPECT_LT(std::chrono::steady_clock::now() - abort, std::chrono::seconds(5));
 }
 
 TEST(CommandLineSettings, StoredValues)

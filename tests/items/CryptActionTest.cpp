@@ -303,6 +303,23 @@ TEST_F(CryptActionTest, ALargeFileGivesTheBytesOfItsBlocksInOrder)
     EXPECT_EQ(qvtest::readFile(dir / "big.bin"), plain);
 }
 
+// The bytes written so far to new content in folder, which this process
+// holds open there without a name until it is whole (0 when there is none).
+std::uintmax_t unnamedContentWritten(const fs::path &folder)
+{
+    std::uintmax_t written = 0;
+    for (const auto &entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code gone; // closed meanwhile
+        const fs::path target = fs::read_symlink(entry.path(), gone);
+        if (gone || target.parent_path() != folder || !target.string().ends_with(" (deleted)"))
+            continue;
+        const std::uintmax_t size = fs::file_size(entry.path(), gone);
+        if (!gone)
+            written = std::max(written, size);
+    }
+    return written;
+}
+
 // The abort is looked at between blocks, not only between files, and the
 // file stays as it was.
 TEST_F(CryptActionTest, AnAbortInsideALargeFileLeavesItWhole)
@@ -314,9 +331,15 @@ TEST_F(CryptActionTest, AnAbortInsideALargeFileLeavesItWhole)
     fs::resize_file(file, size); // all zero bytes, sparse
     list.Add(folder, "big.bin", "");
     ActionRun action(list, {"Type=12", "Password=pw"});
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(abortedWhileRunning(action.worker, [&] { action.worker.Execute(); }), "Aborted");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Aborted once ciphered bytes of the file are written, not before its
+    // first piece; the time counts from then.
+    std::chrono::steady_clock::time_point abort;
+    const auto inside = [&] {
+        abort = std::chrono::steady_clock::now();
+        return unnamedContentWritten(dir.path()) > 0;
+    };
+    EXPECT_EQ(abortedWhileRunning(action.worker, [&] { action.worker.Execute(); }, inside), "Aborted");
+    EXPECT_LT(std::chrono::steady_clock::now() - abort, std::chrono::seconds(2));
     EXPECT_EQ(fs::file_size(file), size);
     // Still the same holes: any content written would have taken blocks.
     struct stat st {};

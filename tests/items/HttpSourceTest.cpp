@@ -252,7 +252,10 @@ TEST(HttpSource, AnAbortEndsAStalledDownload)
     writeOldFile(dir / "stall.bin");
     TFileList list;
     HttpSourceRun run(list, httpItem(server.url("/slow/stall.bin"), dir.path().string()));
-    EXPECT_EQ(abortedWhileRunning(run.worker, [&] { run.worker.Execute(); }), "Aborted");
+    // Aborted once the body has begun and stalls, not while still connecting.
+    EXPECT_EQ(abortedWhileRunning(
+                  run.worker, [&] { run.worker.Execute(); }, [&] { return server.stalling(); }),
+              "Aborted");
     EXPECT_EQ(qvtest::readFile(dir / "stall.bin"), "old");
     EXPECT_EQ(list.Count(), 0);
 }

@@ -28,4 +28,9 @@ std::vector<std::string> HttpServer::requests() const
     return lines;
 }
 
+bool HttpServer::stalling() const
+{
+    return output().find("stalling ") != std::string::npos;
+}
+
 } // namespace qvtest

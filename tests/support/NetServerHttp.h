@@ -28,6 +28,8 @@ public:
     std::string url(const std::string &path) const { return "http://" + address() + path; }
     // The request targets (path and query) received so far, in order.
     std::vector<std::string> requests() const;
+    // Whether a /slow/ response has sent its headers and first half and now stalls.
+    bool stalling() const;
 };
 
 } // namespace qvtest

@@ -6,7 +6,8 @@
   /to-ftp              redirects to an ftp:// address
   /to-file             redirects to file:///etc/passwd
   /auth/NAME           the file for the basic login --user/--password, else 401
-  /slow/NAME           half the file, then nothing for a minute
+  /slow/NAME           half the file, then nothing for a minute (saying
+                       "stalling PATH" on stdout)
   /short/NAME          half the file, then the connection closes (the
                        Content-Length still the whole file's)
   /drip/NAME           half the file, then the rest one byte every 10 ms
@@ -61,6 +62,8 @@ def main():
             if how == "slow":
                 self.wfile.write(data[:half])
                 self.wfile.flush()
+                # Told on stdout, so a test can act once the response stalls.
+                print("stalling", self.path, flush=True)
                 time.sleep(60)
             if how == "drip":
                 self.wfile.write(data[:half])
