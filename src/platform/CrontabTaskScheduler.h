@@ -24,7 +24,7 @@ struct TCrontabSetup {
     std::filesystem::path LockFile;     // serialises changes of the table
     // Whether something starts the table's tasks; none: taken as yes (a
     // crontab program of one's own is served by whatever the user runs).
-    std::function<bool()> DaemonRunning;
+    std::function<bool()> DaemonRunning{};
 
     // This program as installed: $QUORVIX_CRONTAB or crontab, the data
     // folder, the command-line program file, the session's locale and config

@@ -426,7 +426,7 @@ TEST(CryptActionFaults, AFileWhoseNewContentCannotBeWrittenStaysAsItWas)
 TEST(CryptActionFaults, AFileThatChangesWhileItIsEncryptedKeepsTheChange)
 {
     for (const bool testRun : {false, true})
-        for (const std::string &changed : {"large", "small"}) {
+        for (const std::string changed : {"large", "small"}) {
             SCOPED_TRACE(changed + (testRun ? ", test run" : ", job"));
             qvtest::TempDir dir;
             const std::string folder = dir.path().string() + "/";

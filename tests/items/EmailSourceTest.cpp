@@ -580,8 +580,9 @@ TEST_P(EmailSourceScriptedTest, ATextBodyBeyondTheBoundIsFilteredByItsStart)
 
         EXPECT_EQ(r->error, "") << c.body;
         ASSERT_EQ(downloaded(), c.files) << c.body;
-        if (!c.files.empty())
+        if (!c.files.empty()) {
             EXPECT_EQ(qvtest::patternMismatch(down / "large.bin", attachment), -1);
+        }
     }
 }
 

@@ -649,8 +649,9 @@ TEST(FileOperations, ARewriteOfAFileThatChangedMeanwhileIsRefused)
                 }
                 EXPECT_EQ(error, RewrittenChangedError);
                 EXPECT_EQ(namesIn(dir.path()), change.left ? Names{"data.txt"} : Names{});
-                if (change.left)
+                if (change.left) {
                     EXPECT_EQ(ReadFileBytes(file), change.left);
+                }
             }
     EXPECT_EQ(SystemErrorText(RewrittenChangedError), "The file changed while it was rewritten");
 }

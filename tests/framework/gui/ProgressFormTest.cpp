@@ -324,8 +324,9 @@ TEST_F(ProgressFormTest, ALogThatCannotBeWrittenIsSaidOnceInTheList)
                              }}});
         EXPECT_TRUE(XExecuteWithProgress("Test", worker, o)) << c.name << ": the run's result stays";
         EXPECT_EQ(std::count(rows.begin(), rows.end(), notice), c.full ? 1 : 0) << c.name;
-        if (const auto found = std::find(rows.begin(), rows.end(), notice); found != rows.end())
+        if (const auto found = std::find(rows.begin(), rows.end(), notice); found != rows.end()) {
             EXPECT_EQ(levels[found - rows.begin()], LogError) << c.name;
+        }
         EXPECT_EQ(rows.size(), c.rows) << c.name << ": the lines are shown as before";
     }
 }

@@ -209,8 +209,9 @@ TEST(ZipInterop, OnlyNamesThatAreUtf8AreFlaggedSo)
     EXPECT_EQ(bsdtar.status, 0) << bsdtar.output;
     EXPECT_EQ(std::count(bsdtar.output.begin(), bsdtar.output.end(), '\n'), long(std::size(cases))) << bsdtar.output;
     for (const auto &c : cases)
-        if (c.utf8)
+        if (c.utf8) {
             EXPECT_NE(bsdtar.output.find(c.name), std::string::npos) << c.name << "\n" << bsdtar.output;
+        }
     const CommandResult unzip = RunCommand("unzip -q " + Quote(archive) + " -d " + Quote(dir / "unzipped"));
     EXPECT_EQ(unzip.status, 0) << unzip.output;
     for (const auto &c : cases)
