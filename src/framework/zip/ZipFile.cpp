@@ -40,18 +40,13 @@ char *PieceRoom(size_t size)
     return room.get();
 }
 
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // A name that needs the UTF-8 flag and the Unicode path field. Other bytes
 // than ASCII that are no UTF-8 go unflagged, as the file system had them:
 // readers that trust flag bit 11 (Python's zipfile) refuse a whole archive in
 // which one flagged name is anything else.
 bool NeedsUtf8Marks(std::string_view name)
 {
-    return !IsAscii(name) && IsValidUtf8(name);
+    return ClassifyTextBytes(name) == TextBytes::Utf8;
 }
 
 // A name that is neither ASCII nor UTF-8: bytes as the file system had them.
@@ -59,7 +54,7 @@ bool NeedsUtf8Marks(std::string_view name)
 // the bytes it is, instead of reading it as CP437 as they do for MS-DOS.
 bool KeepsNameBytes(std::string_view name)
 {
-    return !IsAscii(name) && !IsValidUtf8(name);
+    return ClassifyTextBytes(name) == TextBytes::Other;
 }
 
 // External attributes as Unix zip tools write them: the file's mode in the
