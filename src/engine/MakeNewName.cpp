@@ -63,7 +63,7 @@ NewNameMaker::Piece::Piece(std::string sourceMask, std::string targetMask, bool 
         Replacer.emplace(SourceMask, TargetMask, caseSensitive, true, false);
 }
 
-bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, int &stoppedBy)
+bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual)
 {
     if (Simple) {
         if (Star == std::string::npos) {
@@ -77,8 +77,7 @@ bool NewNameMaker::Piece::AppendTo(std::string &out, std::string_view actual, in
     }
     int count = 0;
     const std::string piece = Replacer->Replace(actual, count);
-    stoppedBy = Replacer->StoppedBy();
-    if (count == 0 || stoppedBy != 0)
+    if (count == 0 || Replacer->StoppedBy() != 0)
         return false;
     out += piece;
     return true;
@@ -105,35 +104,40 @@ NewNameMaker::NewNameMaker(const std::string &sourceMask, const std::string &tar
 
 bool NewNameMaker::newFolder(std::string_view sourceFolder)
 {
-    if (haveLastFolder_ && sourceFolder == lastSourceFolder_) {
-        stoppedBy_ = lastFolderStoppedBy_;
+    if (haveLastFolder_ && sourceFolder == lastSourceFolder_)
         return lastFolderFits_;
-    }
     lastSourceFolder_ = sourceFolder;
     lastNewFolder_.clear();
-    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder, lastFolderStoppedBy_);
-    stoppedBy_ = lastFolderStoppedBy_;
+    lastFolderFits_ = folder_->AppendTo(lastNewFolder_, sourceFolder);
     if (!lastNewFolder_.ends_with('/'))
         lastNewFolder_ += '/';
     haveLastFolder_ = true;
     return lastFolderFits_;
 }
 
+std::nullopt_t NewNameMaker::didNotFit(const Piece &piece)
+{
+    stoppedBy_ = piece.StoppedBy();
+    return std::nullopt;
+}
+
 std::optional<std::string> NewNameMaker::byMasks(std::string_view sourceName)
 {
+    stoppedBy_ = 0;
+    // The folder piece replaces only for a new folder: its StoppedBy is that of the last one.
     if (!newFolder(withoutTrailingSlash(folderPart(sourceName))))
-        return std::nullopt;
+        return didNotFit(*folder_);
     const NameParts source = splitExtension(fileNamePart(sourceName));
     std::string newName;
     // Room for the masks' text, the source name and the extension's dot: one allocation.
     newName.reserve(lastNewFolder_.size() + base_->TargetMask.size() + extension_->TargetMask.size() +
                     sourceName.size() + 1);
     newName = lastNewFolder_;
-    if (!base_->AppendTo(newName, source.base, stoppedBy_))
-        return std::nullopt;
+    if (!base_->AppendTo(newName, source.base))
+        return didNotFit(*base_);
     const size_t extensionStart = newName.size();
-    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension), stoppedBy_))
-        return std::nullopt;
+    if (!extension_->AppendTo(newName, withoutLeadingDot(source.extension)))
+        return didNotFit(*extension_);
     // An extension that the masks left empty still gets its dot ("README.").
     if (newName.size() == extensionStart || newName[extensionStart] != '.')
         newName.insert(extensionStart, 1, '.');

@@ -51,12 +51,15 @@ private:
         std::optional<WildcardReplacer> Replacer;
 
         Piece(std::string sourceMask, std::string targetMask, bool caseSensitive);
-        // Appends the new piece for the source piece actual; false when the
-        // masks do not fit it, stoppedBy then the limit that ended the replace, or 0.
-        bool AppendTo(std::string &out, std::string_view actual, int &stoppedBy);
+        // Appends the new piece for the source piece actual; false when the masks do not fit it.
+        bool AppendTo(std::string &out, std::string_view actual);
+        // The limit that ended the piece's last replace early, or 0.
+        int StoppedBy() const { return Replacer ? Replacer->StoppedBy() : 0; }
     };
 
     std::optional<std::string> byMasks(std::string_view sourceName);
+    // No name, as piece did not fit: StoppedBy says whether a limit was why.
+    std::nullopt_t didNotFit(const Piece &piece);
     // The new folder of sourceFolder (without its "/"), ending in "/"; false when the masks do not fit it.
     bool newFolder(std::string_view sourceFolder);
 
@@ -66,7 +69,6 @@ private:
     // The last source folder asked for and what it became.
     std::string lastSourceFolder_, lastNewFolder_;
     bool lastFolderFits_ = false, haveLastFolder_ = false;
-    int lastFolderStoppedBy_ = 0;
     int stoppedBy_ = 0;
 };
 
