@@ -159,6 +159,11 @@ TZipSpool &TZipFile::SpoolFile() const
 
 int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
 {
+    return addEntry(Name, ExternalAttributes, DefaultEntryMode(ExternalAttributes));
+}
+
+int TZipFile::addEntry(const std::string &Name, uint32_t ExternalAttributes, uint32_t mode)
+{
     std::string name = Name;
     std::replace(name.begin(), name.end(), '\\', '/');
     // The name must fit its 16-bit length, and again into the Unicode path field.
@@ -177,8 +182,7 @@ int TZipFile::AddFile(const std::string &Name, uint32_t ExternalAttributes)
     if (NeedsUtf8Marks(name))
         entry.Local.Extra = ZipUnicodePathField(name);
     entry.Central.ExternalAttributes =
-        KeepsNameBytes(name) ? UnixExternalAttributes(ExternalAttributes, DefaultEntryMode(ExternalAttributes))
-                             : ExternalAttributes;
+        KeepsNameBytes(name) ? UnixExternalAttributes(ExternalAttributes, mode) : ExternalAttributes;
     StartData(index, 0); // an entry is always complete: here the empty deflate stream
     return index;
 }
@@ -339,10 +343,7 @@ bool TZipFile::AddFromFile(const std::string &FileName, const std::string &Archi
         name += '/';
     name += std::filesystem::path(FileName).filename().string();
     auto file = std::make_shared<const ZipInputFile>(FileName);
-    const int index = AddFile(name, Attributes);
-    if (KeepsNameBytes(name)) // the file's own mode, not the default one
-        entries_[static_cast<size_t>(index)].Central.ExternalAttributes =
-            UnixExternalAttributes(Attributes, file->Mode());
+    const int index = addEntry(name, Attributes, file->Mode());
     StartData(index, file->Size());
     SetFileDate(index, FileDate); // before the header is written
     if (file->Size() > 0)

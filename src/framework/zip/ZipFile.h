@@ -103,6 +103,8 @@ public:
     const std::string &Comment() const { return comment_; }
 
 private:
+    // AddFile with the Unix mode an entry whose name keeps its bytes is marked with.
+    int addEntry(const std::string &Name, uint32_t ExternalAttributes, uint32_t mode);
     // Where an entry's data is.
     enum class Where { Empty, Archive, Spool, Pending };
     struct Place {
