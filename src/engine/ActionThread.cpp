@@ -5,6 +5,7 @@
 #include "platform/DirListing.h"
 #include "platform/FileError.h"
 #include "platform/FileOperations.h"
+#include "platform/PathComponents.h"
 
 #include <cerrno>
 #include <optional>
@@ -53,14 +54,12 @@ const FolderFromRoot &TActionThread::FileFolder(const std::string &folder)
 
 std::string TActionThread::PathFromRoot(const std::string &path)
 {
-    const std::size_t slash = path.rfind('/') + 1;
-    return PathThrough(FileFolder(path.substr(0, slash)).Folder(), path.substr(slash));
+    return PathThrough(FileFolder(std::string(FolderPart(path))).Folder(), std::string(NamePart(path)));
 }
 
 void TActionThread::CheckOpenedFromRoot(const std::string &path, int fd)
 {
-    const std::size_t slash = path.rfind('/') + 1;
-    CheckOpenedThrough(FileFolder(path.substr(0, slash)).Folder(), path.substr(slash), fd, path);
+    CheckOpenedThrough(FileFolder(std::string(FolderPart(path))).Folder(), std::string(NamePart(path)), fd, path);
 }
 
 void TActionThread::Dismiss(const std::string &path)

@@ -268,7 +268,7 @@ std::string_view TFileList::spellNew(std::string_view folder)
     auto found = spellings_.find(std::string(folder));
     if (found == spellings_.end()) {
         std::string spelling(folder);
-        if (const std::optional<FolderId> id = FolderIdOf(spelling.empty() ? "." : spelling))
+        if (const std::optional<FolderId> id = FolderIdOf(spelling))
             spelling = folderSpellings_.try_emplace({id->Device, id->Inode}, spelling).first->second;
         found = spellings_.emplace(folder, std::move(spelling)).first;
     }

@@ -12,8 +12,8 @@ bool sameFolder(const std::string &a, const std::string &b)
 {
     if (a == b)
         return true;
-    const std::optional<FolderId> idA = FolderIdOf(a.empty() ? "." : a);
-    return idA && idA == FolderIdOf(b.empty() ? "." : b);
+    const std::optional<FolderId> idA = FolderIdOf(a);
+    return idA && idA == FolderIdOf(b);
 }
 
 } // namespace
@@ -21,7 +21,7 @@ bool sameFolder(const std::string &a, const std::string &b)
 std::optional<FolderId> FolderIdOf(const std::string &path)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (stat(path.empty() ? "." : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     return FolderId{st.st_dev, st.st_ino};
 }

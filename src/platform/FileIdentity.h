@@ -15,7 +15,8 @@ struct FolderId {
     bool operator==(const FolderId &) const = default;
 };
 
-// The folder at path (links followed); nothing when there is none.
+// The folder at path (links followed; "" is the current folder, as the
+// folder part of a bare name); nothing when there is none.
 std::optional<FolderId> FolderIdOf(const std::string &path);
 
 // Whether two paths name one directory entry: the same name in the same

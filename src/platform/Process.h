@@ -33,10 +33,11 @@ struct ProcessResult {
 ProcessResult StartProcess(const std::vector<std::string> &args, bool wait);
 
 // Starts args[0] as StartProcess does, in a session (and so a process group)
-// of its own without a controlling terminal, and waits for it while asking aborted every 100 ms. Once aborted answers true
-// the group gets SIGTERM and, when the program has ended or killAfter has
-// passed, SIGKILL for whatever is left of it; the program is reaped and the
-// result is marked Aborted.
+// of its own without a controlling terminal, and waits for it while asking
+// aborted every 100 ms. Once aborted answers true the group gets SIGTERM
+// and, when the program has ended or killAfter has passed, SIGKILL for
+// whatever is left of it; the program is reaped and the result is marked
+// Aborted.
 ProcessResult StartAbortableProcess(const std::vector<std::string> &args, const std::function<bool()> &aborted,
                                     std::chrono::milliseconds killAfter = std::chrono::seconds(3));
 
