@@ -28,8 +28,7 @@ std::optional<FolderId> FolderIdOf(const std::string &path)
 
 bool SameDirectoryEntry(std::string_view a, std::string_view b)
 {
-    return a == b || (NamePart(a) == NamePart(b) &&
-                      sameFolder(std::string(FolderPart(a)), std::string(FolderPart(b))));
+    return SameEntryCheck()(a, b);
 }
 
 bool SameEntryCheck::operator()(std::string_view a, std::string_view b)
