@@ -13,8 +13,6 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <linux/sockios.h>
-#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -129,11 +127,10 @@ private:
     // broke the rule or the exchange was aborted.
     bool taken()
     {
-        int held = 0;
-        for (int before = -1; socket_ != CURL_SOCKET_BAD && ::ioctl(socket_, SIOCOUTQ, &held) == 0 && held > 0;
-             before = held) {
+        std::uint64_t held = 0;
+        for (std::uint64_t before = 0; (held = UnacknowledgedBytes(socket_)) > 0; before = held) {
             if (before > held)
-                pace_.Moved(std::uint64_t(before - held));
+                pace_.Moved(before - held);
             checkAbort();
             if (!pace_.Kept())
                 stalled_ = true;

@@ -3,11 +3,9 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
-#include <linux/sockios.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/ioctl.h>
 #include <system_error>
 #include <utility>
 
@@ -411,11 +409,9 @@ std::uint64_t CurlTransfer::unsentBytes() const
         return 0;
     tcp_info info{};
     socklen_t length = sizeof info;
-    int queued = 0;
-    if (getsockopt(dataSocket_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED ||
-        ioctl(dataSocket_, SIOCOUTQ, &queued) != 0 || queued < 0)
+    if (getsockopt(dataSocket_, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED)
         return 0;
-    return std::uint64_t(queued);
+    return UnacknowledgedBytes(dataSocket_);
 }
 
 // Taken: what curl has written to the socket less what the socket still holds.

@@ -1,6 +1,8 @@
 #include "platform/net/TransferPace.h"
 
 #include <algorithm>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace qv {
 
@@ -43,6 +45,14 @@ std::chrono::milliseconds TransferPace::UntilCheck() const
 {
     const auto due = awaitingReply_ ? replyDeadline_ : periodStart_ + timeouts_.LowSpeed;
     return std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()));
+}
+
+std::uint64_t UnacknowledgedBytes(int socket)
+{
+    int held = 0;
+    if (socket < 0 || ::ioctl(socket, SIOCOUTQ, &held) != 0 || held < 0)
+        return 0;
+    return std::uint64_t(held);
 }
 
 } // namespace qv

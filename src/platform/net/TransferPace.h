@@ -44,4 +44,9 @@ private:
     std::uint64_t periodBytes_ = 0;   // moved in that period
 };
 
+// What a connected socket holds that the other side has not yet taken
+// (acknowledged), for a pace rule that counts what the server took; 0 when
+// the socket cannot tell.
+std::uint64_t UnacknowledgedBytes(int socket);
+
 } // namespace qv
