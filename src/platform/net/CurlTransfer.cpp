@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -66,6 +67,23 @@ std::optional<std::int64_t> AnnouncedTransferSize(const std::string &replyText)
     return std::stoll(replyText.substr(open, end - open));
 }
 
+std::string UrlServer(const char *url)
+{
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    char *host = nullptr;
+    char *port = nullptr;
+    if (!url || curl_url_set(parsed.get(), CURLUPART_URL, url, 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+        return "";
+    std::string server = host;
+    curl_free(host);
+    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        server += std::string(":") + port;
+        curl_free(port);
+    }
+    return server;
+}
+
 CurlTransfer::CurlTransfer(const NetTimeouts &timeouts, AbortCheck abort)
     : timeouts_(timeouts), abort_(std::move(abort)), pace_(timeouts)
 {
@@ -115,16 +133,7 @@ CURL *CurlTransfer::Start(const std::string &url)
     timedOut_ = false;
     loginDenied_ = false;
     folderRefused_ = false;
-    char *host = nullptr;
-    char *port = nullptr;
-    CURLU *parsed = curl_url();
-    if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-        server_ = std::string(host) + ":" + port;
-    curl_free(host);
-    curl_free(port);
-    curl_url_cleanup(parsed);
+    server_ = UrlServer(url.c_str());
 
     CURL *c = curl_;
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());

@@ -121,6 +121,10 @@ private:
 // is part of a file name.
 std::optional<std::int64_t> AnnouncedTransferSize(const std::string &replyText);
 
+// The server a URL names, "host:port" (the scheme's port when it gives
+// none), for messages; empty when it is no URL.
+std::string UrlServer(const char *url);
+
 // Work a test runs right after a session has sent a command to the server
 // and before it looks for the reply, given the command line: a pause there
 // makes the reply arrive first every time, as it does now and then from a

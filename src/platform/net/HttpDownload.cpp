@@ -52,19 +52,7 @@ std::string answeringServer(CURL *c)
 {
     char *effective = nullptr;
     curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective);
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
-    char *host = nullptr;
-    char *port = nullptr;
-    if (!effective || curl_url_set(parsed.get(), CURLUPART_URL, effective, 0) != CURLUE_OK ||
-        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
-        return "";
-    std::string server = host;
-    curl_free(host);
-    if (curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-        server += std::string(":") + port;
-        curl_free(port);
-    }
-    return server;
+    return UrlServer(effective);
 }
 
 // Errors (400 and above) fail the transfer itself; any other answer but a
