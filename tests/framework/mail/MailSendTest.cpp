@@ -34,6 +34,15 @@ TMailMessage shortMessage()
     return message;
 }
 
+// shortMessage() with a file of the given size, written here, attached.
+TMailMessage messageWithFile(const std::filesystem::path &file, std::size_t bytes)
+{
+    qvtest::writeFile(file, std::string(bytes, 'x'));
+    TMailMessage message = shortMessage();
+    message.AddAttachment(file);
+    return message;
+}
+
 // A second to answer; lowSpeedBytes in every 2 s once the message goes out.
 TMailTimeouts shortTimeouts(std::uint64_t lowSpeedBytes)
 {
@@ -301,12 +310,8 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
     qvtest::TempDir files;
     // More than the socket buffers hold, so a slow reader holds the client
     // back; the small one fits in them, yet must be taken all the same.
-    qvtest::writeFile(files / "large.bin", std::string(12 << 20, 'x'));
-    qvtest::writeFile(files / "small.bin", std::string(200 << 10, 'x'));
-    TMailMessage large = shortMessage();
-    large.AddAttachment(files / "large.bin");
-    TMailMessage small = shortMessage();
-    small.AddAttachment(files / "small.bin");
+    const TMailMessage large = messageWithFile(files / "large.bin", 12 << 20);
+    const TMailMessage small = messageWithFile(files / "small.bin", 200 << 10);
     const TMailTimeouts timeouts = shortTimeouts(1 << 20);
     struct Case {
         const char *what;
@@ -340,12 +345,8 @@ TEST(SendMailSMTP, GivesUpOnAServerThatDrips)
 TEST(SendMailSMTP, SendsAMessageThatKeepsMovingPastTheReplyTimeout)
 {
     qvtest::TempDir files;
-    qvtest::writeFile(files / "large.bin", std::string(12 << 20, 'x'));
-    qvtest::writeFile(files / "small.bin", std::string(150 << 10, 'x'));
-    TMailMessage large = shortMessage();
-    large.AddAttachment(files / "large.bin");
-    TMailMessage small = shortMessage();
-    small.AddAttachment(files / "small.bin");
+    const TMailMessage large = messageWithFile(files / "large.bin", 12 << 20);
+    const TMailMessage small = messageWithFile(files / "small.bin", 150 << 10);
     const TMailTimeouts timeouts = shortTimeouts(16 << 10);
     const struct {
         const char *what;
